@@ -1,0 +1,10 @@
+// Entry point of corvexcli on the real host.
+#include "cli/cli_main.h"
+#include "lib/host.h"
+
+void host_use_system(void);
+
+int main(int argc, char **argv) {
+  host_use_system();
+  return cli_main(argc, argv);
+}

@@ -1,0 +1,13 @@
+#!/bin/sh
+# Installs what is missing, builds the tool and runs it against the
+# simulated controller (arguments are passed to it; default "c0 show pdlist").
+set -e
+cd "$(dirname "$0")/.."
+sh scripts/deps.sh
+sh scripts/build.sh release >/dev/null
+if [ -x build/release/sim/corvexcli-sim ]; then
+  if [ $# -eq 0 ]; then set -- c0 show pdlist; fi
+  exec build/release/sim/corvexcli-sim "$@"
+fi
+if [ $# -eq 0 ]; then set -- help; fi
+exec build/release/corvexcli "$@"

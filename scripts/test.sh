@@ -1,0 +1,13 @@
+#!/bin/sh
+# Installs what is missing, builds the release and the sanitizer
+# configurations and runs every test in both.
+set -e
+cd "$(dirname "$0")/.."
+sh scripts/deps.sh
+jobs=${CORVEX_JOBS:-$(nproc)}
+for cfg in release asan; do
+  echo "== $cfg"
+  sh scripts/build.sh "$cfg"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "build/$cfg" --output-on-failure -j "$jobs" --timeout 300
+done
