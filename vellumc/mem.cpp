@@ -27,7 +27,8 @@ bool copy_ready(void *dest, size_t dest_size, const void *src, size_t count) {
          disjoint(dest, src, count);
 }
 
-// Result of a copy that could not go ahead at once, in the order callers see.
+// Result of a copy or move that could not go ahead at once, in the order
+// callers see; a move never gets past the count test.
 int copy_failure(void *dest, size_t dest_size, const void *src, size_t count) {
   if (!size_ok(dest_size, VELLUMC_MAX_BYTES)) return VELLUMC_ERANGE;
   if (dest == nullptr) return VELLUMC_EINVAL;
@@ -123,19 +124,12 @@ int memcpy_s(void *dest, size_t dest_size, const void *src, size_t count) {
 }
 
 int memmove_s(void *dest, size_t dest_size, const void *src, size_t count) {
-  if (!size_ok(dest_size, VELLUMC_MAX_BYTES)) return VELLUMC_ERANGE;
-  if (dest == nullptr) return VELLUMC_EINVAL;
-  if (src == nullptr) {
-    memset(dest, 0, dest_size);
-    return VELLUMC_EINVAL_CLEARED;
+  if (size_ok(dest_size, VELLUMC_MAX_BYTES) && dest != nullptr && src != nullptr &&
+      count <= dest_size) {
+    if (count != 0 && dest != src) memmove(dest, src, count);
+    return VELLUMC_OK;
   }
-  if (count > dest_size) {
-    memset(dest, 0, dest_size);
-    return VELLUMC_ERANGE_CLEARED;
-  }
-  if (count == 0 || dest == src) return VELLUMC_OK;
-  memmove(dest, src, count);
-  return VELLUMC_OK;
+  return copy_failure(dest, dest_size, src, count);
 }
 
 int memset_s(void *dest, size_t dest_size, int value, size_t count) {
