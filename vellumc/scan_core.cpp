@@ -249,19 +249,28 @@ void store_int(void *dest, uint64_t v, int32_t num_width, bool as64) {
 }
 
 // Field results: keep going, or end the call.
-enum { FIELD_NEXT = 0, FIELD_END = 1 };
+enum { FIELD_NEXT = 0, FIELD_END = 1, FIELD_STORE = 2 };
+
+// A suppressed field is done; a stored one takes its pointer first.
+template <class Ch>
+int scan_take_dest(scan_call<Ch> &c, void **dest) {
+  if (c.sp.suppress) {
+    ++c.done;
+    return FIELD_NEXT;
+  }
+  *dest = va_arg(c.ap, void *);
+  if (*dest == nullptr) {
+    c.arg_error = true;
+    return FIELD_END;
+  }
+  return FIELD_STORE;
+}
 
 template <class Ch>
 int scan_percent_n(scan_call<Ch> &c) {
-  scan_spec &sp = c.sp;
-  if (!sp.suppress) {
-    void *dest = va_arg(c.ap, void *);
-    if (dest == nullptr) {
-      c.arg_error = true;
-      return FIELD_END;
-    }
-    store_int(dest, static_cast<uint64_t>(sp.char_count), sp.num_width, false);
-  }
+  void *dest = nullptr;
+  if (int t = scan_take_dest(c, &dest); t != FIELD_STORE) return t;
+  store_int(dest, static_cast<uint64_t>(c.sp.char_count), c.sp.num_width, false);
   ++c.done;
   return FIELD_NEXT;
 }
@@ -323,15 +332,8 @@ int scan_integer(scan_call<Ch> &c, int32_t first) {
   }
   scan_num_ops[SLOT_FINISH + sp.int64_arg](&sp, 0);
   if (!sp.digits_seen && !complete) return FIELD_END;
-  if (sp.suppress) {
-    ++c.done;
-    return FIELD_NEXT;
-  }
-  void *dest = va_arg(c.ap, void *);
-  if (dest == nullptr) {
-    c.arg_error = true;
-    return FIELD_END;
-  }
+  void *dest = nullptr;
+  if (int t = scan_take_dest(c, &dest); t != FIELD_STORE) return t;
   if (sp.int64_arg)
     store_int(dest, sp.number64, 3, true);
   else
@@ -639,15 +641,8 @@ int scan_float(scan_call<Ch> &c, int32_t first) {
   back(c, first);
   c.fb.length = 0;
   if (!scan_float_text(c) || !c.sp.digits_seen) return FIELD_END;
-  if (c.sp.suppress) {
-    ++c.done;
-    return FIELD_NEXT;
-  }
-  void *dest = va_arg(c.ap, void *);
-  if (dest == nullptr) {
-    c.arg_error = true;
-    return FIELD_END;
-  }
+  void *dest = nullptr;
+  if (int t = scan_take_dest(c, &dest); t != FIELD_STORE) return t;
   bool ok;
   if constexpr (scan_traits<Ch>::wide_engine) {
     // The text holds only ASCII digits, '.', 'e' and '-'.
