@@ -1,0 +1,166 @@
+// The JSON result document and the row builders.
+#include "cli/cli_json.h"
+
+#include <stdio.h>
+
+#include "cli/cli_out.h"
+#include "cli/cli_util.h"
+
+namespace {
+
+json_object *row_object(const json_row &row) {
+  return reinterpret_cast<json_object *>(static_cast<uintptr_t>(row.value));
+}
+
+// The object values of rows not consumed yet pass to the builder too.
+void release_objects(const json_row *rows, size_t from, size_t n) {
+  for (size_t i = from; i < n; i++)
+    if (rows[i].type == JSON_TYPE_OBJECT) json_object_put(row_object(rows[i]));
+}
+
+json_object *row_value(const json_row &row) {
+  switch (row.type) {
+    case JSON_TYPE_STRING: {
+      const char *text = reinterpret_cast<const char *>(static_cast<uintptr_t>(row.value));
+      return text != nullptr ? json_object_new_string(text) : nullptr;
+    }
+    case JSON_TYPE_INT64:
+    case JSON_TYPE_UINT64:
+      if (row.na_value != 0 && row.value == row.na_value) return json_object_new_string("NA");
+      if (row.type == JSON_TYPE_INT64) return json_object_new_int64(static_cast<int64_t>(row.value));
+      return json_object_new_uint64(row.value);
+    case JSON_TYPE_OBJECT:
+      return row_object(row);
+    default:
+      if (util_get_debug_level() > 0) printf("The JSON creation type [%u] is not supported.\n", row.type);
+      return nullptr;
+  }
+}
+
+// Adds rows[0..n) to obj; on a failing row releases the rest of the rows'
+// objects and answers -22 (obj itself is left to the caller).
+int add_rows(json_object *obj, const json_row *rows, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    json_object *v = row_value(rows[i]);
+    int r = v != nullptr ? json_add_obj(obj, rows[i].key, v) : -22;
+    if (util_get_debug_level() > 4)
+      printf("Create and add json_object Success. Name %s, val 0x%llx, ret %d\n",
+             rows[i].key != nullptr ? rows[i].key : "", static_cast<unsigned long long>(rows[i].value), r);
+    if (r != 0) {
+      release_objects(rows, i + 1, n);
+      return -22;
+    }
+  }
+  return 0;
+}
+
+bool rows_usable(const json_row *rows, size_t n) {
+  if (rows != nullptr && n >= 1 && n <= JSON_ROWS_MAX) return true;
+  if (util_get_debug_level() > 0)
+    printf("Param for create jsons error, table %p, len %llu\n", static_cast<const void *>(rows),
+           static_cast<unsigned long long>(n));
+  return false;
+}
+
+json_object *tool_information(const cli_root *root) {
+  const json_row rows[] = {json_row_str("Name", root->tool_name), json_row_str("Version", root->version),
+                           json_row_str("BuildTime", root->build_time)};
+  return json_create_object(rows, 3);
+}
+
+}  // namespace
+
+json_object *json_build_object(const json_row *rows, size_t n) {
+  if (rows == nullptr) return nullptr;
+  json_object *obj = json_object_new_object();
+  if (obj == nullptr) {
+    release_objects(rows, 0, n);
+    return nullptr;
+  }
+  if (add_rows(obj, rows, n) != 0) {
+    json_object_put(obj);
+    return nullptr;
+  }
+  return obj;
+}
+
+json_object *json_create_object(const json_row *rows, size_t n) {
+  if (!rows_usable(rows, n)) {
+    if (rows != nullptr && n <= JSON_ROWS_MAX) release_objects(rows, 0, n);
+    return nullptr;
+  }
+  return json_build_object(rows, n);
+}
+
+int json_fill_object(json_object *obj, const json_row *rows, size_t n) {
+  if (obj == nullptr || !rows_usable(rows, n)) {
+    if (rows != nullptr && n <= JSON_ROWS_MAX) release_objects(rows, 0, n);
+    return CLI_ERR_OS;
+  }
+  if (add_rows(obj, rows, n) != 0) {
+    json_object_put(obj);
+    return -22;
+  }
+  return 0;
+}
+
+int json_add_obj(json_object *obj, const char *key, json_object *val) {
+  if (obj == nullptr || key == nullptr || val == nullptr) {
+    if (util_get_debug_level() > 0)
+      printf("Error, param is null for json obj add, obj %p, key %p, val %p\n", static_cast<void *>(obj),
+             static_cast<const void *>(key), static_cast<void *>(val));
+    json_object_put(val);
+    return -22;
+  }
+  if (json_object_object_add(obj, key, val) != 0) {
+    json_object_put(val);
+    return -22;
+  }
+  return 0;
+}
+
+int json_add_array_item(json_object *array, json_object *val) {
+  if (array == nullptr || val == nullptr) {
+    if (util_get_debug_level() > 0)
+      printf("Error, param is null for json obj add, obj %p, val %p\n", static_cast<void *>(array),
+             static_cast<void *>(val));
+    json_object_put(val);
+    return -22;
+  }
+  if (json_object_array_add(array, val) != 0) {
+    json_object_put(val);
+    return -22;
+  }
+  return 0;
+}
+
+int out_json_root_create(cli_root *root) {
+  if (root == nullptr) return -22;
+  const json_row status_rows[] = {json_row_i64("StatusCode", 0), json_row_str("Status", "Success"),
+                                  json_row_str("Description", "None")};
+  const json_row doc_rows[] = {json_row_obj("ToolInformation", tool_information(root)),
+                               json_row_obj("CommandStatus", json_create_object(status_rows, 3)),
+                               json_row_obj("CommandData", json_object_new_object())};
+  json_object *doc = json_create_object(doc_rows, 3);
+  if (doc == nullptr) return -22;
+  json_object_put(root->root_json);
+  root->root_json = doc;
+  return 0;
+}
+
+int out_json_list_root(cli_root *root) {
+  if (root == nullptr) return -22;
+  const json_row doc_rows[] = {json_row_obj("ToolInformation", tool_information(root)),
+                               json_row_obj("CommandList", json_object_new_array())};
+  json_object *doc = json_create_object(doc_rows, 2);
+  if (doc == nullptr) return -22;
+  json_object_put(root->root_json);
+  root->root_json = doc;
+  return 0;
+}
+
+void out_json_print(json_object *doc) {
+  const char *text = doc != nullptr ? json_object_to_json_string_ext(doc, JSON_PRINT_FLAGS) : nullptr;
+  if (text == nullptr) return;
+  printf("%s\n", text);
+}

@@ -1,0 +1,238 @@
+// Host utilities and the CRC-32.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/cli_util.h"
+
+namespace {
+
+std::string temp_dir() {
+  char tmpl[] = "/tmp/core1_util_XXXXXX";
+  const char *d = mkdtemp(tmpl);
+  return d != nullptr ? d : "";
+}
+
+// CRC of the same bytes by python3-crcmod, an independent implementation.
+uint32_t crcmod_crc(const std::string &path) {
+  std::string cmd =
+      "/usr/bin/python3 -c \"import crcmod,sys; f=crcmod.mkCrcFun(0x104C11DB7, initCrc=0, "
+      "rev=False, xorOut=0); print(f(open(sys.argv[1],'rb').read()))\" " + path;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return 0;
+  unsigned long v = 0;
+  if (fscanf(p, "%lu", &v) != 1) v = 0;
+  pclose(p);
+  return static_cast<uint32_t>(v);
+}
+
+uint32_t crc_of(const void *data, uint32_t len) {
+  uint32_t c = 0xdeadbeef;
+  EXPECT_EQ(util_crc32(data, len, &c), 0);
+  return c;
+}
+
+}  // namespace
+
+TEST(Crc32, CheckValues) {
+  EXPECT_EQ(crc_of("123456789", 9), 0x89A1897Fu);
+  EXPECT_EQ(crc_of("abc", 3), 0x2C17398Cu);
+  const uint8_t zero = 0;
+  EXPECT_EQ(crc_of(&zero, 1), 0u);
+}
+
+TEST(Crc32, ErrorIsApartFromTheValue) {
+  uint32_t c = 7;
+  EXPECT_EQ(util_crc32(nullptr, 3, &c), -22);
+  EXPECT_EQ(util_crc32("abc", 0, &c), -22);
+  EXPECT_EQ(util_crc32("abc", 3, nullptr), -22);
+  EXPECT_EQ(c, 7u);
+}
+
+TEST(Crc32, MatchesCrcmodOnRandomBuffers) {
+  std::string dir = temp_dir();
+  ASSERT_FALSE(dir.empty());
+  std::mt19937 rng(12345);
+  for (uint32_t len : {1u, 2u, 3u, 4u, 5u, 255u, 4096u, 70001u}) {
+    std::vector<uint8_t> buf(len);
+    for (auto &b : buf) b = static_cast<uint8_t>(rng());
+    std::string path = dir + "/buf" + std::to_string(len);
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(buf.data(), 1, len, f), len);
+    fclose(f);
+    EXPECT_EQ(crc_of(buf.data(), len), crcmod_crc(path)) << "length " << len;
+    unlink(path.c_str());
+  }
+  rmdir(dir.c_str());
+}
+
+TEST(Util, SplitStr) {
+  struct Case {
+    const char *text;
+    const char *delims;
+    int count;
+    int want;
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {"1,2", ",", 4, 2, {"1", "2"}},
+      {"1", ",", 4, 1, {"1"}},
+      {"1,,2", ",", 4, -22, {}},
+      {",1", ",", 4, -22, {}},
+      {"1,", ",", 4, -22, {}},
+      {"1,2,3", ",", 2, -22, {}},
+      {"1,2", ",", 2, 2, {"1", "2"}},
+      {"", ",", 4, -22, {}},
+      {"123456789012", ",", 4, -22, {}},  // token does not fit its slot
+      {"12345678901", ",", 4, 1, {"12345678901"}},
+      {"c0:e1", ":", 7, 2, {"c0", "e1"}},
+      {"1,2", ",", 0, -22, {}},
+  };
+  for (const auto &c : cases) {
+    char slots[8][12];
+    memset(slots, 0, sizeof slots);
+    int r = util_split_str(c.text, c.delims, &slots[0][0], c.count, 12);
+    EXPECT_EQ(r, c.want) << c.text;
+    for (size_t i = 0; r > 0 && i < c.tokens.size(); i++) EXPECT_STREQ(slots[i], c.tokens[i].c_str());
+  }
+  char slots[2][12];
+  EXPECT_EQ(util_split_str(nullptr, ",", &slots[0][0], 2, 12), -22);
+  EXPECT_EQ(util_split_str("1", nullptr, &slots[0][0], 2, 12), -22);
+  EXPECT_EQ(util_split_str("1", ",", nullptr, 2, 12), -22);
+}
+
+TEST(Util, CheckHexStr) {
+  struct Case {
+    const char *text;
+    int want;
+  } cases[] = {
+      {"0xFF", 0},
+      {"0x", 0},
+      {"0xffffffffffffffff", 0},
+      {"0XAb", 0},
+      {"ff", -65541},
+      {"0xfg", -65541},
+      {"", -65541},
+      {"0", -65541},
+      {"0x1ffffffffffffffff", -65558},
+      {"0xg000000000000000", -65545},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(util_check_hex_str(c.text, static_cast<uint32_t>(strlen(c.text))), c.want) << c.text;
+  EXPECT_EQ(util_check_hex_str("0xff", 10), -65541);  // length beyond the text
+  EXPECT_EQ(util_check_hex_str(nullptr, 2), -65555);
+}
+
+TEST(Util, DecimalChecks) {
+  EXPECT_EQ(util_is_decimal("0123", 4), 0);
+  EXPECT_EQ(util_is_decimal("12a", 3), -1);
+  EXPECT_EQ(util_is_decimal("", 0), -22);
+  EXPECT_EQ(util_is_decimal(nullptr, 2), -22);
+  EXPECT_EQ(util_is_signed_decimal("-5", 2), 0);
+  EXPECT_EQ(util_is_signed_decimal("5", 1), 0);
+  EXPECT_NE(util_is_signed_decimal("-", 1), 0);
+  EXPECT_NE(util_is_signed_decimal("5-", 2), 0);
+  EXPECT_NE(util_is_signed_decimal("", 0), 0);
+  EXPECT_NE(util_is_signed_decimal(nullptr, 1), 0);
+}
+
+TEST(Util, ParseHexBytes) {
+  struct Case {
+    const char *text;
+    uint32_t capacity;
+    int want;
+    std::vector<uint8_t> bytes;  // stored before the result
+  } cases[] = {
+      {"0x12,0x34", 2, 0, {0x12, 0x34}},
+      {"0x12,0x34", 1, -22, {0x12}},
+      {"12,0x34", 2, -22, {}},     // one form for the whole list
+      {"12,34,f", 3, 0, {0x12, 0x34, 0x0f}},
+      {"0X1,0XAB", 2, 0, {0x01, 0xab}},
+      {"0x123", 4, -22, {}},       // three digits are never cut to two
+      {"0x12,0x345", 4, -22, {0x12}},
+      {"0x12,zz", 4, -22, {0x12}},  // "zz" lacks the prefix
+      {"0x12,0xzz", 4, -22, {0x12}},
+      {"12,,34", 4, -22, {0x12}},
+      {"12,", 4, -22, {0x12}},
+      {"", 4, -22, {}},
+  };
+  for (const auto &c : cases) {
+    uint8_t out[8];
+    memset(out, 0xee, sizeof out);
+    uint32_t n = 99;
+    EXPECT_EQ(util_parse_hex_bytes(c.text, out, c.capacity, &n), c.want) << c.text;
+    EXPECT_EQ(n, c.bytes.size()) << c.text;
+    for (size_t i = 0; i < c.bytes.size(); i++) EXPECT_EQ(out[i], c.bytes[i]) << c.text;
+  }
+}
+
+TEST(Util, SmallHelpers) {
+  char t[] = "AbC=XyZ 1";
+  util_str_tolower(t);
+  EXPECT_STREQ(t, "abc=xyz 1");
+  util_str_tolower(nullptr);
+  EXPECT_EQ(util_test_bit(0x80000000u, 31), 1);
+  EXPECT_EQ(util_test_bit(0x2u, 33), 1);
+  EXPECT_EQ(util_test_bit(0x2u, 0), 0);
+  uint8_t order = 0;
+  util_host_byte_order(&order);
+  uint16_t probe = 1;
+  EXPECT_EQ(order == UTIL_LITTLE_ENDIAN, *reinterpret_cast<uint8_t *>(&probe) == 1);
+  void *p = util_alloc_page_buf();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)), 0u);
+  std::vector<uint8_t> zero(UTIL_PAGE_BUF_SIZE, 0);
+  EXPECT_EQ(memcmp(p, zero.data(), zero.size()), 0);
+  free(p);
+  EXPECT_EQ(util_get_debug_level(), 0);
+}
+
+TEST(Util, FileHelpers) {
+  std::string dir = temp_dir();
+  ASSERT_FALSE(dir.empty());
+  std::string path = dir + "/f.bin";
+  FILE *f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("0123456789", f);
+  fclose(f);
+
+  uint64_t size = 0;
+  EXPECT_EQ(file_get_size(path.c_str(), &size), 0);
+  EXPECT_EQ(size, 10u);
+  EXPECT_EQ(file_get_size(nullptr, &size), -22);
+  EXPECT_EQ(file_get_size((dir + "/none").c_str(), &size), -1);
+  EXPECT_EQ(file_exists(path.c_str()), 0);
+  EXPECT_EQ(file_exists((dir + "/none").c_str()), -2);
+
+  char buf[8] = {};
+  EXPECT_EQ(file_read_at(path.c_str(), buf, 3, 4), 0);
+  EXPECT_EQ(std::string(buf, 4), "3456");
+  EXPECT_EQ(file_read_at(path.c_str(), buf, 8, 4), -22);  // passes the end
+  EXPECT_EQ(file_read_at(path.c_str(), buf, 0xFFFFFFFFu, 1), -22);
+  EXPECT_EQ(file_read_at((dir + "/none").c_str(), buf, 0, 1), -65544);
+
+  f = fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  fseek(f, 2, SEEK_SET);
+  EXPECT_EQ(file_stream_size(f), 10u);
+  EXPECT_EQ(ftell(f), 2);
+  fclose(f);
+  EXPECT_EQ(file_stream_size(nullptr), 0u);
+
+  std::string sub = dir + "/sub";
+  EXPECT_EQ(file_mkdir(sub.c_str()), 0);
+  struct stat st;
+  ASSERT_EQ(stat(sub.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777 & ~0700u, 0u);
+  EXPECT_EQ(file_mkdir(sub.c_str()), -1);
+  rmdir(sub.c_str());
+  unlink(path.c_str());
+  rmdir(dir.c_str());
+}
