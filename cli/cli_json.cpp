@@ -134,29 +134,32 @@ int json_add_array_item(json_object *array, json_object *val) {
   return 0;
 }
 
-int out_json_root_create(cli_root *root) {
-  if (root == nullptr) return -22;
-  const json_row status_rows[] = {json_row_i64("StatusCode", 0), json_row_str("Status", "Success"),
-                                  json_row_str("Description", "None")};
-  const json_row doc_rows[] = {json_row_obj("ToolInformation", tool_information(root)),
-                               json_row_obj("CommandStatus", json_create_object(status_rows, 3)),
-                               json_row_obj("CommandData", json_object_new_object())};
-  json_object *doc = json_create_object(doc_rows, 3);
+namespace {
+
+// Replaces the run's document by {ToolInformation, key: value}.
+int replace_root(cli_root *root, const json_row &second, const json_row *third) {
+  const json_row rows[] = {json_row_obj("ToolInformation", tool_information(root)), second,
+                           third != nullptr ? *third : json_row{}};
+  json_object *doc = json_create_object(rows, third != nullptr ? 3 : 2);
   if (doc == nullptr) return -22;
   json_object_put(root->root_json);
   root->root_json = doc;
   return 0;
 }
 
+}  // namespace
+
+int out_json_root_create(cli_root *root) {
+  if (root == nullptr) return -22;
+  const json_row status_rows[] = {json_row_i64("StatusCode", 0), json_row_str("Status", "Success"),
+                                  json_row_str("Description", "None")};
+  const json_row data = json_row_obj("CommandData", json_object_new_object());
+  return replace_root(root, json_row_obj("CommandStatus", json_create_object(status_rows, 3)), &data);
+}
+
 int out_json_list_root(cli_root *root) {
   if (root == nullptr) return -22;
-  const json_row doc_rows[] = {json_row_obj("ToolInformation", tool_information(root)),
-                               json_row_obj("CommandList", json_object_new_array())};
-  json_object *doc = json_create_object(doc_rows, 2);
-  if (doc == nullptr) return -22;
-  json_object_put(root->root_json);
-  root->root_json = doc;
-  return 0;
+  return replace_root(root, json_row_obj("CommandList", json_object_new_array()), nullptr);
 }
 
 void out_json_print(json_object *doc) {

@@ -433,28 +433,24 @@ int param_parse_bounded(const cli_param *row, param_range range, int64_t *out) {
   return 0;
 }
 
-int param_parse_period(const cli_param *row, uint8_t *out) {
+namespace {
+
+// The fixed-range forms: the destination gets 0 on failure.
+template <typename T>
+int parse_fixed_range(const cli_param *row, param_range range, T *out) {
   if (out == nullptr) return -22;
   int64_t v = 0;
-  int r = param_parse_bounded(row, {1, 60}, &v);
-  *out = r == 0 ? static_cast<uint8_t>(v) : 0;
+  int r = param_parse_bounded(row, range, &v);
+  *out = r == 0 ? static_cast<T>(v) : 0;
   return r;
 }
 
-int param_parse_delay(const cli_param *row, uint32_t *out) {
-  if (out == nullptr) return -22;
-  int64_t v = 0;
-  int r = param_parse_bounded(row, {1, 24}, &v);
-  *out = r == 0 ? static_cast<uint32_t>(v) : 0;
-  return r;
-}
+}  // namespace
 
+int param_parse_period(const cli_param *row, uint8_t *out) { return parse_fixed_range(row, {1, 60}, out); }
+int param_parse_delay(const cli_param *row, uint32_t *out) { return parse_fixed_range(row, {1, 24}, out); }
 int param_parse_drivenum(const cli_param *row, uint8_t *out) {
-  if (out == nullptr) return -22;
-  int64_t v = 0;
-  int r = param_parse_bounded(row, {0, 255}, &v);
-  *out = r == 0 ? static_cast<uint8_t>(v) : 0;
-  return r;
+  return parse_fixed_range(row, {0, 255}, out);
 }
 
 int param_parse_capacity(cli_param *row, void *block) {
