@@ -84,8 +84,11 @@ void json_status_multi(int32_t code, const char *label, const char *name, json_o
 
 }  // namespace
 
-const char *out_error_desc(int32_t code) {
-  for (const err_desc &e : err_desc_table) {
+const char *out_error_desc(int32_t code) { return out_error_desc_in(err_desc_table, ERR_DESC_NUM, code); }
+
+const char *out_error_desc_in(const err_desc *table, size_t n, int32_t code) {
+  for (size_t i = 0; table != nullptr && i < n; i++) {
+    const err_desc &e = table[i];
     if (e.code != code) continue;
     if (e.desc == nullptr || e.desc[0] == '\0') return OUT_DESC_NOT_ADDED;
     return e.desc;

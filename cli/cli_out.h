@@ -46,6 +46,8 @@ extern const struct err_desc err_desc_table[ERR_DESC_NUM];
 
 // Text of a code; never NULL.
 const char *out_error_desc(int32_t code);
+// The same lookup in another table of n rows.
+const char *out_error_desc_in(const struct err_desc *table, size_t n, int32_t code);
 
 // Status of a single-object run: the text block, or in JSON mode the code
 // put into the document's CommandStatus and the whole document printed.

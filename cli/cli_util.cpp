@@ -30,17 +30,22 @@ int hex_value(char c) {
   return c - 'A' + 10;
 }
 
-constexpr std::array<uint32_t, 256> make_crc_table() {
-  std::array<uint32_t, 256> t{};
+// Slice-by-8 tables: t[0] follows from the polynomial, t[k][i] is the
+// register after t[k-1][i] is shifted through one more zero byte.
+using crc_tables = std::array<std::array<uint32_t, 256>, 8>;
+constexpr crc_tables make_crc_tables() {
+  crc_tables t{};
   for (uint32_t i = 0; i < 256; i++) {
     uint32_t r = i << 24;
     for (int b = 0; b < 8; b++) r = (r & 0x80000000U) ? (r << 1) ^ 0x04C11DB7U : r << 1;
-    t[i] = r;
+    t[0][i] = r;
   }
+  for (size_t k = 1; k < 8; k++)
+    for (uint32_t i = 0; i < 256; i++) t[k][i] = (t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 24];
   return t;
 }
-constexpr std::array<uint32_t, 256> k_crc_table = make_crc_table();
-static_assert(k_crc_table[1] == 0x04C11DB7U, "table from the polynomial");
+constexpr crc_tables k_crc = make_crc_tables();
+static_assert(k_crc[0][1] == 0x04C11DB7U, "table from the polynomial");
 
 struct fd_closer {
   int fd;
@@ -244,7 +249,14 @@ int util_crc32(const void *data, uint32_t len, uint32_t *crc) {
   if (data == nullptr || len == 0 || crc == nullptr) return -22;
   const auto *p = static_cast<const uint8_t *>(data);
   uint32_t r = 0;
-  for (uint32_t i = 0; i < len; i++) r = (r << 8) ^ k_crc_table[((r >> 24) ^ p[i]) & 0xFFU];
+  uint32_t i = 0;
+  for (; len - i >= 8; i += 8, p += 8) {
+    r ^= static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
+    r = k_crc[7][r >> 24] ^ k_crc[6][(r >> 16) & 0xFFU] ^ k_crc[5][(r >> 8) & 0xFFU] ^
+        k_crc[4][r & 0xFFU] ^ k_crc[3][p[4]] ^ k_crc[2][p[5]] ^ k_crc[1][p[6]] ^ k_crc[0][p[7]];
+  }
+  for (; i < len; i++, p++) r = (r << 8) ^ k_crc[0][((r >> 24) ^ *p) & 0xFFU];
   *crc = r;
   return 0;
 }

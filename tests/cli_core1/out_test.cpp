@@ -82,6 +82,12 @@ TEST(ErrTable, Descriptions) {
   EXPECT_STREQ(OUT_DESC_OTHER_CTRL, "Other error from the controller.");
   EXPECT_STREQ(OUT_DESC_OTHER_SYS, "Other driver or system error.");
   EXPECT_STREQ(OUT_DESC_NOT_ADDED, "The Error Description Is Not Added");
+  // A row without text, and the first of two rows of one code.
+  const err_desc table[] = {{5, ""}, {6, nullptr}, {7, "first"}, {7, "second"}};
+  EXPECT_STREQ(out_error_desc_in(table, 4, 5), OUT_DESC_NOT_ADDED);
+  EXPECT_STREQ(out_error_desc_in(table, 4, 6), OUT_DESC_NOT_ADDED);
+  EXPECT_STREQ(out_error_desc_in(table, 4, 7), "first");
+  EXPECT_STREQ(out_error_desc_in(nullptr, 4, 7), OUT_DESC_OTHER_CTRL);
 }
 
 TEST(StatusText, GoldenBlocks) {

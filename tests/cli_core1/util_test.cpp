@@ -60,7 +60,7 @@ TEST(Crc32, MatchesCrcmodOnRandomBuffers) {
   std::string dir = temp_dir();
   ASSERT_FALSE(dir.empty());
   std::mt19937 rng(12345);
-  for (uint32_t len : {1u, 2u, 3u, 4u, 5u, 255u, 4096u, 70001u}) {
+  for (uint32_t len : {1u, 2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 255u, 4096u, 70001u}) {
     std::vector<uint8_t> buf(len);
     for (auto &b : buf) b = static_cast<uint8_t>(rng());
     std::string path = dir + "/buf" + std::to_string(len);
