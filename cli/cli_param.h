@@ -36,6 +36,8 @@ int param_attach_table(uint8_t *count, struct cli_param **head,
 int param_match_args(struct cli_param *rows, uint32_t row_num, int word_num, char **words);
 
 // A row without value takes its default text: 0; -14 with neither.
+// value then points at the default, which is read-only: never write
+// through a row's value, work on a copy.
 int param_apply_default(struct cli_param *row);
 
 // First row of that name among the first row_num of the list, or NULL.
