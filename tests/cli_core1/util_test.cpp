@@ -20,18 +20,23 @@ std::string temp_dir() {
   return d != nullptr ? d : "";
 }
 
-// CRC of the same bytes by python3-crcmod, an independent implementation.
-uint32_t crcmod_crc(const std::string &path) {
-  std::string cmd =
-      "/usr/bin/python3 -c \"import crcmod,sys; f=crcmod.mkCrcFun(0x104C11DB7, initCrc=0, "
-      "rev=False, xorOut=0); print(f(open(sys.argv[1],'rb').read()))\" " + path;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return 0;
-  unsigned long v = 0;
-  if (fscanf(p, "%lu", &v) != 1) v = 0;
+// One value per file from a command over all of them: python3-crcmod (an
+// independent implementation) or POSIX cksum (the same CRC over the data
+// and its length, least significant byte first, inverted).
+std::vector<uint32_t> values_of(const std::string &cmd, const std::vector<std::string> &paths) {
+  std::string line = cmd;
+  for (const auto &p : paths) line += " " + p;
+  std::vector<uint32_t> out;
+  FILE *p = popen(line.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[512];
+  while (fgets(buf, sizeof buf, p) != nullptr) out.push_back(static_cast<uint32_t>(strtoul(buf, nullptr, 10)));
   pclose(p);
-  return static_cast<uint32_t>(v);
+  return out;
 }
+const char k_crcmod[] =
+    "/usr/bin/python3 -c \"import crcmod,sys; f=crcmod.mkCrcFun(0x104C11DB7, initCrc=0, rev=False, "
+    "xorOut=0); [print(f(open(a,'rb').read())) for a in sys.argv[1:]]\"";
 
 uint32_t crc_of(const void *data, uint32_t len) {
   uint32_t c = 0xdeadbeef;
@@ -56,21 +61,27 @@ TEST(Crc32, ErrorIsApartFromTheValue) {
   EXPECT_EQ(c, 7u);
 }
 
-TEST(Crc32, MatchesCrcmodOnRandomBuffers) {
+TEST(Crc32, MatchesCrcmodAndCksumOnRandomBuffers) {
   std::string dir = temp_dir();
   ASSERT_FALSE(dir.empty());
   std::mt19937 rng(12345);
-  for (uint32_t len : {1u, 2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 255u, 4096u, 70001u}) {
+  std::vector<std::string> paths;
+  std::vector<uint32_t> ours, ours_cksum;
+  for (uint32_t len : {1u, 2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 255u, 256u, 4096u, 70001u}) {
     std::vector<uint8_t> buf(len);
     for (auto &b : buf) b = static_cast<uint8_t>(rng());
-    std::string path = dir + "/buf" + std::to_string(len);
-    FILE *f = fopen(path.c_str(), "wb");
+    paths.push_back(dir + "/buf" + std::to_string(len));
+    FILE *f = fopen(paths.back().c_str(), "wb");
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(fwrite(buf.data(), 1, len, f), len);
     fclose(f);
-    EXPECT_EQ(crc_of(buf.data(), len), crcmod_crc(path)) << "length " << len;
-    unlink(path.c_str());
+    ours.push_back(crc_of(buf.data(), len));
+    for (uint32_t n = len; n != 0; n >>= 8) buf.push_back(static_cast<uint8_t>(n));
+    ours_cksum.push_back(~crc_of(buf.data(), static_cast<uint32_t>(buf.size())));
   }
+  EXPECT_EQ(ours, values_of(k_crcmod, paths));
+  EXPECT_EQ(ours_cksum, values_of("cksum", paths));
+  for (const auto &p : paths) unlink(p.c_str());
   rmdir(dir.c_str());
 }
 
