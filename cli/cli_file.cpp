@@ -1,0 +1,298 @@
+#include "cli/cli_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "cli/cli_param.h"
+#include "cli/cli_types.h"
+#include "cli/cli_util.h"
+#include "lib/host.h"
+#include "vellumc/vellumc.h"
+
+namespace {
+
+constexpr int ERR_FILE_OPEN = CLI_ERR(8);     // -65544
+constexpr int ERR_INTERNAL = CLI_ERR(19);     // -65555
+constexpr int ERR_TOO_LONG = CLI_ERR(22);     // -65558
+constexpr mode_t DIR_MODE = 0750;
+
+bool diag() { return util_get_debug_level() > 0; }
+
+const char *or_empty(const char *text) { return text != nullptr ? text : ""; }
+
+// Creates or truncates a regular file for writing with exactly the output
+// mode. O_NOFOLLOW: a planted link is refused, not followed; O_NONBLOCK: a
+// planted FIFO cannot hang the open. -1 on failure.
+int open_output_fd(const char *path) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+                FILE_OUTPUT_MODE);
+  if (fd < 0) return -1;
+  struct stat st;
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fchmod(fd, FILE_OUTPUT_MODE) != 0 ||
+      flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int write_full(int fd, const void *data, size_t len) {
+  const char *p = static_cast<const char *>(data);
+  while (len > 0) {
+    ssize_t n = write(fd, p, len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return -1;
+    p += n;
+    len -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// A directory of path exists at the end: made when missing.
+int ensure_dir(const char *path) {
+  struct stat st;
+  if (stat(path, &st) == 0) return S_ISDIR(st.st_mode) ? 0 : -1;
+  mode_t old = umask(0);
+  int r = mkdir(path, DIR_MODE);
+  umask(old);
+  if (r == 0) return 0;
+  // Someone else may have made it in between.
+  if (errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+  return -1;
+}
+
+}  // namespace
+
+int file_split_path(const char *path, char *dir, size_t dir_size, char *name, size_t name_size) {
+  if (path == nullptr || dir == nullptr || name == nullptr || dir_size == 0) return ERR_INTERNAL;
+  const char *slash = strrchr(path, '/');
+  const char *base = path;
+  dir[0] = '\0';
+  if (slash != nullptr) {
+    size_t dir_len = static_cast<size_t>(slash - path) + 1;
+    size_t limit = std::min(dir_size, static_cast<size_t>(FILE_DIR_SIZE));
+    if (dir_len >= limit || memcpy_s(dir, limit, path, dir_len) != 0) {
+      dir[0] = '\0';
+      if (diag()) printf("memcpy dir_str failed!\n");
+      return ERR_INTERNAL;
+    }
+    dir[dir_len] = '\0';
+    if (access(dir, F_OK) != 0) {
+      printf("input dir(%s) is not exist\n", dir);
+      return ERR_FILE_OPEN;
+    }
+    base = slash + 1;
+  }
+  if (strcpy_s(name, std::min(name_size, static_cast<size_t>(FILE_BASE_SIZE)), base) != 0) {
+    if (diag()) printf("strcpy_s input_file failed!\n");
+    return ERR_INTERNAL;
+  }
+  return 0;
+}
+
+int file_make_name(const char *prefix, const char *kind, const char *user_path, char *out,
+                   size_t out_size) {
+  if (out == nullptr || out_size == 0) return ERR_INTERNAL;
+  char dir[FILE_DIR_SIZE];
+  char name[FILE_BASE_SIZE];
+  int r = file_split_path(user_path, dir, sizeof(dir), name, sizeof(name));
+  if (r != 0) return r;
+  char ext[FILE_BASE_SIZE] = "";
+  // A leading dot names a hidden file, not an extension.
+  char *dot = strrchr(name, '.');
+  if (dot != nullptr && dot != name) {
+    if (strcpy_s(ext, sizeof(ext), dot) != 0) {
+      if (diag()) printf("strcpy_s file_type failed!\n");
+      return ERR_INTERNAL;
+    }
+    *dot = '\0';
+  }
+  size_t limit = std::min(out_size, static_cast<size_t>(FILE_OUT_NAME_SIZE));
+  if (sprintf_s(out, limit, "%s%s%s-%s%s", dir, or_empty(prefix), name, or_empty(kind), ext) < 0) {
+    if (diag()) printf("sprintf_s file_name failed!\n");
+    return ERR_TOO_LONG;
+  }
+  return 0;
+}
+
+int file_prefix_name(const char *prefix, char *path, size_t size) {
+  if (path == nullptr || size == 0) return ERR_INTERNAL;
+  char dir[FILE_DIR_SIZE];
+  char name[FILE_BASE_SIZE];
+  int r = file_split_path(path, dir, sizeof(dir), name, sizeof(name));
+  if (r != 0) return r;
+  size_t limit = std::min(size, static_cast<size_t>(FILE_OUT_NAME_SIZE));
+  if (sprintf_s(path, limit, "%s%s%s", dir, or_empty(prefix), name) < 0) {
+    if (diag()) printf("sprintf_s file_name failed!\n");
+    return ERR_TOO_LONG;
+  }
+  return 0;
+}
+
+int file_create_stream(const char *path, FILE **fp) {
+  if (path == nullptr || fp == nullptr) return ERR_FILE_OPEN;
+  *fp = nullptr;
+  int fd = open_output_fd(path);
+  if (fd < 0) {
+    if (diag()) printf("open(%s) failed\n", path);
+    return ERR_FILE_OPEN;
+  }
+  FILE *f = fdopen(fd, "w");
+  if (f == nullptr) {
+    close(fd);
+    if (diag()) printf("open(%s) failed\n", path);
+    return ERR_FILE_OPEN;
+  }
+  *fp = f;
+  return 0;
+}
+
+int file_open_outputs(const char *prefix, const char *outer_prefix, const char *user_path,
+                      struct out_file_slot *slots, size_t count) {
+  if (slots == nullptr) return ERR_INTERNAL;
+  for (size_t i = 0; i < count; i++) {
+    out_file_slot &s = slots[i];
+    int r = file_make_name(prefix, s.kind, user_path, s.file_name, sizeof(s.file_name));
+    if (r == 0) r = file_prefix_name(outer_prefix, s.file_name, sizeof(s.file_name));
+    if (r != 0) return r;
+    struct stat st;
+    if (lstat(s.file_name, &st) == 0) printf("file(%s) will be overwritten!\n", s.file_name);
+    r = file_create_stream(s.file_name, &s.fp);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+void file_list_outputs(const struct out_file_slot *slots, size_t count) {
+  if (slots == nullptr) return;
+  for (size_t i = 0; i < count; i++) {
+    printf("out file%lu:%s\n", static_cast<unsigned long>(i + 1), slots[i].file_name);
+  }
+}
+
+int file_close_all(struct out_file_slot *slots, size_t count) {
+  if (slots == nullptr) return 0;
+  int ret = 0;
+  for (size_t i = 0; i < count; i++) {
+    if (slots[i].fp == nullptr) continue;
+    // A failed close means buffered text never reached the file.
+    if (fclose(slots[i].fp) != 0) ret = -5;
+    slots[i].fp = nullptr;
+  }
+  return ret;
+}
+
+int file_mkdir_p(const char *path) {
+  char buf[FILE_PARAM_PATH_MAX + 1];
+  int r = strcpy_s(buf, sizeof(buf), path);
+  if (r != 0) return r;
+  for (size_t i = 1; buf[i] != '\0'; i++) {
+    if (buf[i] != '/') continue;
+    buf[i] = '\0';
+    if (ensure_dir(buf) != 0) {
+      printf("mkdir(%s)  error\n", buf);
+      return -1;
+    }
+    buf[i] = '/';
+  }
+  if (ensure_dir(buf) != 0) {
+    printf("mkdir(%s)  error\n", buf);
+    return -1;
+  }
+  return 0;
+}
+
+int file_write_all(const char *path, const void *data, size_t len) {
+  if (path == nullptr || data == nullptr || len == 0) {
+    if (diag()) printf("file_name or data_len is 0");
+    return ERR_INTERNAL;
+  }
+  int fd = open_output_fd(path);
+  if (fd < 0) {
+    if (diag()) printf("Can not open file %s, error = %d.\n", path, errno);
+    return ERR_FILE_OPEN;
+  }
+  int w = write_full(fd, data, len);
+  int c = close(fd);
+  if (w != 0 || c != 0) {
+    if (diag()) printf("Can not write file data right, ret %d\n", w != 0 ? w : c);
+    return ERR_INTERNAL;
+  }
+  return 0;
+}
+
+int file_write_fd(int fd, const void *data, size_t len) {
+  if (fd < 0 || data == nullptr || len == 0) {
+    if (diag()) printf("file_name or data_len is 0");
+    return ERR_INTERNAL;
+  }
+  if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0 || write_full(fd, data, len) != 0) {
+    if (diag()) printf("Can not write file data right, ret %d\n", -1);
+    return ERR_INTERNAL;
+  }
+  return 0;
+}
+
+int file_make_temp(const char *abs_template, char *path_out, size_t size) {
+  if (abs_template == nullptr || path_out == nullptr) return ERR_INTERNAL;
+  if (host_path(path_out, size, abs_template) != 0) return ERR_INTERNAL;
+  int fd = mkostemp(path_out, O_CLOEXEC);
+  return fd >= 0 ? fd : ERR_INTERNAL;
+}
+
+int util_replace_str(const char *src, char *dst, size_t size, const char *search,
+                     const char *repl) {
+  if (search == nullptr || search[0] == '\0' || repl == nullptr) return -1;
+  int r = strcpy_s(dst, size, src);
+  if (r != 0) {
+    if (diag()) printf("strcpy str(%s) failed", or_empty(src));
+    return r;
+  }
+  // Only the file name: a directory may hold the same text.
+  char *slash = strrchr(dst, '/');
+  char *found = strstr(slash != nullptr ? slash + 1 : dst, search);
+  if (found == nullptr) {
+    if (diag()) printf("replace_str(%s) not find, src_str(%s)", search, src);
+    return -1;
+  }
+  *found = '\0';
+  r = strcat_s(dst, size, repl);
+  if (r != 0 && diag()) printf("str_cat(%s) failed, src_str(%s)", repl, src);
+  return r;
+}
+
+int file_get_prefix(const char *match, const char *name, char *out, size_t size) {
+  if (out == nullptr || size == 0 || match == nullptr || name == nullptr) return -1;
+  const char *found = strstr(name, match);
+  if (found == nullptr) return -1;
+  size_t len = static_cast<size_t>(found - name);
+  if (len == 0) return 0;
+  int r = memcpy_s(out, size - 1, name, len);
+  if (r != 0) {
+    if (diag()) printf("memcpy file_pre(%s) failed\n", name);
+    return r;
+  }
+  out[len] = '\0';
+  return 0;
+}
+
+int file_get_path_param(char **value, struct cli_minor_node *node) {
+  if (value == nullptr || node == nullptr) return ERR_INTERNAL;
+  cli_param *row = param_find("path", node->params, node->param_num);
+  if (row == nullptr || row->value == nullptr) {
+    if (diag()) printf("param path is NULL!");
+    return ERR_INTERNAL;
+  }
+  *value = row->value;
+  if (strlen(row->value) > FILE_PARAM_PATH_MAX) return ERR_TOO_LONG;
+  if (file_mkdir_p(row->value) != 0) return ERR_FILE_OPEN;
+  return 0;
+}
