@@ -7,8 +7,8 @@
 #include <string.h>
 #include <time.h>
 
+#include <initializer_list>
 #include <random>
-#include <regex>
 #include <string>
 
 #include "cli/cli_fmt.h"
@@ -438,17 +438,29 @@ TEST(FmtText, StrOrNaAndLocalTime) {
   EXPECT_EQ(fmt_local_time(0, nullptr, 20), -65555);
 }
 
+// One of the texts, as the clock may tick during the call.
+bool one_of(const std::string &got, std::initializer_list<const char *> wants) {
+  for (const char *w : wants) {
+    if (got == w) return true;
+  }
+  return false;
+}
+
 TEST(FmtText, DoneDuration) {
+  const std::string pad(15, ' ');
   time_t now = time(nullptr);
   int r = 1;
   std::string out = capture_stdout([&] { r = fmt_done_duration(now, "Update drive firmware "); });
   EXPECT_EQ(r, 0);
-  EXPECT_TRUE(std::regex_match(out, std::regex("Update drive firmware done, duration: [01]s {15}\n")))
+  EXPECT_TRUE(one_of(out, {"Update drive firmware done, duration: 0s               \n",
+                           "Update drive firmware done, duration: 1s               \n"}))
       << out;
   out = capture_stdout([&] { r = fmt_done_duration(now - 125, nullptr); });
-  EXPECT_TRUE(std::regex_match(out, std::regex("done, duration: 2min[56]s {15}\n"))) << out;
+  EXPECT_TRUE(one_of(out, {"done, duration: 2min5s               \n",
+                           "done, duration: 2min6s               \n"}))
+      << out;
   out = capture_stdout([&] { r = fmt_done_duration(now - 7200, ""); });
-  EXPECT_TRUE(std::regex_match(out, std::regex("done, duration: 2\\.000hour {15}\n"))) << out;
+  EXPECT_EQ(out, "done, duration: 2.000hour" + pad + "\n");
   out = capture_stdout([&] { r = fmt_done_duration(now + 1000, "x "); });
   EXPECT_EQ(r, -22);
   EXPECT_EQ(out, "");
