@@ -416,7 +416,8 @@ int fmt_local_time(time_t seconds, char *buf, size_t size) {
 int fmt_done_duration(time_t start, const char *text) {
   time_t now = time(nullptr);
   if (now < start) return -22;
-  unsigned long d = static_cast<unsigned long>(now - start);
+  // Unsigned: a far-past start must not overflow the subtraction.
+  unsigned long d = static_cast<unsigned long>(now) - static_cast<unsigned long>(start);
   printf("%sdone, ", text != nullptr ? text : "");
   if (d <= 60) {
     printf("duration: %lus               ", d);

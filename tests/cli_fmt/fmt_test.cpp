@@ -8,6 +8,7 @@
 #include <time.h>
 
 #include <initializer_list>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -461,6 +462,10 @@ TEST(FmtText, DoneDuration) {
       << out;
   out = capture_stdout([&] { r = fmt_done_duration(now - 7200, ""); });
   EXPECT_EQ(out, "done, duration: 2.000hour" + pad + "\n");
+  // A start far in the past neither traps nor wraps.
+  out = capture_stdout([&] { r = fmt_done_duration(std::numeric_limits<time_t>::min(), ""); });
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(out.rfind("done, duration: 25620477885", 0), 0u) << out;
   out = capture_stdout([&] { r = fmt_done_duration(now + 1000, "x "); });
   EXPECT_EQ(r, -22);
   EXPECT_EQ(out, "");
