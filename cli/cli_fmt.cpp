@@ -137,7 +137,9 @@ constexpr num_format num_formats[] = {
     NUM_FORMAT("%llu", unsigned long long), NUM_FORMAT("%lld", long long),
     NUM_FORMAT("%u", unsigned int),         NUM_FORMAT("%d", int),
     NUM_FORMAT("%llx", unsigned long long), NUM_FORMAT("%x", unsigned int),
-    NUM_FORMAT("%.16llx", unsigned long long), NUM_FORMAT("%.8x", unsigned int)};
+    NUM_FORMAT("%.16llx", unsigned long long), NUM_FORMAT("%.8llx", unsigned long long),
+    NUM_FORMAT("%.4llx", unsigned long long), NUM_FORMAT("%.2llx", unsigned long long),
+    NUM_FORMAT("%.8x", unsigned int),         NUM_FORMAT("%.4x", unsigned int)};
 #undef NUM_FORMAT
 
 const num_format *find_num_format(const char *format) {

@@ -56,7 +56,7 @@ void fmt_learn_status(uint32_t code);  // unpadded
 // empty, not NULL, prefix or suffix).
 struct json_object *fmt_num_json(const char *prefix, uint64_t value, uint64_t limit,
                                  const char *format, const char *suffix);
-#define FMT_NUM_FORMATS "%llu %lld %u %d %llx %x %.16llx %.8x"
+#define FMT_NUM_FORMATS "%llu %lld %u %d %llx %x %.16llx %.8llx %.4llx %.2llx %.8x %.4x"
 
 struct json_object *fmt_sector_size_json(uint32_t size);  // "512B"
 void fmt_sector_type(uint32_t logical, uint32_t physical);  // 8 characters

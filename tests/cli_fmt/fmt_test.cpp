@@ -241,19 +241,24 @@ TEST(FmtNumJson, PiecesLimitsAndFailures) {
 // Each accepted conversion prints as glibc prints it with the right width.
 TEST(FmtNumJson, MatchesGlibcForEveryFormat) {
   std::mt19937_64 rng(20261216);
-  const char *formats[] = {"%llu", "%lld", "%u", "%d", "%llx", "%x", "%.16llx", "%.8x"};
+  // Each format with the argument type glibc takes for it.
+  struct {
+    const char *f;
+    int (*ref)(char *, size_t, uint64_t);
+  } formats[] = {
+#define REF(f, T) {f, [](char *b, size_t n, uint64_t v) { return snprintf(b, n, f, (T)v); }}
+      REF("%llu", unsigned long long), REF("%lld", long long),  REF("%u", unsigned),
+      REF("%d", int),                  REF("%llx", unsigned long long), REF("%x", unsigned),
+      REF("%.16llx", unsigned long long), REF("%.8llx", unsigned long long),
+      REF("%.4llx", unsigned long long),  REF("%.2llx", unsigned long long),
+      REF("%.8x", unsigned),              REF("%.4x", unsigned),
+#undef REF
+  };
   for (int i = 0; i < 2000; i++) {
     uint64_t v = rng() >> (rng() % 64);
-    for (const char *f : formats) {
+    for (const auto &[f, ref] : formats) {
       char want[64];
-      if (strcmp(f, "%llu") == 0) snprintf(want, sizeof(want), "%llu", (unsigned long long)v);
-      if (strcmp(f, "%lld") == 0) snprintf(want, sizeof(want), "%lld", (long long)v);
-      if (strcmp(f, "%u") == 0) snprintf(want, sizeof(want), "%u", (unsigned)v);
-      if (strcmp(f, "%d") == 0) snprintf(want, sizeof(want), "%d", (int)v);
-      if (strcmp(f, "%llx") == 0) snprintf(want, sizeof(want), "%llx", (unsigned long long)v);
-      if (strcmp(f, "%x") == 0) snprintf(want, sizeof(want), "%x", (unsigned)v);
-      if (strcmp(f, "%.16llx") == 0) snprintf(want, sizeof(want), "%.16llx", (unsigned long long)v);
-      if (strcmp(f, "%.8x") == 0) snprintf(want, sizeof(want), "%.8x", (unsigned)v);
+      ref(want, sizeof(want), v);
       ASSERT_EQ(json_text(fmt_num_json(nullptr, v, 0, f, nullptr)), "\"" + std::string(want) + "\"")
           << f << " " << v;
     }
