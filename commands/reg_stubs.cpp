@@ -33,6 +33,3 @@ struct cli_major_node *pd_clear_cmds(void) { return nullptr; }
 struct cli_major_node *scap_show_cmds(void) { return nullptr; }
 struct cli_major_node *scap_set_cmds(void) { return nullptr; }
 struct cli_major_node *sys_show_cmds(void) { return nullptr; }
-struct cli_major_node *sys_opt_h_cmds(void) { return nullptr; }
-struct cli_major_node *sys_opt_help_cmds(void) { return nullptr; }
-struct cli_major_node *sys_help_cmds(void) { return nullptr; }

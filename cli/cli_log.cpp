@@ -1,0 +1,295 @@
+#include "cli/cli_log.h"
+
+#include <fcntl.h>
+#include <paths.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include "cli/cli_msg.h"
+#include "cli/cli_out.h"
+#include "cli/cli_util.h"
+#include "lib/host.h"
+#include "vellumc/vellumc.h"
+
+namespace {
+
+constexpr const char *k_log_dir = "/opt/corvexcli/";
+constexpr const char *k_log_name = "operations.log";
+constexpr const char *k_backup_name = "operations.log.old";
+constexpr size_t k_path_size = 1024;
+constexpr size_t k_entry_size = 2176;
+// The longest outcome a result line adds to the head of the begin line.
+constexpr size_t k_outcome_size = 32;
+
+char g_log_dir[k_path_size];
+char g_log_path[k_path_size];
+char g_backup_path[k_path_size];
+char g_input_buf[OPLOG_LINE_SIZE];
+
+// Builds the fixed paths on first use, so that an entry written before
+// oplog_init still goes to the right place of the host in use.
+int build_paths(void) {
+  if (g_log_path[0] != '\0') return 0;
+  char dir[k_path_size];
+  if (host_path(dir, sizeof dir, k_log_dir) != 0) return -1;
+  int r = strcat_s(dir, sizeof dir, "operation_logs");
+  if (r != 0) {
+    cli_msg("strcat_s log file dir fail. ret %d\n", r);
+    return r;
+  }
+  if (sprintf_s(g_log_path, sizeof g_log_path, "%s/%s", dir, k_log_name) < 0) {
+    g_log_path[0] = '\0';
+    cli_msg("sprintf_s glb op log name fail. ret %d\n", -1);
+    return -1;
+  }
+  if (sprintf_s(g_backup_path, sizeof g_backup_path, "%s/%s", dir, k_backup_name) < 0) {
+    g_log_path[0] = '\0';
+    cli_msg("sprintf_s op log backup name fail. ret %d\n", -1);
+    return -1;
+  }
+  return strcpy_s(g_log_dir, sizeof g_log_dir, dir);
+}
+
+// Advisory lock on the log directory: writers share it, rotation holds it
+// alone, so that no entry goes into a file while it is being renamed and two
+// runs never both rotate.
+class dir_lock {
+ public:
+  dir_lock(const char *dir, int how) {
+    fd_ = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0 && flock(fd_, how) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~dir_lock() {
+    if (fd_ >= 0) close(fd_);  // closing releases the lock
+  }
+  dir_lock(const dir_lock &) = delete;
+  dir_lock &operator=(const dir_lock &) = delete;
+
+ private:
+  int fd_;
+};
+
+// Appends an already composed entry with one write. The caller holds a lock.
+void append_entry(const char *entry, size_t len) {
+  int fd = open(g_log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+  if (fd < 0) return;
+  ssize_t n = write(fd, entry, len);
+  (void)fchmod(fd, 0640);
+  close(fd);
+  if (n < 0 || static_cast<size_t>(n) != len) {
+    cli_msg("Error data size [%llu] write to log, need %u\n",
+            static_cast<unsigned long long>(n < 0 ? 0 : n), static_cast<unsigned>(len));
+  }
+}
+
+// Composes an entry; false when it is dropped.
+bool compose_entry(char (&entry)[k_entry_size], const char *text) {
+  entry[0] = '\0';
+  size_t len = strlen(text);
+  if (len >= 2 && text[len - 1] == '\n') {
+    time_t now = time(nullptr);
+    struct tm tm_now;
+    size_t pos = 0;
+    if (localtime_r(&now, &tm_now) != nullptr) {
+      int r = sprintf_s(entry, sizeof entry, "[%d-%02d-%02d %02d:%02d:%02d] ",
+                        tm_now.tm_year + 1900, tm_now.tm_mon + 1, tm_now.tm_mday, tm_now.tm_hour,
+                        tm_now.tm_min, tm_now.tm_sec);
+      if (r < 0) {
+        cli_msg("%s fail!, ret %d\n", "format_log_date", r);
+        return false;
+      }
+      pos = static_cast<size_t>(r);
+    }
+    if (sprintf_s(entry + pos, sizeof entry - pos, "[pid %llu] ",
+                  static_cast<unsigned long long>(getpid())) < 0) {
+      cli_msg("log data getpid to buf fail.\n");
+      return false;
+    }
+  }
+  if (strcat_s(entry, sizeof entry, text) != 0) {
+    cli_msg("try to log data [%s] fail.\n", text);
+    return false;
+  }
+  return true;
+}
+
+void write_locked(const char *text) {
+  static char entry[k_entry_size];
+  if (compose_entry(entry, text)) append_entry(entry, strlen(entry));
+}
+
+bool path_exists(const char *path) { return access(path, F_OK) == 0; }
+
+// Exists or is made (0700), then 0750 in every case.
+int prepare_dir(const char *dir) {
+  if (!path_exists(dir)) {
+    int r = mkdir(dir, 0700);
+    if (r != 0) return r;
+  }
+  (void)chmod(dir, 0750);
+  return 0;
+}
+
+int create_log(void) {
+  int fd = open(g_log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+  if (fd < 0) {
+    cli_msg("create file [%s] fail.\n", g_log_path);
+    cli_msg("Log file roolback failed.\n");
+    return -1;
+  }
+  (void)fchmod(fd, 0640);
+  close(fd);
+  return 0;
+}
+
+}  // namespace
+
+int oplog_init(void) {
+  g_log_path[0] = '\0';
+  char dir[k_path_size];
+  if (host_path(dir, sizeof dir, k_log_dir) != 0) return -1;
+  int r = prepare_dir(dir);
+  if (r != 0) return r;
+  r = build_paths();
+  if (r != 0) return r;
+  r = prepare_dir(g_log_dir);
+  if (r != 0) return r;
+
+  dir_lock lock(g_log_dir, LOCK_EX);
+  if (!path_exists(g_log_path)) return create_log();
+  struct stat st;
+  if (stat(g_log_path, &st) != 0 || st.st_size <= OPLOG_ROTATE_SIZE) return 0;
+  if (rename(g_log_path, g_backup_path) != 0) {
+    cli_msg("rename file [%s] to [%s] fail, ret %d", g_log_path, g_backup_path, -1);
+    cli_msg("Log file roolback failed.\n");
+    return -1;
+  }
+  (void)chmod(g_backup_path, 0440);
+  r = create_log();
+  if (r != 0) return r;
+  char notice[k_path_size];
+  if (sprintf_s(notice, sizeof notice, "The old operation log has been backed up to %s.\n",
+                g_backup_path) < 0) {
+    cli_msg("sprintf_s rollback info to buf fail. ret %d\n", -1);
+    return -1;
+  }
+  write_locked(notice);
+  return 0;
+}
+
+void oplog_write(const char *text) {
+  if (text == nullptr) text = "The data try to log is NULL!\n";
+  if (build_paths() != 0) return;
+  dir_lock lock(g_log_dir, LOCK_SH);
+  write_locked(text);
+}
+
+int oplog_begin(int argc, char **argv) {
+  g_input_buf[0] = '\0';
+  if (argv == nullptr || argc <= 0) return CLI_ERR_NULL_INPUT;
+  char words[OPLOG_LINE_SIZE];
+  words[0] = '\0';
+  size_t pos = 0;
+  for (int i = 0; i < argc; i++) {
+    int r = sprintf_s(words + pos, sizeof words - pos, "%s ", argv[i] != nullptr ? argv[i] : "");
+    if (r < 0) {
+      CLI_DIAG(0, "format user input error.\n");
+      return CLI_ERR_UNSUPPORTED;
+    }
+    pos += static_cast<size_t>(r);
+  }
+  char user[33] = {0};
+  char host[257] = {0};
+  util_get_login_info(user, sizeof user, host, sizeof host);
+  char ident[288];
+  if (snprintf_clipped(ident, sizeof ident, "%s@%s", user, host) < 0) ident[0] = '\0';
+
+  // The begin line is "[ident] [words ]  [Begin].\n" and must fit the line;
+  // a long user or host name is cut to the room the words leave.
+  const size_t fixed = strlen("[] [] ") + strlen(" [Begin].\n");
+  if (pos + fixed + 1 > OPLOG_LINE_SIZE - 1) {
+    (void)sprintf_s(g_input_buf, sizeof g_input_buf, "[%s] ", ident);
+    CLI_DIAG(0, "format input str error.\n");
+    return CLI_ERR_UNSUPPORTED;
+  }
+  size_t room = OPLOG_LINE_SIZE - 1 - fixed - pos;
+  if (strlen(ident) > room) ident[room] = '\0';
+  if (sprintf_s(g_input_buf, sizeof g_input_buf, "[%s] [%s] ", ident, words) < 0) {
+    g_input_buf[0] = '\0';
+    CLI_DIAG(0, "format input str suffix error.\n");
+    return CLI_ERR_UNSUPPORTED;
+  }
+  char line[OPLOG_LINE_SIZE];
+  if (sprintf_s(line, sizeof line, "%s [Begin].\n", g_input_buf) < 0) return CLI_ERR_UNSUPPORTED;
+  oplog_write(line);
+  return 0;
+}
+
+void oplog_end(int result) {
+  if (g_input_buf[0] == '\0') return;
+  char line[OPLOG_LINE_SIZE + k_outcome_size];
+  int r;
+  switch (result) {
+    case 0:
+      r = sprintf_s(line, sizeof line, "%s[%s].\n", g_input_buf, "SUCCEED");
+      break;
+    case -125:
+      r = sprintf_s(line, sizeof line, "%s[%s].\n", g_input_buf, "CANCELED");
+      break;
+    case -132:
+      r = sprintf_s(line, sizeof line, "%s[%s].\n", g_input_buf, "KILLED");
+      break;
+    default:
+      r = sprintf_s(line, sizeof line, "%s[%s<%d>].\n", g_input_buf, "FAILED", result);
+      break;
+  }
+  if (r < 0) return;
+  oplog_write(line);
+}
+
+void util_get_login_info(char *user, size_t user_size, char *host, size_t host_size) {
+  if (user == nullptr || host == nullptr || user_size == 0 || host_size == 0) return;
+  char link[4096];
+  ssize_t n = readlink("/proc/self/fd/0", link, sizeof link - 1);
+  if (n <= 0) {
+    CLI_DIAG(0, "get self dev error\n");
+    return;
+  }
+  link[n] = '\0';
+  if (strncmp(link, "/dev/", 5) != 0 || link[5] == '\0') {
+    CLI_DIAG(0, "selfdev name error\n");
+    return;
+  }
+  const char *term = link + 5;
+  char db[k_path_size];
+  if (host_path(db, sizeof db, _PATH_UTMP) != 0) return;
+  if (utmpname(db) != 0) return;
+  setutent();
+  for (struct utmp *ut = getutent(); ut != nullptr; ut = getutent()) {
+    char line[sizeof ut->ut_line + 1];
+    memcpy(line, ut->ut_line, sizeof ut->ut_line);
+    line[sizeof ut->ut_line] = '\0';
+    if (strcmp(line, term) != 0) continue;
+    size_t ulen = strnlen(ut->ut_user, sizeof ut->ut_user);
+    if (ulen == 0) {
+      (void)strcpy_s(user, user_size, "unkonw");
+    } else if (strncpy_s(user, user_size, ut->ut_user, ulen) != 0) {
+      CLI_DIAG(0, "strcpy_s login user name error\n");
+    }
+    size_t hlen = strnlen(ut->ut_host, sizeof ut->ut_host);
+    if (hlen != 0) {
+      if (strncpy_s(host, host_size, ut->ut_host, hlen) != 0) CLI_DIAG(0, "strcpy_s host ip error\n");
+    } else {
+      (void)strcpy_s(host, host_size, strstr(line, "tty") != nullptr ? "localhost" : "unknow");
+    }
+    break;
+  }
+  endutent();
+}

@@ -1,0 +1,74 @@
+#include "cli/cli_prompt.h"
+
+#include <ctype.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "cli/cli_log.h"
+#include "cli/cli_msg.h"
+#include "cli/cli_out.h"
+#include "cli/cli_util.h"
+#include "vellumc/vellumc.h"
+
+namespace {
+
+constexpr size_t k_answer_size = 16;
+
+// Reads one blank-delimited word of at most size - 1 characters; false at
+// end of input or for a longer word.
+bool read_word(FILE *in, char *word, size_t size) {
+  int c = fgetc(in);
+  while (c != EOF && isspace(c)) c = fgetc(in);
+  size_t n = 0;
+  while (c != EOF && !isspace(c)) {
+    if (n + 1 >= size) return false;
+    word[n++] = static_cast<char>(c);
+    c = fgetc(in);
+  }
+  word[n] = '\0';
+  return n > 0;
+}
+
+}  // namespace
+
+int param_confirm(struct cli_param *row, void *block) {
+  (void)block;
+  const char *question = "";
+  if (row != nullptr) {
+    if (row->value != nullptr) {
+      question = row->value;
+    } else if (row->default_value != nullptr) {
+      question = row->default_value;
+    }
+  }
+  FILE *out = cli_msg_stream();
+  fprintf(out, "Do you confirm the execution %s\n", question);
+  fprintf(out, "Please input [y|Y] for yes, others for cancel\n");
+  fprintf(out, "---------------------------------------------\n");
+  // The question must be on the screen before the read blocks.
+  fflush(stdout);
+  fflush(out);
+
+  char answer[k_answer_size];
+  if (!read_word(stdin, answer, sizeof answer)) {
+    CLI_DIAG(1, "user input error\n");
+    return CLI_ERR_USER_CANCEL;
+  }
+  bool yes = strcmp(answer, "y") == 0 || strcmp(answer, "Y") == 0;
+  char text[64];
+  int r = sprintf_s(text, sizeof text, "%s[%s]\n", yes ? "user authorize " : "user refused ",
+                    answer);
+  if (r < 0) {
+    if (util_get_debug_level() > 0) {
+      cli_msg("get input log failed. ret %d, param %s, input %s\n", r,
+              row != nullptr && row->name != nullptr ? row->name : "", answer);
+    }
+    return -22;
+  }
+  oplog_write(text);
+  if (!yes) {
+    CLI_DIAG(1, "User canceled operation!\n");
+    return CLI_ERR_USER_CANCEL;
+  }
+  return 0;
+}
