@@ -1,0 +1,445 @@
+// End-to-end runs of the built tool: banner, help, dispatch, statuses, JSON,
+// exit statuses, prompts and signals. The real corvexcli runs with a private
+// /opt; runs that need test commands use cli_run_host with a host root.
+#include <gtest/gtest.h>
+#include <json-c/json.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "run_util.h"
+
+namespace {
+
+const std::string k_golden = std::string(CORVEX_SOURCE_DIR) + "/tests/cli_run/golden/";
+
+run_result tool(const std::vector<std::string> &words, const std::string &input = "") {
+  std::vector<std::string> argv{tool_path()};
+  argv.insert(argv.end(), words.begin(), words.end());
+  run_opts o;
+  o.input = input;
+  o.private_opt = true;
+  return run_prog(argv, o);
+}
+
+// Compares with a golden file; CORVEX_UPDATE_GOLDEN=1 rewrites it instead.
+void expect_golden(const std::string &name, const std::string &text) {
+  std::string masked = mask_build_time(text);
+  if (getenv("CORVEX_UPDATE_GOLDEN") != nullptr) {
+    write_file(k_golden + name, masked);
+    return;
+  }
+  EXPECT_EQ(masked, read_file(k_golden + name)) << "golden file " << name;
+}
+
+std::string status_block(int code, const char *status, const char *desc) {
+  std::string rule(110, '=');
+  return rule + "\n    Status Code = " + std::to_string(code) + " \n    Status = " + status +
+         " \n    Description = " + desc + "\n" + rule + "\n";
+}
+
+const std::string k_unsupported = status_block(-65539, "Fail", "Unsupported command.");
+
+// Parses the whole text as one JSON document; NULL when it is not.
+json_object *parse_json(const std::string &text) {
+  json_tokener *tok = json_tokener_new();
+  json_object *obj = json_tokener_parse_ex(tok, text.c_str(), static_cast<int>(text.size()));
+  bool whole = json_tokener_get_error(tok) == json_tokener_success &&
+               text.find_first_not_of(" \t\n", json_tokener_get_parse_end(tok)) ==
+                   std::string::npos;
+  json_tokener_free(tok);
+  if (!whole && obj != nullptr) {
+    json_object_put(obj);
+    return nullptr;
+  }
+  return obj;
+}
+
+json_object *path(json_object *obj, std::initializer_list<const char *> keys) {
+  for (const char *k : keys) {
+    json_object *next = nullptr;
+    if (obj == nullptr || !json_object_object_get_ex(obj, k, &next)) return nullptr;
+    obj = next;
+  }
+  return obj;
+}
+
+int json_int(json_object *obj, std::initializer_list<const char *> keys) {
+  return json_object_get_int(path(obj, keys));
+}
+
+std::vector<std::string> json_keys(json_object *obj) {
+  std::vector<std::string> keys;
+  json_object_object_foreach(obj, k, v) {
+    (void)v;
+    keys.push_back(k);
+  }
+  return keys;
+}
+
+class host_run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = make_temp_dir();
+    mkdir((root_ + "/opt").c_str(), 0755);
+  }
+  void TearDown() override { remove_tree(root_); }
+  // An empty /opt in the host root, as a real host has.
+  void reset_opt() {
+    remove_tree(root_ + "/opt");
+    mkdir((root_ + "/opt").c_str(), 0755);
+  }
+  run_result run(const std::vector<std::string> &words, const std::string &input = "") {
+    std::vector<std::string> argv{host_tool_path(), root_};
+    argv.insert(argv.end(), words.begin(), words.end());
+    run_opts o;
+    o.input = input;
+    return run_prog(argv, o);
+  }
+  std::string log() { return read_file(root_ + "/opt/corvexcli/operation_logs/operations.log"); }
+  std::string root_;
+};
+
+TEST(CliRun, NoWordsPrintsBannerAndGeneralHelp) {
+  run_result r = tool({});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  expect_golden("usage.txt", r.out);
+}
+
+TEST(CliRun, HelpVerbsListEveryCommandAfterSuccess) {
+  run_result help = tool({"help"});
+  EXPECT_EQ(help.status, 0);
+  expect_golden("help.txt", help.out);
+  for (const char *verb : {"-h", "--help", "HELP"}) {
+    run_result r = tool({verb});
+    EXPECT_EQ(r.status, 0) << verb;
+    EXPECT_EQ(r.out, help.out) << verb;
+  }
+  // Banner, then the status of success, then the listing ending with the
+  // three help verbs.
+  std::vector<std::string> lines = split_lines(help.out);
+  ASSERT_GE(lines.size(), 13u);
+  EXPECT_EQ(lines[6], "    Status Code = 0 ");
+  EXPECT_EQ(lines[lines.size() - 3], "corvexcli -h");
+  EXPECT_EQ(lines[lines.size() - 2], "corvexcli --help");
+  EXPECT_EQ(lines[lines.size() - 1], "corvexcli help");
+  for (size_t i = 10; i < lines.size(); i++) {
+    EXPECT_EQ(lines[i].rfind("corvexcli ", 0), 0u) << "usage line " << lines[i];
+  }
+}
+
+TEST(CliRun, LoneJPrintsGeneralHelpOnlyAndTwoLetterWordIsNoJsonWord) {
+  run_result usage = tool({});
+  run_result r = tool({"j"});
+  EXPECT_EQ(r.status, 0);
+  size_t help_at = usage.out.find("Run corvexcli help");
+  ASSERT_NE(help_at, std::string::npos);
+  EXPECT_EQ(r.out, usage.out.substr(help_at));
+  run_result jj = tool({"help", "jj"});
+  EXPECT_EQ(jj.status, 253);
+  EXPECT_NE(jj.out.find("Status Code = -65539"), std::string::npos);
+}
+
+TEST(CliRun, JsonHelpIsOneDocument) {
+  for (const char *j : {"j", "J"}) {
+    run_result r = tool({"help", j});
+    EXPECT_EQ(r.status, 0);
+    json_object *doc = parse_json(r.out);
+    ASSERT_NE(doc, nullptr) << r.out;
+    EXPECT_EQ(json_keys(doc),
+              (std::vector<std::string>{"ToolInformation", "CommandStatus", "CommandData"}));
+    EXPECT_STREQ(json_object_get_string(path(doc, {"ToolInformation", "Name"})), "corvexcli");
+    EXPECT_STREQ(json_object_get_string(path(doc, {"ToolInformation", "Version"})), "1.2.2.2 ");
+    EXPECT_EQ(json_int(doc, {"CommandStatus", "StatusCode"}), 0);
+    EXPECT_STREQ(json_object_get_string(path(doc, {"CommandStatus", "Status"})), "Success");
+    EXPECT_STREQ(json_object_get_string(path(doc, {"CommandStatus", "Description"})), "None");
+    json_object_put(doc);
+  }
+}
+
+TEST(CliRun, PathAloneListsTheTypeCommandsAndSucceeds) {
+  run_result r = tool({"c0"});
+  EXPECT_EQ(r.status, 0);
+  std::string head = k_unsupported + "[c] type supports the following operations:\n";
+  size_t at = r.out.find(head);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  for (const std::string &l : split_lines(r.out.substr(at + head.size()))) {
+    EXPECT_EQ(l.rfind("corvexcli c", 0), 0u) << l;
+  }
+}
+
+TEST(CliRun, UnknownVerbShowsUnsupportedAndGeneralHelp) {
+  run_result usage = tool({});
+  std::string general = usage.out.substr(usage.out.find("Run corvexcli help"));
+  for (std::vector<std::string> words : {std::vector<std::string>{"c0", "bogus"},
+                                         {"bogus"}, {"c256", "show"}, {"C0:VD1", "BOGUS"}}) {
+    run_result r = tool(words);
+    EXPECT_EQ(r.status, 253) << words[0];
+    EXPECT_NE(r.out.find(k_unsupported + general), std::string::npos) << r.out;
+  }
+}
+
+TEST(CliRun, EmptyArgvAndProgramNamedJ) {
+  run_opts o;
+  o.private_opt = true;
+  o.empty_argv = true;
+  run_result none = run_prog({tool_path()}, o);
+  EXPECT_EQ(none.status, 0);
+  EXPECT_NE(none.out.find("Run corvexcli help"), std::string::npos);
+
+  o.empty_argv = false;
+  run_result named_j = run_prog({tool_path()}, o, "j");
+  EXPECT_EQ(named_j.status, 0);
+  EXPECT_EQ(mask_build_time(named_j.out), read_file(k_golden + "usage.txt"));
+
+  run_result j_j = run_prog({tool_path(), "j"}, o, "j");
+  EXPECT_EQ(j_j.status, 0);
+  EXPECT_EQ(j_j.out.rfind("Run corvexcli help", 0), 0u) << j_j.out;
+}
+
+TEST(CliRun, OverlongCommandLineIsRefusedBeforeDispatch) {
+  run_result r = tool({"help", std::string(2100, 'x')});
+  EXPECT_EQ(r.status, 253);
+  EXPECT_NE(r.out.find(k_unsupported + "Run corvexcli help"), std::string::npos);
+  EXPECT_EQ(r.out.find("Status Code = 0 "), std::string::npos) << "help verb must not run";
+}
+
+TEST_F(host_run, WordsAreLowerCasedUpToTheirEqualsSign) {
+  run_result r = run({"C0:VD1", "PROBE", "NAME=MixedCase"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("probe exec vd1 name=MixedCase channel=0\n"), std::string::npos) << r.out;
+}
+
+TEST_F(host_run, ChannelWordIsTakenOutWhereverItStands) {
+  struct {
+    std::vector<std::string> words;
+    int status;
+    const char *expect;
+  } cases[] = {
+      {{"c0:vd1", "probe", "channel=PF1"}, 0, "probe exec vd1 name=none channel=1\n"},
+      {{"c0:vd1", "probe", "channel=pf0", "name=a"}, 0, "probe exec vd1 name=a channel=0\n"},
+      {{"c0", "tverb", "channel=pf1", "two"}, 0, "tverb two req= channel=1\n"},
+      {{"c0", "tverb", "one", "req=r", "channel=pf1"}, 0, "tverb one req=r channel=1\n"},
+      {{"c0:vd1", "probe", "channel=pf2"}, 251, "Status Code = -65541 "},
+      {{"c0:vd1", "probe", "channel="}, 253, "corvexcli cx:vdx probe"},
+      {{"c0:vd1", "probe", "channel=pf1", "channel=pf1"}, 253, "Status Code = -65539 "},
+  };
+  for (const auto &c : cases) {
+    run_result r = run(c.words);
+    EXPECT_EQ(r.status, c.status) << c.words.back();
+    EXPECT_NE(r.out.find(c.expect), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(host_run, VerbAndNounRefusalsShowTheirHelp) {
+  std::string one = "corvexcli cx tverb one req=X\n";
+  std::string two = "corvexcli cx tverb two\n";
+  struct {
+    std::vector<std::string> words;
+    int status;
+    std::string tail;
+  } cases[] = {
+      {{"c0", "tverb"}, 253, k_unsupported + one + two},
+      {{"c0", "tverb", "one"}, 252,
+       status_block(-65540, "Fail", "Invalid command format due to missing command parameters.") +
+           one},
+      {{"c0", "tverb", "two", "extra=1"}, 253, k_unsupported + two},
+      {{"c0", "tverb", "one", "req=a", "req=b"}, 253, k_unsupported + one},
+      // An empty value is no value: the required row stays missing.
+      {{"c0", "tverb", "one", "req="}, 252,
+       status_block(-65540, "Fail", "Invalid command format due to missing command parameters.") +
+           one},
+      {{"c0", "tverb", "three"}, 253, k_unsupported + one + two},
+      {{"sys_none_such"}, 253, k_unsupported + "Run corvexcli help"},
+  };
+  for (const auto &c : cases) {
+    run_result r = run(c.words);
+    EXPECT_EQ(r.status, c.status) << c.words.back();
+    size_t at = r.out.find(std::string(110, '=') + "\n" + std::string(110, '=') + "\n");
+    ASSERT_NE(at, std::string::npos);
+    std::string after_banner = r.out.substr(at + 111);
+    EXPECT_EQ(after_banner.substr(0, c.tail.size()), c.tail) << c.words.back();
+  }
+}
+
+TEST_F(host_run, IdListRunsOncePerIdAndKeepsTheLastFailure) {
+  run_result all = run({"c0:vd1,3-4", "probe"});
+  EXPECT_EQ(all.status, 0);
+  // The exec's own line comes before the status block it returns into.
+  std::string out = all.out.substr(all.out.find("probe exec vd1"));
+  std::string want;
+  for (int id : {1, 3, 4}) {
+    std::string rule(110, '=');
+    want += "probe exec vd" + std::to_string(id) + " name=none channel=0\n" + rule +
+            "\n    Virtual Drive = c0:vd" + std::to_string(id) +
+            "\n    Status Code = 0 \n    Status = Success \n    Description = None\n" + rule +
+            "\nprobe text vd" + std::to_string(id) + "\n";
+  }
+  EXPECT_EQ(out, want);
+
+  struct {
+    const char *fail;
+    const char *code;
+    int status;
+    int runs;
+  } cases[] = {
+      {"2", "-65541", 251, 2},  // a negative result stops the loop
+      {"1", "1792", 1, 3},      // 0x700 exits 1, not 0, and a later success keeps it
+      {"1", "768", 1, 3},       // 0x300
+      {"2", "263", 7, 3},
+  };
+  for (const auto &c : cases) {
+    run_result r = run({"c0:vd1,2,3", "probe", std::string("fail=") + c.fail,
+                        std::string("code=") + c.code});
+    EXPECT_EQ(r.status, c.status) << c.code;
+    int runs = 0;
+    for (size_t at = r.out.find("probe exec"); at != std::string::npos;
+         at = r.out.find("probe exec", at + 1)) {
+      runs++;
+    }
+    EXPECT_EQ(runs, c.runs) << c.code;
+    EXPECT_NE(r.out.find(std::string("Status Code = ") + c.code + " "), std::string::npos);
+  }
+}
+
+TEST_F(host_run, JsonIdListIsOneCommandListDocument) {
+  run_result r = run({"c0:vd1,2,3", "probe", "j"});
+  EXPECT_EQ(r.status, 0);
+  // The test exec's own line goes to standard output too; cut it away.
+  std::string doc_text;
+  for (const std::string &l : split_lines(r.out)) {
+    if (l.rfind("probe exec", 0) != 0) doc_text += l + "\n";
+  }
+  json_object *doc = parse_json(doc_text);
+  ASSERT_NE(doc, nullptr) << r.out;
+  EXPECT_EQ(json_keys(doc), (std::vector<std::string>{"ToolInformation", "CommandList"}));
+  json_object *list = path(doc, {"CommandList"});
+  ASSERT_EQ(json_object_array_length(list), 3u);
+  for (size_t i = 0; i < 3; i++) {
+    json_object *e = json_object_array_get_idx(list, i);
+    std::string name = "c0:vd" + std::to_string(i + 1);
+    EXPECT_STREQ(json_object_get_string(path(e, {"CommandStatus", "Virtual Drive"})), name.c_str());
+    EXPECT_EQ(json_int(e, {"CommandStatus", "StatusCode"}), 0);
+    EXPECT_EQ(json_int(e, {"CommandData", "Id"}), static_cast<int>(i + 1));
+  }
+  json_object_put(doc);
+
+  // A failure that ends the loop still prints what ran, with the failure.
+  run_result f = run({"c0:vd1,2,3", "probe", "fail=2", "code=-65541", "j"});
+  EXPECT_EQ(f.status, 251);
+  doc_text.clear();
+  for (const std::string &l : split_lines(f.out)) {
+    if (l.rfind("probe exec", 0) != 0) doc_text += l + "\n";
+  }
+  doc = parse_json(doc_text);
+  ASSERT_NE(doc, nullptr) << f.out;
+  EXPECT_EQ(json_keys(doc), (std::vector<std::string>{"ToolInformation", "CommandList"}));
+  list = path(doc, {"CommandList"});
+  ASSERT_EQ(json_object_array_length(list), 2u);
+  EXPECT_EQ(json_int(json_object_array_get_idx(list, 1), {"CommandStatus", "StatusCode"}), -65541);
+  json_object_put(doc);
+}
+
+TEST_F(host_run, ExitStatusIsTheResultModulo256ButNeverZeroForAFailure) {
+  struct {
+    const char *code;
+    int status;
+  } cases[] = {{"0", 0},     {"-65539", 253}, {"-22", 234}, {"1792", 1},
+               {"768", 1},   {"256", 1},      {"7", 7},     {"-65546", 246}};
+  for (const auto &c : cases) {
+    run_result r = run({"exit", std::string("code=") + c.code});
+    EXPECT_EQ(r.status, c.status) << c.code;
+  }
+}
+
+// The prompt of a command with a noprompt row, answered through a pipe.
+TEST_F(host_run, PromptAnswers) {
+  const std::string question =
+      "Do you confirm the execution test?\n[Warning] This is a test question.\n"
+      "Please input [y|Y] for yes, others for cancel\n"
+      "---------------------------------------------\n";
+  const std::string cancel =
+      status_block(-65546, "Fail", "Command execution error. The user canceled the operation.");
+  struct {
+    std::string input;
+    int status;
+    const char *logged;  // the answer's log entry, or NULL for none
+  } cases[] = {
+      {"y\n", 0, "user authorize [y]"},
+      {"  Y\n", 0, "user authorize [Y]"},
+      {"n\n", 246, "user refused [n]"},
+      {"yes\n", 246, "user refused [yes]"},
+      {"\n", 246, nullptr},
+      {"", 246, nullptr},
+      {std::string(15, 'a') + "\n", 246, "user refused [aaaaaaaaaaaaaaa]"},
+      {std::string(16, 'y') + "\n", 246, nullptr},
+  };
+  for (const auto &c : cases) {
+    reset_opt();
+    run_result r = run({"c0", "confirm"}, c.input);
+    EXPECT_EQ(r.status, c.status) << c.input;
+    EXPECT_NE(r.out.find(question), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("confirm sent") != std::string::npos, c.status == 0) << c.input;
+    if (c.status != 0) {
+      EXPECT_NE(r.out.find(cancel), std::string::npos) << c.input;
+    }
+    std::string l = log();
+    if (c.logged != nullptr) {
+      EXPECT_NE(l.find(std::string("] ") + c.logged + "\n"), std::string::npos) << l;
+    } else {
+      EXPECT_EQ(l.find("user "), std::string::npos) << l;
+    }
+    if (c.status != 0) {
+      EXPECT_NE(l.find("[FAILED<-65546>].\n"), std::string::npos) << l;
+    }
+  }
+
+  run_result quiet = run({"c0", "confirm", "noprompt"}, "n\n");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out.find("Do you confirm"), std::string::npos);
+  EXPECT_NE(quiet.out.find("confirm sent"), std::string::npos);
+}
+
+TEST_F(host_run, JsonModeKeepsPromptAndLogNoticesOffStandardOutput) {
+  run_result r = run({"c0", "confirm", "j"}, "y\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("Do you confirm the execution test?"), std::string::npos) << r.err;
+  std::string doc_text = r.out.substr(0, r.out.find("confirm sent")) +
+                         r.out.substr(r.out.find("confirm sent") + 13);
+  json_object *doc = parse_json(doc_text);
+  EXPECT_NE(doc, nullptr) << r.out;
+  json_object_put(doc);
+
+  // A log file that cannot be made: its notice goes to standard error.
+  reset_opt();
+  std::string dir = root_ + "/opt/corvexcli/operation_logs";
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  ASSERT_EQ(symlink((root_ + "/missing/log").c_str(), (dir + "/operations.log").c_str()), 0);
+  run_result n = run({"help", "j"});
+  EXPECT_EQ(n.status, 0);
+  json_object *d2 = parse_json(n.out);
+  EXPECT_NE(d2, nullptr) << n.out;
+  json_object_put(d2);
+  EXPECT_NE(n.err.find("create file ["), std::string::npos) << n.err;
+}
+
+// Terminal signals are ignored while the tool waits at its prompt.
+TEST_F(host_run, SignalsAreIgnoredAtThePrompt) {
+  pty_run p;
+  ASSERT_TRUE(p.start({host_tool_path(), root_, "c0", "confirm"}));
+  ASSERT_TRUE(p.wait_for("---------------------------------------------")) << p.output();
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP}) p.signal(sig);
+  p.send("\x03\x1a");  // ^C and ^Z typed on the terminal
+  usleep(200000);
+  EXPECT_TRUE(p.alive());
+  p.send("y\n");
+  EXPECT_EQ(p.finish(), 0);
+  EXPECT_NE(p.output().find("confirm sent"), std::string::npos) << p.output();
+}
+
+}  // namespace

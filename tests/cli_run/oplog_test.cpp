@@ -1,0 +1,266 @@
+// Operation log: lines, outcomes, modes, rotation, failures, login identity
+// and parallel runs, all under a host root in a temporary directory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <paths.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run_util.h"
+
+namespace {
+
+const std::regex k_prefix(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] \[pid (\d+)\] )");
+
+class oplog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = make_temp_dir();
+    mkdir((root_ + "/opt").c_str(), 0755);
+    dir_ = root_ + "/opt/corvexcli/operation_logs";
+    log_ = dir_ + "/operations.log";
+  }
+  void TearDown() override { remove_tree(root_); }
+  // An empty /opt in the host root, as a real host has.
+  void reset_opt() {
+    remove_tree(root_ + "/opt");
+    mkdir((root_ + "/opt").c_str(), 0755);
+  }
+  run_result run(const std::vector<std::string> &words, const std::string &input = "") {
+    std::vector<std::string> argv{host_tool_path(), root_};
+    argv.insert(argv.end(), words.begin(), words.end());
+    run_opts o;
+    o.input = input;
+    return run_prog(argv, o);
+  }
+  // Log lines with their date and pid prefix checked and cut off.
+  std::vector<std::string> entries(const std::string &path) {
+    std::vector<std::string> out;
+    for (const std::string &l : split_lines(read_file(path))) {
+      std::smatch m;
+      EXPECT_TRUE(std::regex_search(l, m, k_prefix)) << l;
+      out.push_back(m.suffix());
+    }
+    return out;
+  }
+  void make_log(long long size) {
+    ASSERT_EQ(system(("mkdir -p " + dir_).c_str()), 0);
+    std::string line(99, 'x');
+    line += '\n';
+    std::string data;
+    while (data.size() + line.size() <= static_cast<size_t>(size)) data += line;
+    data.append(static_cast<size_t>(size) - data.size(), 'y');
+    write_file(log_, data);
+  }
+  mode_t mode_of(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+  }
+  // A utmp database in the host root.
+  void write_utmp(const std::vector<utmp> &rows) {
+    std::string path = root_ + _PATH_UTMP;
+    ASSERT_EQ(system(("mkdir -p $(dirname " + path + ")").c_str()), 0);
+    std::string data;
+    for (const utmp &u : rows) data.append(reinterpret_cast<const char *>(&u), sizeof u);
+    write_file(path, data);
+  }
+  static utmp entry(const std::string &line, const std::string &user, const std::string &host) {
+    utmp u;
+    memset(&u, 0, sizeof u);
+    u.ut_type = USER_PROCESS;
+    memcpy(u.ut_line, line.data(), std::min(line.size(), sizeof u.ut_line));
+    memcpy(u.ut_user, user.data(), std::min(user.size(), sizeof u.ut_user));
+    memcpy(u.ut_host, host.data(), std::min(host.size(), sizeof u.ut_host));
+    return u;
+  }
+  std::string root_, dir_, log_;
+};
+
+TEST_F(oplog, BeginAndResultLinesForEachOutcome) {
+  struct {
+    std::vector<std::string> words;
+    std::string logged;
+    std::string outcome;
+  } cases[] = {
+      {{"HELP", "J"}, "corvexcli help ", "[SUCCEED]."},
+      {{"c0", "bogus"}, "corvexcli c0 bogus ", "[FAILED<-65539>]."},
+      {{"exit", "code=-125"}, "corvexcli exit code=-125 ", "[CANCELED]."},
+      {{"exit", "code=-132"}, "corvexcli exit code=-132 ", "[KILLED]."},
+      {{"exit", "code=1792"}, "corvexcli exit code=1792 ", "[FAILED<1792>]."},
+      {{"Exit", "CODE=-65541"}, "corvexcli exit code=-65541 ", "[FAILED<-65541>]."},
+  };
+  for (const auto &c : cases) {
+    reset_opt();
+    run_result r = run(c.words);
+    std::vector<std::string> e = entries(log_);
+    ASSERT_EQ(e.size(), 2u) << read_file(log_);
+    // Standard input is a pipe: no terminal, so no user and host.
+    EXPECT_EQ(e[0], "[@] [" + c.logged + "]  [Begin].");
+    EXPECT_EQ(e[1], "[@] [" + c.logged + "] " + c.outcome);
+  }
+}
+
+TEST_F(oplog, ModesOfDirectoriesAndLog) {
+  ASSERT_EQ(system(("mkdir -p " + dir_ + " && chmod 0777 " + root_ + "/opt/corvexcli " + dir_).c_str()), 0);
+  run({"help"});
+  EXPECT_EQ(mode_of(root_ + "/opt/corvexcli"), 0750u);
+  EXPECT_EQ(mode_of(dir_), 0750u);
+  EXPECT_EQ(mode_of(log_), 0640u);
+  reset_opt();
+  run({"help"});
+  EXPECT_EQ(mode_of(root_ + "/opt/corvexcli"), 0750u);
+  EXPECT_EQ(mode_of(dir_), 0750u);
+  EXPECT_EQ(mode_of(log_), 0640u);
+}
+
+TEST_F(oplog, RotatesOnlyAboveFourMebibytes) {
+  make_log(4194304);
+  std::string full = read_file(log_);
+  run({"help"});
+  EXPECT_NE(access((log_ + ".old").c_str(), F_OK), 0);
+  std::string after = read_file(log_);
+  EXPECT_EQ(after.substr(0, full.size()), full);
+  EXPECT_GT(after.size(), full.size());
+
+  reset_opt();
+  make_log(4194305);
+  std::string before = read_file(log_);
+  run({"help"});
+  EXPECT_EQ(read_file(log_ + ".old"), before);
+  EXPECT_EQ(mode_of(log_ + ".old"), 0440u);
+  EXPECT_EQ(mode_of(log_), 0640u);
+  std::vector<std::string> e = entries(log_);
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_EQ(e[0], "The old operation log has been backed up to " + log_ + ".old.");
+  EXPECT_EQ(e[1], "[@] [corvexcli help ]  [Begin].");
+}
+
+TEST_F(oplog, UnwritableLogNeverStopsTheTool) {
+  run_result plain = run({"help"});
+  reset_opt();
+  // /opt/corvexcli is a file: no directory can be made below it.
+  ASSERT_EQ(system(("mkdir -p " + root_ + "/opt && touch " + root_ + "/opt/corvexcli").c_str()), 0);
+  run_result r = run({"help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(mask_build_time(r.out), mask_build_time(plain.out));
+  EXPECT_NE(access(dir_.c_str(), F_OK), 0);
+
+  // The log cannot be created: the tool says so and runs.
+  reset_opt();
+  ASSERT_EQ(system(("mkdir -p " + dir_).c_str()), 0);
+  ASSERT_EQ(symlink((root_ + "/missing/operations.log").c_str(), log_.c_str()), 0);
+  r = run({"help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("create file [" + log_ + "] fail.\nLog file roolback failed.\n", 0), 0u)
+      << r.out;
+  EXPECT_NE(r.out.find("Status Code = 0 "), std::string::npos);
+}
+
+TEST_F(oplog, CommandTooLongForTheLineLogsNothing) {
+  run_result r = run({"help", std::string(2100, 'x')});
+  EXPECT_EQ(r.status, 253);
+  EXPECT_EQ(read_file(log_), "");
+  // Words that fit the line are logged whole.
+  std::string word(1900, 'w');
+  r = run({"exit", "code=0", word});
+  std::vector<std::string> e = entries(log_);
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_NE(e[0].find(word + " ]  [Begin]."), std::string::npos);
+}
+
+TEST_F(oplog, LoginUserAndHostFromTheTerminal) {
+  struct {
+    const char *line;  // NULL: the terminal of the run
+    const char *user;
+    const char *host;
+    std::string ident;
+  } cases[] = {
+      {nullptr, "alice", "example.net", "alice@example.net"},
+      {nullptr, "bob", "", "bob@unknow"},
+      {nullptr, "", "example.net", "unkonw@example.net"},
+      {"pts/none", "carol", "x", "@"},
+  };
+  for (const auto &c : cases) {
+    reset_opt();
+    pty_run p;
+    ASSERT_FALSE(p.line().empty());
+    write_utmp({entry("tty9", "other", "elsewhere"),
+                entry(c.line != nullptr ? c.line : p.line(), c.user, c.host)});
+    ASSERT_TRUE(p.start({host_tool_path(), root_, "help"}));
+    EXPECT_EQ(p.finish(), 0);
+    std::vector<std::string> e = entries(log_);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0], "[" + c.ident + "] [corvexcli help ]  [Begin].") << c.ident;
+  }
+}
+
+TEST_F(oplog, LocalConsoleWithoutHostIsLocalhost) {
+  reset_opt();
+  write_utmp({entry("tty", "dave", "")});
+  pty_run p(true);
+  ASSERT_TRUE(p.start({host_tool_path(), root_, "help"}));
+  EXPECT_EQ(p.finish(), 0);
+  std::vector<std::string> e = entries(log_);
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0], "[dave@localhost] [corvexcli help ]  [Begin].");
+}
+
+TEST_F(oplog, LongUserAndHostAreCutNotRefused) {
+  pty_run p;
+  std::string user(32, 'u'), host(256, 'h');
+  write_utmp({entry(p.line(), user, host)});
+  ASSERT_TRUE(p.start({host_tool_path(), root_, "exit", "code=0"}));
+  EXPECT_EQ(p.finish(), 0);
+  std::vector<std::string> e = entries(log_);
+  ASSERT_EQ(e.size(), 2u);
+  std::string ident = (user + "@" + host).substr(0, 287);
+  EXPECT_EQ(e[0], "[" + ident + "] [corvexcli exit code=0 ]  [Begin].");
+  EXPECT_EQ(e[1], "[" + ident + "] [corvexcli exit code=0 ] [SUCCEED].");
+}
+
+// Sixteen runs at once over a log just past the limit: exactly one rotates,
+// and every begin and result line lands whole in the new log.
+TEST_F(oplog, ParallelRunsRotateOnceAndLoseNoLine) {
+  make_log(4194305);
+  std::string before = read_file(log_);
+  std::vector<pid_t> pids;
+  for (int i = 0; i < 16; i++) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      std::string code = "code=" + std::to_string(i);
+      execl(host_tool_path().c_str(), "cli_run_host", root_.c_str(), "exit", code.c_str(),
+            static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st));
+  }
+  EXPECT_EQ(read_file(log_ + ".old"), before);
+  std::vector<std::string> e = entries(log_);
+  ASSERT_EQ(e.size(), 33u) << read_file(log_);
+  EXPECT_EQ(e[0], "The old operation log has been backed up to " + log_ + ".old.");
+  std::multiset<std::string> lines(e.begin() + 1, e.end());
+  for (int i = 0; i < 16; i++) {
+    std::string words = "[@] [corvexcli exit code=" + std::to_string(i) + " ] ";
+    EXPECT_EQ(lines.count(words + " [Begin]."), 1u) << i;
+    EXPECT_EQ(lines.count(words + (i == 0 ? "[SUCCEED]." : "[FAILED<" + std::to_string(i) + ">].")), 1u) << i;
+  }
+}
+
+}  // namespace
