@@ -1,6 +1,5 @@
 #include "cli/cli_prompt.h"
 
-#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -12,22 +11,7 @@
 
 namespace {
 
-constexpr size_t k_answer_size = 16;
-
-// Reads one blank-delimited word of at most size - 1 characters; false at
-// end of input or for a longer word.
-bool read_word(FILE *in, char *word, size_t size) {
-  int c = fgetc(in);
-  while (c != EOF && isspace(c)) c = fgetc(in);
-  size_t n = 0;
-  while (c != EOF && !isspace(c)) {
-    if (n + 1 >= size) return false;
-    word[n++] = static_cast<char>(c);
-    c = fgetc(in);
-  }
-  word[n] = '\0';
-  return n > 0;
-}
+constexpr unsigned k_answer_size = 16;
 
 }  // namespace
 
@@ -49,8 +33,9 @@ int param_confirm(struct cli_param *row, void *block) {
   fflush(stdout);
   fflush(out);
 
-  char answer[k_answer_size];
-  if (!read_word(stdin, answer, sizeof answer)) {
+  // One blank-delimited word; a longer one than the buffer is no answer.
+  char answer[k_answer_size] = {0};
+  if (scanf_s("%s", answer, k_answer_size) != 1) {
     CLI_DIAG(1, "user input error\n");
     return CLI_ERR_USER_CANCEL;
   }
