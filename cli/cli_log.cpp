@@ -125,12 +125,10 @@ void write_locked(const char *text) {
   if (compose_entry(entry, text)) append_entry(entry, strlen(entry));
 }
 
-bool path_exists(const char *path) { return access(path, F_OK) == 0; }
-
 // Exists or is made (0700), then 0750 in every case.
 int prepare_dir(const char *dir) {
-  if (!path_exists(dir)) {
-    int r = mkdir(dir, 0700);
+  if (file_exists(dir) != 0) {
+    int r = file_mkdir(dir);
     if (r != 0) return r;
   }
   (void)chmod(dir, 0750);
@@ -163,7 +161,7 @@ int oplog_init(void) {
   if (r != 0) return r;
 
   dir_lock lock(g_log_dir, LOCK_EX);
-  if (!path_exists(g_log_path)) return create_log();
+  if (file_exists(g_log_path) != 0) return create_log();
   struct stat st;
   if (stat(g_log_path, &st) != 0 || st.st_size <= OPLOG_ROTATE_SIZE) return 0;
   if (rename(g_log_path, g_backup_path) != 0) {
