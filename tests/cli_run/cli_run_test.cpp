@@ -81,28 +81,7 @@ std::vector<std::string> json_keys(json_object *obj) {
   return keys;
 }
 
-class host_run : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root_ = make_temp_dir();
-    mkdir((root_ + "/opt").c_str(), 0755);
-  }
-  void TearDown() override { remove_tree(root_); }
-  // An empty /opt in the host root, as a real host has.
-  void reset_opt() {
-    remove_tree(root_ + "/opt");
-    mkdir((root_ + "/opt").c_str(), 0755);
-  }
-  run_result run(const std::vector<std::string> &words, const std::string &input = "") {
-    std::vector<std::string> argv{host_tool_path(), root_};
-    argv.insert(argv.end(), words.begin(), words.end());
-    run_opts o;
-    o.input = input;
-    return run_prog(argv, o);
-  }
-  std::string log() { return read_file(root_ + "/opt/corvexcli/operation_logs/operations.log"); }
-  std::string root_;
-};
+using host_run = host_root_test;
 
 TEST(CliRun, NoWordsPrintsBannerAndGeneralHelp) {
   run_result r = tool({});

@@ -21,26 +21,12 @@ namespace {
 
 const std::regex k_prefix(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] \[pid (\d+)\] )");
 
-class oplog : public ::testing::Test {
+class oplog : public host_root_test {
  protected:
   void SetUp() override {
-    root_ = make_temp_dir();
-    mkdir((root_ + "/opt").c_str(), 0755);
+    host_root_test::SetUp();
     dir_ = root_ + "/opt/corvexcli/operation_logs";
     log_ = dir_ + "/operations.log";
-  }
-  void TearDown() override { remove_tree(root_); }
-  // An empty /opt in the host root, as a real host has.
-  void reset_opt() {
-    remove_tree(root_ + "/opt");
-    mkdir((root_ + "/opt").c_str(), 0755);
-  }
-  run_result run(const std::vector<std::string> &words, const std::string &input = "") {
-    std::vector<std::string> argv{host_tool_path(), root_};
-    argv.insert(argv.end(), words.begin(), words.end());
-    run_opts o;
-    o.input = input;
-    return run_prog(argv, o);
   }
   // Log lines with their date and pid prefix checked and cut off.
   std::vector<std::string> entries(const std::string &path) {
@@ -82,7 +68,7 @@ class oplog : public ::testing::Test {
     memcpy(u.ut_host, host.data(), std::min(host.size(), sizeof u.ut_host));
     return u;
   }
-  std::string root_, dir_, log_;
+  std::string dir_, log_;
 };
 
 TEST_F(oplog, BeginAndResultLinesForEachOutcome) {

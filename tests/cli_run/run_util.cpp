@@ -10,6 +10,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -254,4 +255,28 @@ std::string mask_build_time(const std::string &text) {
   static const std::regex json("\"BuildTime\":\"[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9:]{8}\"");
   std::string r = std::regex_replace(text, banner, "Build Time: <build time>");
   return std::regex_replace(r, json, "\"BuildTime\":\"<build time>\"");
+}
+
+void host_root_test::SetUp() {
+  root_ = make_temp_dir();
+  ASSERT_FALSE(root_.empty());
+  reset_opt();
+}
+
+// An empty /opt, as a real host has.
+void host_root_test::reset_opt() {
+  remove_tree(root_ + "/opt");
+  mkdir((root_ + "/opt").c_str(), 0755);
+}
+
+run_result host_root_test::run(const std::vector<std::string> &words, const std::string &input) {
+  std::vector<std::string> argv{host_tool_path(), root_};
+  argv.insert(argv.end(), words.begin(), words.end());
+  run_opts o;
+  o.input = input;
+  return run_prog(argv, o);
+}
+
+std::string host_root_test::log() {
+  return read_file(root_ + "/opt/corvexcli/operation_logs/operations.log");
 }

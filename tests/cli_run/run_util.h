@@ -3,6 +3,7 @@
 #ifndef CORVEX_TESTS_RUN_UTIL_H
 #define CORVEX_TESTS_RUN_UTIL_H
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <string>
@@ -68,5 +69,16 @@ void remove_tree(const std::string &path);
 std::vector<std::string> split_lines(const std::string &text);
 // Replaces the build time of the banner and of the JSON tool information.
 std::string mask_build_time(const std::string &text);
+
+// A temporary host root with an empty /opt, run through cli_run_host.
+class host_root_test : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override { remove_tree(root_); }
+  void reset_opt();
+  run_result run(const std::vector<std::string> &words, const std::string &input = "");
+  std::string log();
+  std::string root_;
+};
 
 #endif
