@@ -10,7 +10,6 @@
 #include <utmp.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,7 +18,17 @@
 
 namespace {
 
-const std::regex k_prefix(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] \[pid (\d+)\] )");
+// Cuts "[YYYY-MM-DD hh:mm:ss] [pid N] " off a log line; false without it.
+bool cut_prefix(const std::string &line, std::string *rest) {
+  if (!has_shape(line, 0, "[####-##-## ##:##:##] [pid #")) return false;
+  size_t end = line.find("] ", 28);
+  if (end == std::string::npos) return false;
+  for (size_t i = 27; i < end; i++) {
+    if (line[i] < '0' || line[i] > '9') return false;
+  }
+  *rest = line.substr(end + 2);
+  return true;
+}
 
 class oplog : public host_root_test {
  protected:
@@ -32,9 +41,9 @@ class oplog : public host_root_test {
   std::vector<std::string> entries(const std::string &path) {
     std::vector<std::string> out;
     for (const std::string &l : split_lines(read_file(path))) {
-      std::smatch m;
-      EXPECT_TRUE(std::regex_search(l, m, k_prefix)) << l;
-      out.push_back(m.suffix());
+      std::string rest;
+      EXPECT_TRUE(cut_prefix(l, &rest)) << l;
+      out.push_back(rest);
     }
     return out;
   }

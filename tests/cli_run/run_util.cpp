@@ -1,5 +1,6 @@
 #include "run_util.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -17,7 +18,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -250,11 +250,33 @@ std::vector<std::string> split_lines(const std::string &text) {
   return lines;
 }
 
+bool has_shape(const std::string &text, size_t at, const char *shape) {
+  for (size_t i = 0; shape[i] != '\0'; i++) {
+    if (at + i >= text.size()) return false;
+    unsigned char c = static_cast<unsigned char>(text[at + i]);
+    bool ok;
+    switch (shape[i]) {
+      case '#': ok = isdigit(c) != 0; break;
+      case '?': ok = isdigit(c) != 0 || c == ' '; break;
+      case '@': ok = isalpha(c) != 0; break;
+      default: ok = c == static_cast<unsigned char>(shape[i]); break;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
 std::string mask_build_time(const std::string &text) {
-  static const std::regex banner("Build Time: [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9:]{8}");
-  static const std::regex json("\"BuildTime\":\"[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9:]{8}\"");
-  std::string r = std::regex_replace(text, banner, "Build Time: <build time>");
-  return std::regex_replace(r, json, "\"BuildTime\":\"<build time>\"");
+  static const char *const shape = "@@@ ?# #### ##:##:##";
+  static const size_t width = strlen(shape);
+  std::string r = text;
+  for (const char *key : {"Build Time: ", "\"BuildTime\":\""}) {
+    size_t klen = strlen(key);
+    for (size_t at = r.find(key); at != std::string::npos; at = r.find(key, at + 1)) {
+      if (has_shape(r, at + klen, shape)) r.replace(at + klen, width, "<build time>");
+    }
+  }
+  return r;
 }
 
 void host_root_test::SetUp() {

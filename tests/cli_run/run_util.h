@@ -67,6 +67,9 @@ void write_file(const std::string &path, const std::string &data);
 std::string make_temp_dir();
 void remove_tree(const std::string &path);
 std::vector<std::string> split_lines(const std::string &text);
+// True when text at `at` has the shape: '#' a digit, '?' a digit or a blank,
+// '@' a letter, anything else itself.
+bool has_shape(const std::string &text, size_t at, const char *shape);
 // Replaces the build time of the banner and of the JSON tool information.
 std::string mask_build_time(const std::string &text);
 
