@@ -33,7 +33,10 @@ void expect_golden(const std::string &name, const std::string &text) {
     write_file(k_golden + name, masked);
     return;
   }
-  EXPECT_EQ(masked, read_file(k_golden + name)) << "golden file " << name;
+  EXPECT_EQ(masked, read_file(k_golden + name))
+      << "golden file tests/cli_run/golden/" << name
+      << "; when the change of output is intended, rewrite it by running this test with "
+         "CORVEX_UPDATE_GOLDEN=1 and review the diff";
 }
 
 std::string status_block(int code, const char *status, const char *desc) {
