@@ -56,6 +56,8 @@ const MemCase kCases[] = {
     {"size at limit", Fn::Cpy, 0, VELLUMC_MAX_BYTES, kOther, 4, VELLUMC_OK, Effect::Copy},
     {"NULL dest", Fn::Cpy, kNull, 8, kOther, 1, VELLUMC_EINVAL, Effect::None},
     {"NULL src zeroes", Fn::Cpy, 0, 8, kNull, 4, VELLUMC_EINVAL_CLEARED, Effect::Zero},
+    {"NULL src before count 0", Fn::Cpy, 0, 8, kNull, 0, VELLUMC_EINVAL_CLEARED, Effect::Zero},
+    {"NULL dest and src", Fn::Cpy, kNull, 8, kNull, 4, VELLUMC_EINVAL, Effect::None},
     {"count above size", Fn::Cpy, 0, 8, kOther, 9, VELLUMC_ERANGE_CLEARED, Effect::Zero},
     {"src inside dest", Fn::Cpy, 0, 8, 2, 4, VELLUMC_EOVERLAP_CLEARED, Effect::Zero},
     {"dest inside src", Fn::Cpy, 2, 8, 0, 4, VELLUMC_EOVERLAP_CLEARED, Effect::Zero},
@@ -71,6 +73,8 @@ const MemCase kCases[] = {
     {"move NULL dest", Fn::Move, kNull, 8, 2, 4, VELLUMC_EINVAL, Effect::None},
     {"move NULL src", Fn::Move, 0, 8, kNull, 4, VELLUMC_EINVAL_CLEARED, Effect::Zero},
     {"move count above", Fn::Move, 0, 8, 2, 9, VELLUMC_ERANGE_CLEARED, Effect::Zero},
+    {"move NULL src, count 0", Fn::Move, 0, 8, kNull, 0, VELLUMC_EINVAL_CLEARED, Effect::Zero},
+    {"move touching", Fn::Move, 0, 4, 4, 4, VELLUMC_OK, Effect::Copy},
     {"move same", Fn::Move, 0, 8, 0, 8, VELLUMC_OK, Effect::None},
     // memset_s
     {"set", Fn::Set, 1, 8, kNull, 5, VELLUMC_OK, Effect::Set},
