@@ -4,6 +4,7 @@
 #include "vellumc/print_engine.h"
 
 #include <limits.h>
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -75,12 +76,40 @@ enum : uint32_t {
   F_INTMAX = 1u << 18,
 };
 
+// Flag bits of the flag characters and of the sizes that set one bit.
+constexpr std::array<uint32_t, 256> make_flag_bits() {
+  std::array<uint32_t, 256> t{};
+  t['+'] = F_PLUS;
+  t[' '] = F_SPACE;
+  t['-'] = F_LEFT;
+  t['#'] = F_ALT;
+  t['0'] = F_ZERO;
+  t['L'] = F_LONG_DOUBLE | F_64;
+  t['q'] = F_LONG_DOUBLE | F_64;
+  t['j'] = F_INTMAX;
+  t['z'] = F_SIZE;
+  t['Z'] = F_SIZE;
+  t['t'] = F_PTRDIFF;
+  t['w'] = F_WIDE;
+  return t;
+}
+constexpr std::array<uint32_t, 256> kFlagBits = make_flag_bits();
+
+enum : uint8_t { KIND_INTEGER, KIND_TEXT, KIND_FLOAT };
+constexpr std::array<uint8_t, 256> make_kinds() {
+  std::array<uint8_t, 256> t{};
+  for (char c : std::string_view("cCsS")) t[static_cast<unsigned char>(c)] = KIND_TEXT;
+  for (char c : std::string_view("eEfFgG")) t[static_cast<unsigned char>(c)] = KIND_FLOAT;
+  return t;
+}
+constexpr std::array<uint8_t, 256> kKinds = make_kinds();
+
 constexpr int32_t kMaxStarValue = 214748360;  // a "*" width or precision above it fails
 constexpr int32_t kMaxDigitsSoFar = 21474836; // one more digit would pass the limit
 constexpr int32_t kMaxDoublePrecision = 214748011;
 constexpr int32_t kMaxLongDoublePrecision = 214743388;
-constexpr int32_t kDoubleRoom = 351;        // beyond the precision, any double text
-constexpr int32_t kLongDoubleRoom = 4974;   // beyond the precision, any long double text
+constexpr uint64_t kDoubleRoom = 351;       // beyond the precision, any double text
+constexpr uint64_t kLongDoubleRoom = 4974;  // beyond the precision, any long double text
 constexpr int32_t kBufferSize = 512;
 constexpr int32_t kMaxNarrowLength = 0x7fffffff;
 constexpr size_t kMaxWideLength = 0x20000000;
@@ -138,68 +167,97 @@ inline unsigned class_of(C ch) {
   }
 }
 
+// A character as an unsigned code: switches on it then need no
+// overflow-checked arithmetic.
+inline uint32_t code(char ch) { return static_cast<unsigned char>(ch); }
+inline uint32_t code(wchar_t ch) { return static_cast<uint32_t>(ch); }
+
 // ---- output stream -------------------------------------------------------
 
-// Stores n elements, or as many as fit and then marks the stream full.
+// The engine's view of a print_stream: the room left is kept unsigned so the
+// hot path needs no overflow-checked arithmetic; "full" stands for a count
+// below zero.
 template <class C>
-inline bool put_run(basic_print_stream<C> &s, const C *src, size_t n) {
-  if (n <= static_cast<size_t>(s.count)) {
-    memcpy(s.pos, src, n * sizeof(C));
-    s.pos += n;
-    s.count -= static_cast<int32_t>(n);
+struct writer {
+  C *pos;
+  uint32_t room;
+  bool full;
+};
+
+// Stores n elements, or as many as fit and then marks the output full.
+template <class C>
+inline bool put_run(writer<C> &w, const C *src, size_t n) {
+  if (n <= w.room) {
+    if (n <= 8) {
+      for (size_t i = 0; i < n; ++i) w.pos[i] = src[i];
+    } else {
+      memcpy(w.pos, src, n * sizeof(C));
+    }
+    w.pos += n;
+    w.room -= static_cast<uint32_t>(n);
     return true;
   }
-  if (s.count > 0) {
-    memcpy(s.pos, src, static_cast<size_t>(s.count) * sizeof(C));
-    s.pos += s.count;
-  }
-  s.count = -1;
+  memcpy(w.pos, src, w.room * sizeof(C));
+  w.pos += w.room;
+  w.room = 0;
+  w.full = true;
   return false;
 }
 
 template <class C>
-inline bool put_one(basic_print_stream<C> &s, C ch) {
-  if (s.count <= 0) {
-    s.count = -1;
+inline bool put_one(writer<C> &w, C ch) {
+  if (w.room == 0) {
+    w.full = true;
     return false;
   }
-  --s.count;
-  *s.pos++ = ch;
+  --w.room;
+  *w.pos++ = ch;
   return true;
 }
 
+// Room for n elements: how many of them to store; marks the output full
+// when that is fewer than n.
 template <class C>
-inline bool put_fill(basic_print_stream<C> &s, C ch, int32_t n) {
-  bool fits = n <= s.count;
-  int32_t k = fits ? n : s.count;
-  if constexpr (std::is_same_v<C, char>) {
-    memset(s.pos, ch, static_cast<size_t>(k));
-  } else {
-    wmemset(s.pos, ch, static_cast<size_t>(k));
+inline uint32_t reserve(writer<C> &w, uint32_t n) {
+  if (n <= w.room) {
+    w.room -= n;
+    return n;
   }
-  s.pos += k;
-  s.count = fits ? s.count - n : -1;
-  return fits;
+  uint32_t k = w.room;
+  w.room = 0;
+  w.full = true;
+  return k;
 }
 
-// Narrow text of n bytes. The wide stream converts it character by
+template <class C>
+inline bool put_fill(writer<C> &w, C ch, uint32_t n) {
+  uint32_t k = reserve(w, n);
+  if constexpr (std::is_same_v<C, char>) {
+    memset(w.pos, ch, k);
+  } else {
+    wmemset(w.pos, ch, k);
+  }
+  w.pos += k;
+  return k == n;
+}
+
+// Narrow text of n bytes. The wide output converts it character by
 // character with the restartable mbrtowc.
 template <class C>
-bool put_narrow(basic_print_stream<C> &s, const char *text, int32_t n) {
+bool put_narrow(writer<C> &w, const char *text, size_t n) {
   if constexpr (std::is_same_v<C, char>) {
-    return put_run(s, text, static_cast<size_t>(n));
+    return put_run(w, text, n);
   } else {
     mbstate_t state{};
     const size_t most = MB_CUR_MAX;
     while (n > 0) {
       wchar_t wc = 0;
-      size_t left = static_cast<size_t>(n);
-      size_t r = mbrtowc(&wc, text, left < most ? left : most, &state);
+      size_t r = mbrtowc(&wc, text, n < most ? n : most, &state);
       if (r == static_cast<size_t>(-1) || r == static_cast<size_t>(-2)) return false;
       if (r == 0) r = 1;  // an embedded NUL is one byte
-      if (!put_one(s, wc)) return false;
+      if (!put_one(w, wc)) return false;
       text += r;
-      n -= static_cast<int32_t>(r);
+      n -= r;
     }
     return true;
   }
@@ -207,32 +265,30 @@ bool put_narrow(basic_print_stream<C> &s, const char *text, int32_t n) {
 
 // Text known to be ASCII (digits, "(nil)"): widened directly.
 template <class C>
-inline bool put_ascii(basic_print_stream<C> &s, const char *text, int32_t n) {
+inline bool put_ascii(writer<C> &w, const char *text, uint32_t n) {
   if constexpr (std::is_same_v<C, char>) {
-    return put_run(s, text, static_cast<size_t>(n));
+    return put_run(w, text, n);
   } else {
-    bool fits = n <= s.count;
-    int32_t k = fits ? n : s.count;
-    for (int32_t i = 0; i < k; ++i) s.pos[i] = static_cast<unsigned char>(text[i]);
-    s.pos += k;
-    s.count = fits ? s.count - n : -1;
-    return fits;
+    uint32_t k = reserve(w, n);
+    for (uint32_t i = 0; i < k; ++i) w.pos[i] = static_cast<unsigned char>(text[i]);
+    w.pos += k;
+    return k == n;
   }
 }
 
-// Wide text of n elements. The narrow stream converts each character into
+// Wide text of n elements. The narrow output converts each character into
 // a local buffer first and stores only what fits.
 template <class C>
-bool put_wide(basic_print_stream<C> &s, const wchar_t *text, int32_t n) {
+bool put_wide(writer<C> &w, const wchar_t *text, size_t n) {
   if constexpr (std::is_same_v<C, wchar_t>) {
-    return put_run(s, text, static_cast<size_t>(n));
+    return put_run(w, text, n);
   } else {
     mbstate_t state{};
     char mb[MB_LEN_MAX];
-    for (int32_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i) {
       size_t r = wcrtomb(mb, text[i], &state);
       if (r == static_cast<size_t>(-1) || r < 1 || r > sizeof mb) return false;
-      if (!put_run(s, mb, r)) return false;
+      if (!put_run(w, mb, r)) return false;
     }
     return true;
   }
@@ -240,26 +296,29 @@ bool put_wide(basic_print_stream<C> &s, const wchar_t *text, int32_t n) {
 
 // Padding, prefix and text of a character, string or integer conversion.
 template <class C>
-bool put_converted(basic_print_stream<C> &s, conversion &c, bool ascii) {
-  int64_t pad = static_cast<int64_t>(c.width) - c.text_length - c.prefix_length;
-  c.padding = pad > 0 ? static_cast<int32_t>(pad) : 0;
+bool put_converted(writer<C> &w, conversion &c, bool ascii) {
+  const auto length = static_cast<uint32_t>(c.text_length);
+  const uint32_t used = length + static_cast<uint32_t>(c.prefix_length);
+  const auto width = static_cast<uint32_t>(c.width);
+  const uint32_t pad = width > used ? width - used : 0;
+  c.padding = static_cast<int32_t>(pad);
   const uint32_t f = c.flags;
-  if (!(f & (F_LEFT | F_ZERO)) && c.padding > 0 && !put_fill(s, C(' '), c.padding)) return false;
-  for (int32_t i = 0; i < c.prefix_length; ++i) {
-    if (!put_one(s, static_cast<C>(c.prefix[i]))) return false;
+  if (!(f & (F_LEFT | F_ZERO)) && pad > 0 && !put_fill(w, C(' '), pad)) return false;
+  if (c.prefix_length > 0) {
+    if (!put_one(w, static_cast<C>(c.prefix[0]))) return false;
+    if (c.prefix_length > 1 && !put_one(w, static_cast<C>(c.prefix[1]))) return false;
   }
-  if ((f & F_ZERO) && !(f & F_LEFT) && c.padding > 0 && !put_fill(s, C('0'), c.padding))
-    return false;
+  if ((f & F_ZERO) && !(f & F_LEFT) && pad > 0 && !put_fill(w, C('0'), pad)) return false;
   bool ok;
   if (c.text_wide) {
-    ok = put_wide(s, static_cast<const wchar_t *>(c.text), c.text_length);
+    ok = put_wide(w, static_cast<const wchar_t *>(c.text), length);
   } else if (ascii) {
-    ok = put_ascii(s, static_cast<const char *>(c.text), c.text_length);
+    ok = put_ascii(w, static_cast<const char *>(c.text), length);
   } else {
-    ok = put_narrow(s, static_cast<const char *>(c.text), c.text_length);
+    ok = put_narrow(w, static_cast<const char *>(c.text), length);
   }
   if (!ok) return false;
-  if ((f & F_LEFT) && c.padding > 0 && !put_fill(s, C(' '), c.padding)) return false;
+  if ((f & F_LEFT) && pad > 0 && !put_fill(w, C(' '), pad)) return false;
   return true;
 }
 
@@ -316,33 +375,26 @@ uint64_t integer_argument(uint32_t f, va_list *ap) {
                    : bits == 16 ? static_cast<unsigned short>(v) : static_cast<unsigned>(v);
 }
 
-void convert_integer(conversion &c, char type, va_list *ap) {
+void convert_integer(conversion &c, char letter, va_list *ap) {
+  const uint32_t type = code(letter);
   uint32_t &f = c.flags;
-  switch (type) {
-    case 'd':
-    case 'i':
-      f |= F_SIGNED;
-      break;
-    case 'o':
-      c.radix = 8;
-      if (f & F_ALT) f |= F_FORCE_OCTAL;
-      break;
-    case 'p':
+  if (type == 'd' || type == 'i') {
+    f |= F_SIGNED;
+  } else if (type == 'o') {
+    c.radix = 8;
+    if (f & F_ALT) f |= F_FORCE_OCTAL;
+  } else if (type == 'x' || type == 'X' || type == 'p') {
+    if (type == 'p') {
       f |= F_POINTER | F_INT64 | F_ALT;
       c.precision = 0;
-      [[fallthrough]];
-    case 'x':
-    case 'X':
-      c.digits = type == 'X' ? kUpperDigits : kLowerDigits;
-      c.radix = 16;
-      if (f & F_ALT) {
-        c.prefix[0] = '0';
-        c.prefix[1] = c.digits[16];
-        c.prefix_length = 2;
-      }
-      break;
-    default:
-      break;
+    }
+    c.digits = type == 'X' ? kUpperDigits : kLowerDigits;
+    c.radix = 16;
+    if (f & F_ALT) {
+      c.prefix[0] = '0';
+      c.prefix[1] = c.digits[16];
+      c.prefix_length = 2;
+    }
   }
   uint64_t v = type == 'p' ? reinterpret_cast<uintptr_t>(va_arg(*ap, void *))
                            : integer_argument(f, ap);
@@ -368,8 +420,17 @@ void convert_integer(conversion &c, char type, va_list *ap) {
   } else {
     precision = 1;
   }
-  while (end - p < precision) *--p = '0';
-  if ((f & F_FORCE_OCTAL) && (p == end || *p != '0') && p > c.buffer) *--p = '0';
+  auto length = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(end) - reinterpret_cast<uintptr_t>(p));
+  if (length < static_cast<uint32_t>(precision)) {
+    const uint32_t zeros = static_cast<uint32_t>(precision) - length;
+    p -= zeros;
+    memset(p, '0', zeros);
+    length += zeros;
+  }
+  if ((f & F_FORCE_OCTAL) && (length == 0 || *p != '0') && length < kBufferSize) {
+    *--p = '0';
+    ++length;
+  }
   if (f & F_SIGNED) {
     char sign = (f & F_NEGATIVE) ? '-' : (f & F_PLUS) ? '+' : (f & F_SPACE) ? ' ' : '\0';
     if (sign != '\0') {
@@ -378,8 +439,8 @@ void convert_integer(conversion &c, char type, va_list *ap) {
     }
   }
   c.text = p;
-  c.text_length = static_cast<int32_t>(end - p);
-  if ((f & F_POINTER) && c.text_length == 0) {
+  c.text_length = static_cast<int32_t>(length);
+  if ((f & F_POINTER) && length == 0) {
     c.text = "(nil)";
     c.text_length = 5;
     f &= ~F_ZERO;
@@ -442,30 +503,11 @@ struct free_delete {
   void operator()(char *p) const { free(p); }
 };
 
-// The C library formats the value with a specification rebuilt from the
-// parsed fields, so the length it reads always matches the argument taken.
-// The argument is always consumed; a text that cannot be produced is left
-// out and the call goes on.
-template <class C>
-bool convert_float(basic_print_stream<C> &s, conversion &c, char type, va_list *ap) {
-  const bool ld = (c.flags & F_LONG_DOUBLE) != 0;
-  long double lv = 0;
-  double dv = 0;
-  if (ld) {
-    lv = va_arg(*ap, long double);
-  } else {
-    dv = va_arg(*ap, double);
-  }
-  const int32_t precision = c.precision < 0 ? 6 : c.precision;
-  if (precision > (ld ? kMaxLongDoublePrecision : kMaxDoublePrecision)) return true;
-  int64_t size = static_cast<int64_t>(precision) + (ld ? kLongDoubleRoom : kDoubleRoom);
-  // A width at or above the room must still leave space for the terminator.
-  if (static_cast<int64_t>(c.width) + 2 > size) size = static_cast<int64_t>(c.width) + 2;
-
-  char spec[16];
+// "%" with the flags, "*.*", "L" for long double and the conversion: the
+// C library reads exactly the arguments the engine passes.
+void float_spec(char (&spec)[16], uint32_t f, bool ld, char type) {
   size_t n = 0;
   spec[n++] = '%';
-  const uint32_t f = c.flags;
   if (f & F_LEFT) spec[n++] = '-';
   if (f & F_PLUS) spec[n++] = '+';
   if (f & F_SPACE) spec[n++] = ' ';
@@ -477,7 +519,110 @@ bool convert_float(basic_print_stream<C> &s, conversion &c, char type, va_list *
   if (ld) spec[n++] = 'L';
   spec[n++] = type;
   spec[n] = '\0';
+}
 
+// "%.<precision><type>" for strfromd.
+void plain_spec(char (&spec)[16], int32_t precision, char type) {
+  spec[0] = '%';
+  spec[1] = '.';
+  if (precision < 10) {
+    spec[2] = static_cast<char>('0' + precision);
+    spec[3] = type;
+    spec[4] = '\0';
+    return;
+  }
+  char digits[12];
+  char *const end = digits + sizeof digits;
+  char *first = decimal_digits(end, static_cast<uint64_t>(precision));
+  const auto count = static_cast<size_t>(reinterpret_cast<uintptr_t>(end) - reinterpret_cast<uintptr_t>(first));
+  memcpy(spec + 2, first, count);
+  spec[2 + count] = type;
+  spec[3 + count] = '\0';
+}
+
+// Only a precision: strfromd gives the same text as the C library's printf
+// without going through its printf parser.
+inline bool plain_double(const conversion &c, bool ld) {
+  return !ld && c.width == 0 &&
+         !(c.flags & (F_LEFT | F_PLUS | F_SPACE | F_ALT | F_ZERO));
+}
+
+// Longest text of a plain double conversion of v. strfromd is only ever
+// given room for its whole text: it can write past a shorter bound.
+uint64_t plain_bound(double v, int32_t precision, char type) {
+  const uint64_t p = static_cast<uint32_t>(precision);
+  if (type == 'f' || type == 'F') {
+    // sign, up to 17 digits before the point, the point; nan and inf are shorter
+    if (!isfinite(v) || fabs(v) < 1e17) return p + 20;
+    return p + kDoubleRoom;
+  }
+  return (p == 0 ? 1 : p) + 9;  // sign, digit, point, "e+308"
+}
+
+// One value into buf, at most size bytes with the terminator; the C
+// library's result. Plain doubles only when size holds the whole text.
+inline int format_float(char *buf, size_t size, const conversion &c, char type,
+                        int32_t precision, bool plain, bool ld, double dv, long double lv) {
+  char spec[16];
+  if (plain) {
+    plain_spec(spec, precision, type);
+    return strfromd(buf, size, spec, dv);
+  }
+  float_spec(spec, c.flags, ld, type);
+  return ld ? print_float(buf, size, spec, c.width, precision, lv)
+            : print_float(buf, size, spec, c.width, precision, dv);
+}
+
+// The C library formats the value with a specification rebuilt from the
+// parsed fields, so the length it reads always matches the argument taken.
+// The argument is always consumed; a text that cannot be produced (longer
+// than its buffer would be) is left out and the call goes on.
+template <class C>
+bool convert_float(writer<C> &w, conversion &c, char type, va_list *ap) {
+  const bool ld = (c.flags & F_LONG_DOUBLE) != 0;
+  long double lv = 0;
+  double dv = 0;
+  if (ld) {
+    lv = va_arg(*ap, long double);
+  } else {
+    dv = va_arg(*ap, double);
+  }
+  const int32_t precision = c.precision < 0 ? 6 : c.precision;
+  if (precision > (ld ? kMaxLongDoublePrecision : kMaxDoublePrecision)) return true;
+  const auto unsigned_precision = static_cast<uint32_t>(precision);
+  uint64_t size = (ld ? kLongDoubleRoom : kDoubleRoom) + unsigned_precision;
+  const bool plain = plain_double(c, ld);
+  // A width at or above the room must still leave space for the terminator.
+  const uint64_t width_room = static_cast<uint64_t>(c.width) + 2;
+  if (width_room > size) size = width_room;
+
+  if constexpr (std::is_same_v<C, char>) {
+    // Straight into the output when that is safe: printf bounded by the
+    // room left, strfromd only with room for its whole text. A text that
+    // does not fit leaves its first room - 1 characters and the last
+    // element of the destination takes the terminator: the same cut as
+    // storing it one by one.
+    size_t bound = 0;
+    if (!plain) {
+      bound = w.room < size ? w.room : static_cast<size_t>(size);
+    } else {
+      const uint64_t whole = plain_bound(dv, precision, type) + 1;
+      if (whole <= w.room) bound = static_cast<size_t>(whole);
+    }
+    if (bound > 0) {
+      int r = format_float(w.pos, bound, c, type, precision, plain, ld, dv, lv);
+      if (r < 0 || static_cast<uint64_t>(r) >= size) return true;
+      if (static_cast<uint32_t>(r) < w.room) {
+        w.pos += r;
+        w.room -= static_cast<uint32_t>(r);
+        return true;
+      }
+      w.pos += w.room;
+      w.room = 0;
+      w.full = true;
+      return false;
+    }
+  }
   std::unique_ptr<char, free_delete> heap;
   char *buf = c.buffer;
   if (size > kBufferSize) {
@@ -485,32 +630,21 @@ bool convert_float(basic_print_stream<C> &s, conversion &c, char type, va_list *
     if (!heap) return true;
     buf = heap.get();
   }
-  int r = ld ? print_float(buf, static_cast<size_t>(size), spec, c.width, precision, lv)
-             : print_float(buf, static_cast<size_t>(size), spec, c.width, precision, dv);
-  if (r < 0 || r >= size) return true;
-  return put_narrow(s, buf, r);
+  int r = format_float(buf, static_cast<size_t>(size), c, type, precision, plain, ld, dv, lv);
+  if (r < 0 || static_cast<uint64_t>(r) >= size) return true;
+  return put_narrow(w, buf, static_cast<size_t>(r));
 }
 
 template <class C>
-bool convert(basic_print_stream<C> &s, conversion &c, char type, va_list *ap) {
-  switch (type) {
-    case 'c':
-    case 'C':
-    case 's':
-    case 'S':
-      convert_text(c, takes_wide<C>(type, c.flags), type == 's' || type == 'S', ap);
-      return put_converted(s, c, false);
-    case 'e':
-    case 'E':
-    case 'f':
-    case 'F':
-    case 'g':
-    case 'G':
-      return convert_float(s, c, type, ap);
-    default:
-      convert_integer(c, type, ap);
-      return put_converted(s, c, true);
+bool convert(writer<C> &s, conversion &c, char type, va_list *ap) {
+  const uint8_t kind = kKinds[code(type)];
+  if (kind == KIND_TEXT) {
+    convert_text(c, takes_wide<C>(type, c.flags), type == 's' || type == 'S', ap);
+    return put_converted(s, c, false);
   }
+  if (kind == KIND_FLOAT) return convert_float(s, c, type, ap);
+  convert_integer(c, type, ap);
+  return put_converted(s, c, true);
 }
 
 // A "*" value: the next int argument. Returns false above the limit.
@@ -528,8 +662,8 @@ inline bool star_value(va_list *ap, bool negative_is_left, conversion &c, int32_
 }
 
 template <class C>
-int print_engine(basic_print_stream<C> *s, const C *format, va_list *ap) {
-  const int32_t start = s->count;
+int print_engine(writer<C> &w, const C *format, va_list *ap) {
+  const uint32_t start = w.room;
   conversion c;
   reset(c);
   uint8_t state = ST_NORMAL;
@@ -539,37 +673,32 @@ int print_engine(basic_print_stream<C> *s, const C *format, va_list *ap) {
     ++format;
     const uint8_t previous = state;
     state = kNext[class_of(ch)][previous];
-    switch (state) {
+    switch (static_cast<unsigned>(state)) {
       case ST_NORMAL: {
         // Once in NORMAL, everything up to the next "%" is literal text.
         const C *run = format - 1;
-        while (*format != 0 && *format != C('%')) ++format;
-        if (!put_run(*s, run, static_cast<size_t>(format - run))) return -1;
+        size_t n = 1;
+        for (; *format != 0 && *format != C('%'); ++format) ++n;
+        if (!put_run(w, run, n)) return -1;
         break;
       }
       case ST_PERCENT:
         reset(c);
         break;
       case ST_FLAG:
-        switch (ch) {
-          case C('+'): c.flags |= F_PLUS; break;
-          case C(' '): c.flags |= F_SPACE; break;
-          case C('-'): c.flags |= F_LEFT; break;
-          case C('#'): c.flags |= F_ALT; break;
-          default: c.flags |= F_ZERO; break;
-        }
+        c.flags |= kFlagBits[code(ch)];  // ASCII: its class says so
         break;
       case ST_WIDTH:
         if (ch == C('*')) {
           c.width_from_arg = 1;
           if (!star_value(ap, true, c, c.width)) return -1;
         } else if (!c.width_from_arg) {
-          const int32_t digit = static_cast<int32_t>(ch - C('0'));
+          const auto digit = static_cast<uint32_t>(ch) - '0';
           if (previous != ST_WIDTH) {
-            c.width = digit;
+            c.width = static_cast<int32_t>(digit);
           } else {
             if (c.width > kMaxDigitsSoFar) return -1;
-            c.width = c.width * 10 + digit;
+            c.width = static_cast<int32_t>(static_cast<uint32_t>(c.width) * 10 + digit);
           }
         }
         break;
@@ -582,21 +711,18 @@ int print_engine(basic_print_stream<C> *s, const C *format, va_list *ap) {
           if (!star_value(ap, false, c, c.precision)) return -1;
         } else if (!c.precision_from_arg) {
           if (c.precision > kMaxDigitsSoFar) return -1;
-          c.precision = c.precision * 10 + static_cast<int32_t>(ch - C('0'));
+          const auto digit = static_cast<uint32_t>(ch) - '0';
+          c.precision = static_cast<int32_t>(static_cast<uint32_t>(c.precision) * 10 + digit);
         }
         break;
       case ST_SIZE:
-        switch (ch) {
-          case C('h'): c.flags |= (c.flags & F_SHORT) ? F_CHAR : F_SHORT; break;
-          case C('l'): c.flags |= (c.flags & F_LONG) ? F_64 : F_LONG; break;
-          case C('L'):
-          case C('q'): c.flags |= F_LONG_DOUBLE | F_64; break;
-          case C('j'): c.flags |= F_INTMAX; break;
-          case C('z'):
-          case C('Z'): c.flags |= F_SIZE; break;
-          case C('t'): c.flags |= F_PTRDIFF; break;
-          case C('w'): c.flags |= F_WIDE; break;
-          case C('I'): {
+        {
+          const uint32_t k = code(ch);  // ASCII: its class says so
+          if (k == 'h') {
+            c.flags |= (c.flags & F_SHORT) ? F_CHAR : F_SHORT;
+          } else if (k == 'l') {
+            c.flags |= (c.flags & F_LONG) ? F_64 : F_LONG;
+          } else if (k == 'I') {
             c.flags |= F_INT64;
             const C n0 = format[0];
             if (n0 == C('6') && format[1] == C('4')) {
@@ -609,52 +735,61 @@ int print_engine(basic_print_stream<C> *s, const C *format, va_list *ap) {
               // left for the conversion
             } else {
               // Not a size after all: "I" is text.
-              if (!put_one(*s, ch)) return -1;
+              if (!put_one(w, ch)) return -1;
               state = ST_NORMAL;
             }
-            break;
+          } else {
+            c.flags |= kFlagBits[k];  // "N" sets nothing
           }
-          default: break;  // "N"
         }
         break;
       case ST_TYPE:
-        if (!convert(*s, c, static_cast<char>(ch), ap)) return -1;
+        if (!convert(w, c, static_cast<char>(ch), ap)) return -1;
         break;
       default:
         return -1;
     }
   }
   if (state != ST_NORMAL && state != ST_TYPE) return -1;
-  return start - s->count;
+  return static_cast<int>(start - w.room);
 }
 
 template <class C>
 int run_engine(basic_print_stream<C> *stream, const C *format, va_list args) {
   if (*format == 0) return 0;
+  writer<C> w{stream->pos, stream->count > 0 ? static_cast<uint32_t>(stream->count) : 0u, false};
   va_list ap;
   va_copy(ap, args);
-  int r = print_engine(stream, format, &ap);
+  int r = print_engine(w, format, &ap);
   va_end(ap);
+  stream->pos = w.pos;
+  stream->count = w.full ? -1 : static_cast<int32_t>(w.room);
   return r;
 }
 
 template <class C>
 int core(C *dest, size_t dest_size, const C *format, va_list args) {
-  basic_print_stream<C> s{static_cast<int32_t>(dest_size), dest};
-  int r = run_engine(&s, format, args);
+  writer<C> w{dest, static_cast<uint32_t>(dest_size), false};
+  int r = 0;
+  if (*format != 0) {
+    va_list ap;
+    va_copy(ap, args);
+    r = print_engine(w, format, &ap);
+    va_end(ap);
+  }
   if (r < 0) {
-    if (s.count < 0) {
+    if (w.full) {
       dest[dest_size - 1] = 0;
       return -2;
     }
     dest[0] = 0;
     return -1;
   }
-  if (s.count < 1) {  // no room left for the terminator
+  if (w.room == 0) {  // no room left for the terminator
     dest[dest_size - 1] = 0;
     return -2;
   }
-  *s.pos = 0;
+  *w.pos = 0;
   return r;
 }
 
