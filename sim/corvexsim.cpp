@@ -1,0 +1,120 @@
+// corvexsim: control program of the simulated controller.
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include <json-c/json.h>
+
+#include "sim/sim.h"
+
+namespace {
+
+int usage(void) {
+  fprintf(stderr,
+          "usage: corvexsim create ROOT [default|empty|single|nohost|many]\n"
+          "       corvexsim sync ROOT\n"
+          "       corvexsim drives ROOT CTRL COUNT\n"
+          "       corvexsim clock ROOT SECONDS\n"
+          "       corvexsim reboot ROOT\n"
+          "       corvexsim fault ROOT CODE|any status=N|errno=NAME|reply=over_need|reply=beyond_page [once]\n"
+          "       corvexsim clear-faults ROOT\n"
+          "       corvexsim journal ROOT [clear]\n");
+  return 2;
+}
+
+bool parse_int(const char *s, int64_t *out) {
+  if (s == nullptr || *s == '\0') return false;
+  char *end = nullptr;
+  errno = 0;
+  long long v = strtoll(s, &end, 0);
+  if (errno != 0 || *end != '\0') return false;
+  *out = v;
+  return true;
+}
+
+int errno_by_name(const char *s, int64_t *out) {
+  static const struct {
+    const char *name;
+    int value;
+  } names[] = {{"ETIMEDOUT", ETIMEDOUT}, {"ETIME", ETIME}, {"EBUSY", EBUSY}, {"ENOMEM", ENOMEM},
+               {"EIO", EIO},             {"EFAULT", EFAULT}, {"EINVAL", EINVAL}, {"ENODEV", ENODEV}};
+  for (const auto &n : names) {
+    if (strcmp(n.name, s) == 0) {
+      *out = n.value;
+      return 0;
+    }
+  }
+  return parse_int(s, out) ? 0 : -1;
+}
+
+int cmd_fault(const char *root, int argc, char **argv) {
+  if (argc < 2) return usage();
+  int64_t code = -1;
+  if (strcmp(argv[0], "any") != 0 && !parse_int(argv[0], &code)) return usage();
+  const char *spec = argv[1];
+  const char *eq = strchr(spec, '=');
+  if (eq == nullptr) return usage();
+  std::string kind(spec, eq - spec);
+  const char *val = eq + 1;
+  bool once = argc >= 3 && strcmp(argv[2], "once") == 0;
+  int64_t v = 0;
+  const char *what = nullptr;
+  if (kind == "status") {
+    if (!parse_int(val, &v)) return usage();
+  } else if (kind == "errno") {
+    if (errno_by_name(val, &v) != 0) return usage();
+  } else if (kind == "reply") {
+    if (strcmp(val, "over_need") != 0 && strcmp(val, "beyond_page") != 0) return usage();
+    what = val;
+  } else {
+    return usage();
+  }
+  return sim_add_fault(root, static_cast<int>(code), kind.c_str(), v, what, once) == 0 ? 0 : 1;
+}
+
+int cmd_journal(const char *root, bool clear) {
+  if (clear) return sim_journal_clear(root) == 0 ? 0 : 1;
+  std::string p = std::string(root) + "/" + SIM_JOURNAL_FILE;
+  FILE *f = fopen(p.c_str(), "r");
+  if (f == nullptr) {
+    fprintf(stderr, "corvexsim: no journal in %s\n", root);
+    return 1;
+  }
+  char line[16384];
+  while (fgets(line, sizeof(line), f) != nullptr) fputs(line, stdout);
+  fclose(f);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 3) return usage();
+  const char *cmd = argv[1];
+  const char *root = argv[2];
+  if (strcmp(cmd, "create") == 0) return sim_root_create(root, argc > 3 ? argv[3] : "default") == 0 ? 0 : 1;
+  if (strcmp(cmd, "sync") == 0) return sim_sync_host(root) == 0 ? 0 : 1;
+  if (strcmp(cmd, "reboot") == 0) return sim_reboot(root) == 0 ? 0 : 1;
+  if (strcmp(cmd, "clear-faults") == 0) return sim_clear_faults(root) == 0 ? 0 : 1;
+  if (strcmp(cmd, "journal") == 0) return cmd_journal(root, argc > 3 && strcmp(argv[3], "clear") == 0);
+  if (strcmp(cmd, "fault") == 0) return cmd_fault(root, argc - 3, argv + 3);
+  if (strcmp(cmd, "clock") == 0) {
+    int64_t s = 0;
+    if (argc < 4 || !parse_int(argv[3], &s)) return usage();
+    return sim_advance_clock(root, s) == 0 ? 0 : 1;
+  }
+  if (strcmp(cmd, "drives") == 0) {
+    int64_t c = 0, n = 0;
+    if (argc < 5 || !parse_int(argv[3], &c) || !parse_int(argv[4], &n)) return usage();
+    json_object *st = sim_state_load(root);
+    if (st == nullptr) return 1;
+    int ret = sim_set_drives(st, static_cast<int>(c), static_cast<int>(n));
+    if (ret == 0) ret = sim_state_save(root, st);
+    json_object_put(st);
+    return ret == 0 ? 0 : 1;
+  }
+  return usage();
+}

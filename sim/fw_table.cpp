@@ -1,0 +1,7 @@
+// The admin-code handlers of the firmware model, one family per file.
+#include "sim/sim_fw.h"
+
+const fw_family fw_families[] = {
+    {fw_pd_rows, fw_pd_rows_num},
+};
+const size_t fw_family_num = sizeof(fw_families) / sizeof(fw_families[0]);

@@ -1,0 +1,93 @@
+// Firmware model of the simulated controller: a request as the driver
+// receives it, decoded from byte offsets, and the table of admin-code
+// handlers. Each command family adds its handlers in sim/fw_<family>.cpp
+// and one line in sim/fw_table.cpp.
+#ifndef CORVEX_SIM_SIM_FW_H
+#define CORVEX_SIM_SIM_FW_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+struct json_object;
+
+#define FW_PAGE 4096u
+#define FW_ST_OK 0u
+#define FW_ST_UNSUPPORTED 0x700u  // admin code the model does not know
+#define FW_ST_INVALID 0x2c0u      // parameters the model refuses
+
+// A decoded request.
+struct fw_request {
+  uint32_t msg_code;  // 0 management, 1 SCSI pass-through
+  uint8_t kind;       // 0xC0 .. 0xC4
+  uint16_t code;      // admin command code
+  uint32_t data_len;
+  uint32_t timeout_ms;
+  uint16_t param_len;
+  uint8_t param[FW_PAGE];  // param_len bytes (inline or carried as data)
+  // Pass-through only.
+  uint16_t enc_id, slot_id, sense_len;
+  uint8_t cdb_len;
+  uint8_t cdb[32];
+};
+
+// What a handler works on and answers.
+struct fw_ctx {
+  json_object *state;  // whole state
+  json_object *ctrl;   // the addressed controller
+  int ctrl_index;
+  int pf;
+  const fw_request *req;
+  uint8_t *din;  // reply buffer of a read (din_len bytes), else NULL
+  uint32_t din_len;
+  const uint8_t *dout;  // data of a write, else NULL
+  uint32_t dout_len;
+  uint32_t result0, result1;
+  const char *reply_fault;  // "over_need", "beyond_page" or NULL
+  bool dirty;               // state changed: saved after the request
+};
+
+// Returns the controller status of the request (FW_ST_OK on success).
+typedef uint32_t (*fw_handler_fn)(fw_ctx *ctx);
+
+struct fw_handler_row {
+  uint16_t code;
+  fw_handler_fn fn;
+};
+
+struct fw_family {
+  const fw_handler_row *rows;
+  size_t num;
+};
+
+extern const fw_family fw_families[];
+extern const size_t fw_family_num;
+
+// Families.
+extern const fw_handler_row fw_pd_rows[];
+extern const size_t fw_pd_rows_num;
+
+fw_handler_fn fw_find_handler(uint16_t code);
+
+// Little-endian readers and bounded writers at byte offsets.
+uint16_t fw_get16(const uint8_t *p, size_t off);
+uint32_t fw_get32(const uint8_t *p, size_t off);
+uint64_t fw_get64(const uint8_t *p, size_t off);
+void fw_put8(uint8_t *buf, size_t len, size_t off, uint64_t v);
+void fw_put16(uint8_t *buf, size_t len, size_t off, uint64_t v);
+void fw_put32(uint8_t *buf, size_t len, size_t off, uint64_t v);
+void fw_put64(uint8_t *buf, size_t len, size_t off, uint64_t v);
+// Copies at most width bytes of text; the rest of the field stays as it is.
+void fw_put_text(uint8_t *buf, size_t len, size_t off, size_t width, const char *text);
+
+// State helpers.
+int64_t fw_int(json_object *obj, const char *key, int64_t dflt);
+const char *fw_str(json_object *obj, const char *key, const char *dflt);
+
+// Writes a paged list reply: count at count_off, entries from items_off.
+// `first` and `asked` come from the request; write_item fills one entry.
+// Applies the reply faults. Returns FW_ST_OK.
+typedef void (*fw_item_writer)(json_object *item, uint8_t *entry, size_t size);
+uint32_t fw_write_list(fw_ctx *ctx, json_object *items, uint32_t first, uint32_t asked, size_t count_off,
+                       size_t items_off, size_t item_size, fw_item_writer write_item);
+
+#endif
