@@ -68,8 +68,10 @@ const cli_type_node *root_type(const cli_type_node *type, uint32_t id) {
 
 void put16(uint8_t *p, uint16_t v) { memcpy_s(p, 2, &v, 2); }
 
+// Only a separate block is released; inline bytes stay for the next page.
 void free_param_buf(lib_param *req) {
-  if (req->param_len > LIB_PARAM_INLINE_LEN) free(req->param.ext);
+  if (req->param_len <= LIB_PARAM_INLINE_LEN) return;
+  free(req->param.ext);
   memset_s(&req->param, sizeof(req->param), 0, sizeof(req->param));
 }
 

@@ -1,0 +1,288 @@
+// The simulated controller: strict decoding of what the driver receives,
+// state kept between invocations, the control program and the binaries.
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/bsg.h>
+#include <scsi/sg.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "tests/sim/sim_test_util.h"
+
+namespace {
+
+using simtest::SimHost;
+
+// A well-formed management request built from byte offsets alone.
+struct raw_request {
+  sg_io_v4 hdr{};
+  uint8_t block[144]{};
+  uint8_t resp[96]{};
+  alignas(4096) uint8_t page[4096]{};
+  uint8_t data[64]{};
+
+  void put16(size_t off, unsigned v) {
+    block[off] = static_cast<uint8_t>(v);
+    block[off + 1] = static_cast<uint8_t>(v >> 8);
+  }
+  void put32(size_t off, uint32_t v) {
+    put16(off, v & 0xffff);
+    put16(off + 2, v >> 16);
+  }
+  void put64(size_t off, uint64_t v) {
+    put32(off, static_cast<uint32_t>(v));
+    put32(off + 4, static_cast<uint32_t>(v >> 32));
+  }
+  // kind 0xC2 reads a page, 0xC1 writes 64 bytes, 0xC0 has no data.
+  explicit raw_request(uint8_t kind, uint16_t code = 0x502) {
+    hdr.guard = 'Q';
+    hdr.subprotocol = 2;
+    hdr.request_len = 144;
+    hdr.request = reinterpret_cast<uintptr_t>(block);
+    hdr.max_response_len = 96;
+    hdr.response = reinterpret_cast<uintptr_t>(resp);
+    hdr.timeout = 180000 + 600000;
+    block[8] = kind;
+    put16(16, code);
+    put32(72, 180000);
+    if (kind == 0xC2) {
+      put16(20, 4096);
+      put32(44, 4096);
+      put64(32, reinterpret_cast<uintptr_t>(page));
+      hdr.din_xfer_len = 4096;
+      hdr.din_xferp = reinterpret_cast<uintptr_t>(page);
+      put16(22, 8);
+      block[48 + 2] = 3;  // three entries
+    } else if (kind == 0xC1) {
+      put16(20, 64);
+      put32(44, 64);
+      put64(32, reinterpret_cast<uintptr_t>(data));
+      hdr.dout_xfer_len = 64;
+      hdr.dout_xferp = reinterpret_cast<uintptr_t>(data);
+    }
+  }
+};
+
+class Firmware : public SimHost {
+ protected:
+  int fd = -1;
+  void SetUp() override {
+    SimHost::SetUp();
+    fd = open((root + "/dev/bsg/corvex3").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+  }
+  void TearDown() override {
+    close(fd);
+    SimHost::TearDown();
+  }
+  int send(raw_request &r) {
+    errno = 0;
+    return host_ioctl(fd, SG_IO, &r.hdr);
+  }
+};
+
+TEST_F(Firmware, WellFormedRequestsAreAnswered) {
+  raw_request read(0xC2);
+  ASSERT_EQ(send(read), 0);
+  EXPECT_EQ(read.hdr.device_status, 0u);
+  EXPECT_EQ(read.hdr.transport_status, 0u);
+  EXPECT_EQ(read.page[0], 3);
+  raw_request nodata(0xC0, 0x815);
+  ASSERT_EQ(send(nodata), 0);
+  EXPECT_EQ(nodata.hdr.device_status | nodata.hdr.transport_status << 8, 0x700u) << "unknown code";
+  raw_request write(0xC1, 0x37);
+  ASSERT_EQ(send(write), 0);
+  EXPECT_EQ(journal().size(), 3u);
+  EXPECT_EQ(host_ioctl(fd, SG_IO + 1, &read.hdr), -1) << "only SG_IO";
+}
+
+TEST_F(Firmware, MalformedRequestsAreRefusedLikeTheDriver) {
+  expect_rejects = true;
+  using mutate = std::function<void(raw_request &)>;
+  const struct {
+    const char *what;
+    uint8_t kind;
+    mutate change;
+  } cases[] = {
+      {"guard", 0xC2, [](raw_request &r) { r.hdr.guard = 'S'; }},
+      {"subprotocol", 0xC2, [](raw_request &r) { r.hdr.subprotocol = 0; }},
+      {"request_len", 0xC2, [](raw_request &r) { r.hdr.request_len = 136; }},
+      {"max_response_len", 0xC2, [](raw_request &r) { r.hdr.max_response_len = 64; }},
+      {"kernel time-out", 0xC2, [](raw_request &r) { r.hdr.timeout = 180000; }},
+      {"zero time-out", 0xC0, [](raw_request &r) { r.put32(72, 0); r.hdr.timeout = 600000; }},
+      {"flags", 0xC2, [](raw_request &r) { r.hdr.flags = 1; }},
+      {"message code", 0xC2, [](raw_request &r) { r.put32(0, 2); }},
+      {"reserved after the kind", 0xC2, [](raw_request &r) { r.block[9] = 1; }},
+      {"reserved after the code", 0xC2, [](raw_request &r) { r.block[18] = 1; }},
+      {"result word", 0xC2, [](raw_request &r) { r.put32(76, 1); }},
+      {"tail of the block", 0xC2, [](raw_request &r) { r.block[143] = 1; }},
+      {"lengths differ", 0xC2, [](raw_request &r) { r.put32(44, 2048); }},
+      {"read with data out", 0xC2, [](raw_request &r) { r.hdr.dout_xfer_len = 4096; }},
+      {"read without buffer", 0xC2, [](raw_request &r) { r.hdr.din_xferp = 0; }},
+      {"inline past length", 0xC2, [](raw_request &r) { r.block[48 + 8] = 1; }},
+      {"read with 25 params", 0xC2, [](raw_request &r) { r.put16(22, 25); }},
+      {"no-data with data", 0xC0, [](raw_request &r) { r.put16(20, 8); r.put32(44, 8); }},
+      {"no-data with din", 0xC0, [](raw_request &r) { r.hdr.din_xfer_len = 8; }},
+      {"write as read", 0xC1, [](raw_request &r) { r.block[8] = 0xC2; }},
+      {"unknown kind", 0xC0, [](raw_request &r) { r.block[8] = 0xC5; }},
+      {"long params with inline bytes", 0xC1,
+       [](raw_request &r) { r.block[8] = 0xC3; r.put16(22, 64); r.block[48] = 1; }},
+      {"long params, short data", 0xC1, [](raw_request &r) { r.block[8] = 0xC3; r.put16(22, 60); }},
+      {"output field set", 0xC2, [](raw_request &r) { r.hdr.device_status = 1; }},
+  };
+  for (const auto &c : cases) {
+    raw_request r(c.kind);
+    c.change(r);
+    clear_journal();
+    EXPECT_EQ(send(r), -1) << c.what;
+    EXPECT_EQ(errno, EINVAL) << c.what;
+    auto j = journal();
+    ASSERT_EQ(j.size(), 1u) << c.what;
+    EXPECT_NE(j[0].reject, "") << c.what;
+  }
+  // The long-parameter form itself is fine.
+  raw_request ok(0xC1);
+  ok.block[8] = 0xC3;
+  ok.put16(22, 64);
+  EXPECT_EQ(send(ok), 0);
+}
+
+TEST_F(Firmware, StateIsKeptBetweenRuns) {
+  fault(0x502, "status", 0x2c1, nullptr, true);
+  raw_request a(0xC2);
+  ASSERT_EQ(send(a), 0);
+  EXPECT_EQ(a.hdr.device_status | a.hdr.transport_status << 8, 0x2c1u);
+  raw_request b(0xC2);
+  ASSERT_EQ(send(b), 0);
+  EXPECT_EQ(b.hdr.device_status | b.hdr.transport_status << 8, 0u) << "a one-shot fault is consumed";
+  fault(-1, "errno", ETIMEDOUT);
+  raw_request c(0xC0, 0x815);
+  EXPECT_EQ(send(c), -1);
+  EXPECT_EQ(errno, ETIMEDOUT);
+  auto j = journal();
+  ASSERT_EQ(j.size(), 3u);
+  EXPECT_EQ(j[2].err, ETIMEDOUT);
+
+  ASSERT_EQ(sim_advance_clock(root.c_str(), 3600), 0);
+  json_object *st = sim_state_load(root.c_str());
+  ASSERT_NE(st, nullptr);
+  int64_t clock = json_object_get_int64(json_object_object_get(st, "clock"));
+  json_object *c0 = json_object_array_get_idx(json_object_object_get(st, "controllers"), 0);
+  json_object_object_add(json_object_object_get(c0, "pending"), "jbod", json_object_new_int(1));
+  ASSERT_EQ(sim_state_save(root.c_str(), st), 0);
+  json_object_put(st);
+  ASSERT_EQ(sim_reboot(root.c_str()), 0);
+  st = sim_state_load(root.c_str());
+  c0 = json_object_array_get_idx(json_object_object_get(st, "controllers"), 0);
+  EXPECT_EQ(json_object_get_int64(json_object_object_get(st, "clock")), clock);
+  EXPECT_EQ(json_object_get_int(json_object_object_get(json_object_object_get(c0, "settings"), "jbod")), 1);
+  EXPECT_EQ(json_object_object_length(json_object_object_get(c0, "pending")), 0);
+  EXPECT_EQ(json_object_get_int(json_object_object_get(c0, "boots")), 1);
+  json_object_put(st);
+}
+
+TEST_F(Firmware, DefaultFixture) {
+  json_object *st = sim_state_load(root.c_str());
+  ASSERT_NE(st, nullptr);
+  json_object *ctrls = json_object_object_get(st, "controllers");
+  ASSERT_EQ(json_object_array_length(ctrls), 2u);
+  json_object *c0 = json_object_array_get_idx(ctrls, 0);
+  json_object *drives = json_object_object_get(c0, "drives");
+  ASSERT_EQ(json_object_array_length(drives), 40u);
+  std::set<std::pair<int, int>> kinds;
+  for (size_t i = 0; i < 40; ++i) {
+    json_object *d = json_object_array_get_idx(drives, i);
+    EXPECT_EQ(json_object_get_int(json_object_object_get(d, "enc")), 1);
+    kinds.insert({json_object_get_int(json_object_object_get(d, "intf")),
+                  json_object_get_int(json_object_object_get(d, "media"))});
+  }
+  // SAS, SATA and NVMe; HDD and SSD.
+  EXPECT_TRUE(kinds.count({1, 0}) && kinds.count({1, 1}) && kinds.count({8, 0}) && kinds.count({8, 1}) &&
+              kinds.count({10, 1}));
+  json_object_put(st);
+  // sysfs ids as sysfs writes them.
+  std::ifstream v(root + "/sys/bus/pci/devices/0000:81:00.0/device");
+  std::string text;
+  std::getline(v, text);
+  text += "\n";
+  char want[16];
+  snprintf(want, sizeof(want), "0x%04x\n", CORVEX_PCI_DEVICE1);
+  EXPECT_EQ(text, want);
+  std::ifstream q(root + "/sys/class/scsi_host/host3/can_queue");
+  int can_queue = 0;
+  EXPECT_TRUE(q >> can_queue);
+  EXPECT_GT(can_queue, 0);
+  EXPECT_TRUE(std::filesystem::is_directory(root + "/var/tmp"));
+  EXPECT_TRUE(std::filesystem::is_directory(root + "/opt/corvexcli"));
+}
+
+std::string run(const std::string &cmd, int *status) {
+  std::string out;
+  FILE *p = popen((cmd + " 2>&1").c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
+  *status = pclose(p);
+  return out;
+}
+
+const std::string kBin = CORVEX_BINARY_DIR;
+
+TEST_F(SimHost, ControlProgram) {
+  const std::string sim = kBin + "/sim/corvexsim ";
+  int st = 0;
+  run(sim + "create " + root + " single", &st);
+  ASSERT_EQ(st, 0);
+  run(sim + "drives " + root + " 0 5", &st);
+  ASSERT_EQ(st, 0);
+  run(sim + "fault " + root + " 0x502 reply=over_need once", &st);
+  ASSERT_EQ(st, 0);
+  run(sim + "fault " + root + " any errno=ETIMEDOUT", &st);
+  ASSERT_EQ(st, 0);
+  run(sim + "clock " + root + " 60", &st);
+  ASSERT_EQ(st, 0);
+  run(sim + "reboot " + root, &st);
+  ASSERT_EQ(st, 0);
+  json_object *s = sim_state_load(root.c_str());
+  ASSERT_NE(s, nullptr);
+  json_object *faults = json_object_object_get(s, "faults");
+  ASSERT_EQ(json_object_array_length(faults), 2u);
+  EXPECT_EQ(json_object_get_int(json_object_object_get(json_object_array_get_idx(faults, 0), "code")), 0x502);
+  json_object *c0 = json_object_array_get_idx(json_object_object_get(s, "controllers"), 0);
+  EXPECT_EQ(json_object_array_length(json_object_object_get(c0, "drives")), 5u);
+  json_object_put(s);
+  run(sim + "clear-faults " + root, &st);
+  EXPECT_EQ(st, 0);
+  std::string journal_text = run(sim + "journal " + root, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(journal_text, "");
+  run(sim + "fault " + root + " 0x502 bogus=1", &st);
+  EXPECT_NE(st, 0);
+  run(sim + "create " + root + " nosuchfixture", &st);
+  EXPECT_NE(st, 0);
+}
+
+TEST(Binaries, SimToolStartsWithItsOwnRootAndRealToolHasNoSimulator) {
+  char tmpl[] = "/tmp/corvex-sim-bin-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string root = std::string(tmpl) + "/fresh";
+  int st = 0;
+  run(kBin + "/sim/corvexcli-sim --sim-root " + root + " help", &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_TRUE(std::filesystem::exists(root + "/state.json")) << "a default root is made on first use";
+  EXPECT_TRUE(std::filesystem::exists(root + "/dev/bsg/corvex3"));
+  run(kBin + "/sim/corvexcli-sim --sim-root", &st);
+  EXPECT_NE(st, 0);
+  std::error_code ec;
+  std::filesystem::remove_all(tmpl, ec);
+  // corvexcli links no simulator code.
+  std::string syms = run("nm -C " + kBin + "/corvexcli | grep -c -E 'sim_fw_ioctl|sim_install|fw_families'", &st);
+  EXPECT_EQ(syms, "0\n");
+}
+
+}  // namespace
