@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 #include "cli/cli_types.h"
-#include "lib/enc_slot.h"
+#include "lib/lib_param.h"
 
 // Longest command word looked at; a longer one is refused with -65558.
 #define PARAM_MAX_WORD 2048

@@ -3,7 +3,9 @@
 #include <stdarg.h>
 #include <stdio.h>
 
-int lib_diag_level(void) { return 0; }
+#include "cli/cli_util.h"
+
+int lib_diag_level(void) { return util_get_debug_level(); }
 
 void lib_diag(int above, const char *format, ...) {
   if (lib_diag_level() <= above) return;

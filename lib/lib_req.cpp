@@ -4,9 +4,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "cli/cli_param.h"
+#include "cli/cli_util.h"
 #include "lib/lib_diag.h"
 #include "lib/lib_transport.h"
 #include "vellumc/vellumc.h"
+
+static_assert(UTIL_PAGE_BUF_SIZE == LIB_PAGE_LEN && UTIL_PAGE_BUF_SIZE == LIB_PARAM_BLOCK_LEN, "pages");
 
 namespace {
 
@@ -29,17 +33,6 @@ int kind_size(uint32_t op_type) {
     default:
       return -1;
   }
-}
-
-// TODO(core): use the core's param_apply_default once it is on main.
-int apply_default(cli_param *row) {
-  if (row->value != nullptr) return 0;
-  if (row->default_value == nullptr) {
-    lib_diag(0, "please input %s value", row->name);
-    return -14;
-  }
-  row->value = const_cast<char *>(row->default_value);
-  return 0;
 }
 
 // What the glue needs of a noun or a verb node.
@@ -106,17 +99,10 @@ int send(const node_view &v, lib_param *req, uint32_t obj_type) {
 
 }  // namespace
 
-void *lib_alloc_page(uint32_t len) {
-  void *p = aligned_alloc(LIB_PAGE_LEN, len);
-  if (p != nullptr && memset_s(p, len, 0, len) != 0) {
-    free(p);
-    return nullptr;
-  }
-  return p;
-}
-
 bool cmd_param_row_fits(const cli_param *row, uint32_t block_len) {
   if (row == nullptr) return false;
+  // A custom row without a store function writes nothing.
+  if (row->op_type == PARAM_OP_CUSTOM && row->parse == nullptr) return true;
   int size = kind_size(row->op_type);
   int64_t width = size >= 0 ? size : row->width;
   if (row->offset < 0 || width < 0) return false;
@@ -137,7 +123,7 @@ int cmd_alloc_data_buf(lib_param *req, void **slot) {
       return -22;
   }
   if (req->dma != nullptr) return 0;
-  void *page = lib_alloc_page(LIB_PAGE_LEN);
+  void *page = util_alloc_page_buf();
   if (page == nullptr) {
     lib_diag(0, "getpagesize data error %d\n", -12);
     return -12;
@@ -154,7 +140,7 @@ int cmd_alloc_param_buf(lib_param *req) {
   if (req == nullptr) return -22;
   if (req->param_len <= LIB_PARAM_INLINE_LEN) return 0;
   if (req->param_len > LIB_PARAM_BLOCK_LEN) return -22;
-  auto *block = static_cast<uint8_t *>(lib_alloc_page(LIB_PARAM_BLOCK_LEN));
+  auto *block = static_cast<uint8_t *>(util_alloc_page_buf());
   if (block == nullptr) {
     lib_diag(0, "get param memory fail! ret is %d\n", -12);
     return -12;
@@ -172,7 +158,7 @@ int cmd_fill_params(cli_param *params, uint8_t param_num, lib_param *req) {
   if (block == nullptr) return -22;
   uint8_t n = 0;
   for (cli_param *row = params; row != nullptr && n < param_num; row = row->next, ++n) {
-    int ret = apply_default(row);
+    int ret = param_apply_default(row);
     if (ret == 0 && row->parse != nullptr) {
       // A row whose bytes would not be sent is a broken command, never a
       // silently lost value.

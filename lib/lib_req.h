@@ -36,7 +36,4 @@ int cmd_issue_req(struct cli_major_node *node, struct lib_param *req, uint32_t o
 // (kinds of fixed size by their size, strings and custom rows by width).
 bool cmd_param_row_fits(const struct cli_param *row, uint32_t block_len);
 
-// Zeroed, page-aligned buffer of len bytes (freed with free), or NULL.
-void *lib_alloc_page(uint32_t len);
-
 #endif

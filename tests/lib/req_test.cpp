@@ -2,6 +2,7 @@
 // page, the controller index and the answer words.
 #include <stdlib.h>
 
+#include "cli/cli_param.h"
 #include "lib/lib_req.h"
 #include "tests/sim/sim_test_util.h"
 
@@ -44,10 +45,13 @@ TEST_F(Glue, DriveIdsAndRowsInTheBlock) {
   command cmd(CLI_TYPE_SLOT);
   cmd.cur(CLI_TYPE_ENCL) = 1;
   cmd.cur(CLI_TYPE_SLOT) = 0x0203;
+  // Two rows of the core's own kinds, one custom row under the ids.
   cli_param rows[] = {row("a", "17", 8), row("b", nullptr, 9), row("c", "0", 0, 2)};
+  rows[0].op_type = rows[1].op_type = PARAM_OP_UINT8;
   char b_value[] = "200";
   rows[1].value = b_value;
-  attach(&cmd.noun, rows, 3);
+  ASSERT_EQ(param_attach_table(&cmd.noun.param_num, &cmd.noun.params, rows, 3), 0);
+  EXPECT_EQ(rows[0].parse, param_store_u8);
   lib_param req = {};
   req.opcode = LIB_OPCODE_NODATA;
   req.subopcode = ADM_CMD_SET_DISK_LED;
@@ -115,6 +119,12 @@ TEST_F(Glue, RowOutsideTheBlockIsRefused) {
   EXPECT_FALSE(cmd_param_row_fits(&wide, LIB_PARAM_BLOCK_LEN));
   wide.offset = 4088;
   EXPECT_TRUE(cmd_param_row_fits(&wide, LIB_PARAM_BLOCK_LEN));
+  // Registration refuses a row past the largest block.
+  cli_param table[] = {row("ok", "1", 0), row("far", "1", 4095, 1)};
+  table[1].op_type = PARAM_OP_UINT16;
+  cli_minor_node node = {};
+  EXPECT_EQ(param_attach_table(&node.param_num, &node.params, table, 2), -22);
+  EXPECT_EQ(node.params, nullptr);
 }
 
 TEST_F(Glue, LongBlockKeepsHandlerBytesAndRows) {
