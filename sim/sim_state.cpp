@@ -40,6 +40,8 @@ json_object *new_controller(json_object *functions) {
   json_object_object_add(c, "settings", json_object_new_object());
   json_object_object_add(c, "pending", json_object_new_object());
   json_object_object_add(c, "boots", json_object_new_int(0));
+  for (const char *k : {"raid_groups", "virtual_drives", "tasks", "files"})
+    json_object_object_add(c, k, json_object_new_array());
   return c;
 }
 
@@ -67,11 +69,26 @@ json_object *other_pci(void) {
   return a;
 }
 
+// The host's own boot disk (not behind a controller), with a partition and
+// its device identification page in sysfs.
+json_object *host_disks(void) {
+  json_object *a = json_object_new_array();
+  json_object *d = json_object_new_object();
+  json_object_object_add(d, "name", json_object_new_string("sda"));
+  json_object_object_add(d, "partitions", json_object_new_int(2));
+  json_object_object_add(d, "vpd_pg83",
+                         json_object_new_string("0083001801030010" "5000c500a1b2c3d4e5f6a7b8c9d0e1f2"
+                                                "00000000"));
+  json_object_array_add(a, d);
+  return a;
+}
+
 json_object *new_state(json_object *controllers) {
   json_object *s = json_object_new_object();
   json_object_object_add(s, "clock", json_object_new_int64(kEpoch));
   json_object_object_add(s, "controllers", controllers);
   json_object_object_add(s, "other_pci", other_pci());
+  json_object_object_add(s, "disks", host_disks());
   json_object_object_add(s, "faults", json_object_new_array());
   json_object_object_add(s, "seq", json_object_new_int(0));
   return s;

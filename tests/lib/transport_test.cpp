@@ -5,6 +5,7 @@
 #include <scsi/sg.h>
 #include <unistd.h>
 
+#include "cli/cli_util.h"
 #include "lib/lib_transport.h"
 #include "tests/sim/sim_test_util.h"
 
@@ -220,6 +221,35 @@ TEST_F(Transport, ControllerChosenOnceOnFirstUse) {
   lib_reset_cur_dev();
   req.card_id = 7;
   EXPECT_EQ(lib_send_adm_cmd(&req), -65559);
+}
+
+TEST_F(Transport, RequestDumpAboveLevelFourOnly) {
+  lib_param req = {};
+  req.opcode = LIB_OPCODE_NODATA;
+  req.subopcode = ADM_CMD_SET_DISK_LED;
+  req.param_len = 3;
+  req.param.bytes[1] = 0xab;
+  for (int level : {4, 5}) {
+    util_set_debug_level(level);
+    testing::internal::CaptureStdout();
+    lib_send_adm_cmd(&req);
+    std::string out = testing::internal::GetCapturedStdout();
+    util_set_debug_level(0);
+    if (level == 4) {
+      EXPECT_EQ(out.find("lib_param->opcode"), std::string::npos);
+    } else {
+      EXPECT_NE(out.find("lib_param->opcode 192\n"), std::string::npos) << out;
+      EXPECT_NE(out.find("00 ab 00\n"), std::string::npos) << out;
+    }
+  }
+  // The log transfer codes are never dumped.
+  req.subopcode = ADM_CMD_GET_UART_LOG;
+  util_set_debug_level(5);
+  testing::internal::CaptureStdout();
+  lib_send_adm_cmd(&req);
+  std::string out = testing::internal::GetCapturedStdout();
+  util_set_debug_level(0);
+  EXPECT_EQ(out.find("lib_param->opcode"), std::string::npos);
 }
 
 TEST(AdmMsg, BuildCopiesOnlyTheParameterLength) {

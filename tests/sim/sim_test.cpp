@@ -216,6 +216,8 @@ TEST_F(Firmware, DefaultFixture) {
   int can_queue = 0;
   EXPECT_TRUE(q >> can_queue);
   EXPECT_GT(can_queue, 0);
+  EXPECT_EQ(std::filesystem::file_size(root + "/sys/block/sda/device/vpd_pg83"), 28u);
+  EXPECT_TRUE(std::filesystem::exists(root + "/dev/sda2"));
   EXPECT_TRUE(std::filesystem::is_directory(root + "/var/tmp"));
   EXPECT_TRUE(std::filesystem::is_directory(root + "/opt/corvexcli"));
 }
