@@ -26,6 +26,13 @@ constexpr uint16_t kScsiPassthru = 0x51e;
 
 const uint8_t *ptr_of(uint64_t addr) { return reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(addr)); }
 
+// The kernel's time-out: ten minutes above the controller's, at most all ones.
+bool kernel_timeout_ok(const sg_io_v4 &h, uint32_t timeout_ms) {
+  uint64_t want = static_cast<uint64_t>(timeout_ms) + kExtraTimeout;
+  if (want > UINT32_MAX) want = UINT32_MAX;
+  return timeout_ms != 0 && h.timeout == want;
+}
+
 bool zero(const uint8_t *p, size_t from, size_t to) {
   for (size_t i = from; i < to; ++i) {
     if (p[i] != 0) return false;
@@ -101,7 +108,7 @@ const char *decode_admin(const sg_io_v4 &h, const uint8_t *b, fw_request *r) {
   r->timeout_ms = fw_get32(b, 72);
   if (fw_get32(b, 76) != 0) return "result word set";
   if (!zero(b, 80, kReqLen)) return "reserved bytes 80-143";
-  if (r->timeout_ms == 0 || h.timeout != static_cast<uint64_t>(r->timeout_ms) + kExtraTimeout) return "timeout";
+  if (!kernel_timeout_ok(h, r->timeout_ms)) return "timeout";
   const uint8_t *inl = b + 48;
   int dir = 0;
   switch (r->kind) {
@@ -155,7 +162,7 @@ const char *decode_scsi(const sg_io_v4 &h, const uint8_t *b, fw_request *r) {
   if (!zero(b, 112, 128)) return "reserved bytes 112-127";
   r->timeout_ms = fw_get32(b, 128);
   if (!zero(b, 132, kReqLen)) return "reserved bytes 132-143";
-  if (r->timeout_ms == 0 || h.timeout != static_cast<uint64_t>(r->timeout_ms) + kExtraTimeout) return "timeout";
+  if (!kernel_timeout_ok(h, r->timeout_ms)) return "timeout";
   if (h.response != sense || h.max_response_len != r->sense_len) return "sense buffer";
   switch (r->kind) {
     case 0xC0:

@@ -80,6 +80,18 @@ TEST_F(Transport, ReadRequestHeader) {
   EXPECT_EQ(t, 180000u);
 }
 
+TEST_F(Transport, KernelTimeOutNeverWraps) {
+  lib_param req = {};
+  req.opcode = LIB_OPCODE_NODATA;
+  req.subopcode = ADM_CMD_SET_DISK_LED;
+  req.timeout_ms = 5000;
+  lib_send_adm_cmd(&req);
+  EXPECT_EQ(g_hdr.timeout, 605000u);
+  req.timeout_ms = 0xfffffff0u;
+  lib_send_adm_cmd(&req);
+  EXPECT_EQ(g_hdr.timeout, 0xffffffffu);
+}
+
 TEST_F(Transport, LongParametersTravelAsData) {
   alignas(8) uint8_t block[56];
   for (int i = 0; i < 56; ++i) block[i] = static_cast<uint8_t>(i + 1);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/bsg.h>
 #include <scsi/sg.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -285,6 +286,34 @@ TEST(Binaries, SimToolStartsWithItsOwnRootAndRealToolHasNoSimulator) {
   // corvexcli links no simulator code.
   std::string syms = run("nm -C " + kBin + "/corvexcli | grep -c -E 'sim_fw_ioctl|sim_install|fw_families'", &st);
   EXPECT_EQ(syms, "0\n");
+}
+
+// Both run only once the drive list command is there.
+bool unsupported(const std::string &out) { return out.find("Unsupported command.") != std::string::npos; }
+
+TEST(EndToEnd, RealToolReportsNoController) {
+  int st = 0;
+  // A private /opt keeps the run's operation log off the machine.
+  std::string out = run("unshare -m sh -c 'mount -t tmpfs tmpfs /opt && exec " + kBin +
+                            "/corvexcli c0 show pdlist'",
+                        &st);
+  if (unsupported(out)) GTEST_SKIP() << "c show pdlist is not built yet";
+  EXPECT_NE(out.find("Status Code = -65559"), std::string::npos) << out;
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), (-65559) & 0xff);
+}
+
+TEST_F(SimHost, DriveListThroughTheSimulatedTool) {
+  int st = 0;
+  std::string out = run(kBin + "/sim/corvexcli-sim --sim-root " + root + " c0 show pdlist", &st);
+  if (unsupported(out)) GTEST_SKIP() << "c show pdlist is not built yet";
+  EXPECT_EQ(st, 0) << out;
+  EXPECT_NE(out.find("Total pd number is 40"), std::string::npos) << out;
+  auto j = journal();
+  ASSERT_EQ(j.size(), 2u);
+  EXPECT_EQ(j[0].u16(0), 0u);
+  EXPECT_EQ(j[1].u16(0), 36u);
+  EXPECT_EQ(j[1].u16(2), 36u);
 }
 
 }  // namespace
