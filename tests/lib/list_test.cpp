@@ -1,4 +1,7 @@
 // Paged list fetch against the simulated drive list.
+#include <linux/bsg.h>
+#include <scsi/sg.h>
+
 #include "lib/lib_list.h"
 #include "tests/sim/sim_test_util.h"
 
@@ -159,6 +162,60 @@ TEST_F(PagedList, BadArgumentsAndFullDescriptor) {
   EXPECT_EQ(cmd_get_paged_list(&cmd.noun, &req, &full), 0);
   EXPECT_NE(cmd.noun.data, nullptr);
   EXPECT_TRUE(journal().empty());
+}
+
+// Replies of a controller that answers anything: a count drawn at random,
+// possibly beyond the count asked or the page.
+struct random_reply {
+  uint32_t seed = 12345;
+  uint32_t next() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  }
+  uint32_t count_off = 0;
+  uint32_t max_count = 0;
+} g_rand;
+
+int random_ioctl(int, unsigned long request, void *arg) {
+  if (request != SG_IO) return -1;
+  auto *h = static_cast<sg_io_v4 *>(arg);
+  auto *page = reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(h->din_xferp));
+  uint16_t m = static_cast<uint16_t>(g_rand.next() % (g_rand.max_count + 1));
+  if (page != nullptr && g_rand.count_off + 2 <= h->din_xfer_len) memcpy(page + g_rand.count_off, &m, 2);
+  for (uint32_t i = 0; page != nullptr && i < h->din_xfer_len; i += 97) page[i] ^= 0x5a;
+  return 0;
+}
+
+TEST_F(PagedList, RandomRepliesNeverOverrunTheArray) {
+  host_ops ops = {host_get()->root, random_ioctl};
+  host_set(&ops);
+  int ok = 0;
+  for (int i = 0; i < 1500; ++i) {
+    ctrl_param desc = {};
+    desc.need = 1 + g_rand.next() % 80;
+    desc.supported = g_rand.next() % 300;
+    desc.item_size = 1 + g_rand.next() % 200;
+    desc.start_offset = g_rand.next() % 23;
+    desc.need_offset = g_rand.next() % 23;
+    desc.returned_offset = g_rand.next() % 4100;
+    desc.items_offset = g_rand.next() % 4200;
+    desc.obj_type = CMD_OBJ_CTRL;
+    g_rand.count_off = desc.returned_offset;
+    g_rand.max_count = desc.need + 3;
+    command cmd;
+    lib_param req = pdlist_req();
+    int ret = cmd_get_paged_list(&cmd.noun, &req, &desc);
+    ASSERT_TRUE(ret == 0 || ret == -1) << ret;
+    if (ret == 0) {
+      ++ok;
+      EXPECT_LE(desc.had, desc.supported);
+      EXPECT_NE(cmd.noun.data, nullptr);
+    } else {
+      EXPECT_EQ(cmd.noun.data, nullptr);
+    }
+  }
+  EXPECT_GT(ok, 100);
+  host_set(nullptr);
 }
 
 }  // namespace
