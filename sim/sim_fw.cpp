@@ -193,7 +193,7 @@ json_object *find_function(json_object *st, const char *addr, int *ctrl, int *pf
 }
 
 // The first fault for this code; consumed when it is a one-shot fault.
-json_object *take_fault(json_object *st, uint16_t code, bool *dirty) {
+json_object *take_fault(json_object *st, uint16_t code) {
   json_object *faults = json_object_object_get(st, "faults");
   for (size_t i = 0; faults != nullptr && i < json_object_array_length(faults); ++i) {
     json_object *f = json_object_array_get_idx(faults, i);
@@ -203,7 +203,6 @@ json_object *take_fault(json_object *st, uint16_t code, bool *dirty) {
     json_object *once = json_object_object_get(f, "once");
     if (once != nullptr && json_object_get_boolean(once)) {
       json_object_array_del_idx(faults, i, 1);
-      *dirty = true;
     }
     return keep;
   }
@@ -355,7 +354,6 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
     else if (d.req.msg_code == 1) d.reject = decode_scsi(*hdr, blk, &d.req);
     else d.reject = "message code";
   }
-  bool dirty = true;  // the journal sequence moves on
   if (d.reject != nullptr) {
     journal(root, st, d, ctrl, pf, 0, EINVAL);
     sim_state_save(root, st);
@@ -377,7 +375,7 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   }
   uint32_t status = FW_ST_OK;
   int err = 0;
-  json_object *fault = take_fault(st, d.req.code, &dirty);
+  json_object *fault = take_fault(st, d.req.code);
   const char *fkind = fw_str(fault, "kind", "");
   if (fault != nullptr && strcmp(fkind, "errno") == 0) {
     err = static_cast<int>(fw_int(fault, "value", EIO));
@@ -399,7 +397,6 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
     }
   }
   journal(root, st, d, ctrl, pf, status, err);
-  (void)dirty;
   sim_state_save(root, st);
   json_object_put(fault);
   json_object_put(st);

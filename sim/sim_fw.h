@@ -30,7 +30,8 @@ struct fw_request {
   uint8_t cdb[32];
 };
 
-// What a handler works on and answers.
+// What a handler works on and answers. The state is saved after every
+// request, so a handler just changes it.
 struct fw_ctx {
   json_object *state;  // whole state
   json_object *ctrl;   // the addressed controller
@@ -43,7 +44,6 @@ struct fw_ctx {
   uint32_t dout_len;
   uint32_t result0, result1;
   const char *reply_fault;  // "over_need", "beyond_page" or NULL
-  bool dirty;               // state changed: saved after the request
 };
 
 // Returns the controller status of the request (FW_ST_OK on success).
