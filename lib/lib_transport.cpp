@@ -166,6 +166,12 @@ int lib_build_adm_msg(adm_msg *msg, const lib_param *req) {
 
 int lib_send_bsg(int fd, lib_param *req) {
   if (req == nullptr) return CLI_ERR(1);
+  // 0xC3 is made here from a no-data request; no other kind goes out.
+  if (req->opcode != LIB_OPCODE_NODATA && req->opcode != LIB_OPCODE_WRITE && req->opcode != LIB_OPCODE_READ &&
+      req->opcode != LIB_OPCODE_RESULT) {
+    lib_diag(0, "[ERROR] request kind 0x%x error.\n", req->opcode);
+    return -22;
+  }
   uint8_t resp[LIB_BSG_RESP_LEN] = {};
   sg_io_v4 hdr = {};
   hdr.guard = 'Q';

@@ -140,6 +140,12 @@ TEST_F(Transport, RefusalsBeforeTheIoctl) {
   s.param.ext = reinterpret_cast<uint8_t *>(&sp);
   EXPECT_NE(lib_send_adm_cmd(&s), 0);
   EXPECT_EQ(lib_send_adm_cmd(nullptr), -65537);
+  for (uint8_t kind : {0x00, 0xC3, 0xC5, 0xFF}) {
+    lib_param k = {};
+    k.opcode = kind;
+    k.subopcode = ADM_CMD_SET_DISK_LED;
+    EXPECT_EQ(lib_send_adm_cmd(&k), -22) << int(kind);
+  }
   EXPECT_EQ(g_calls, 0);
   EXPECT_TRUE(journal().empty());
 }
