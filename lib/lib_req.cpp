@@ -14,27 +14,6 @@ static_assert(UTIL_PAGE_BUF_SIZE == LIB_PAGE_LEN && UTIL_PAGE_BUF_SIZE == LIB_PA
 
 namespace {
 
-// Bytes a store function of a fixed-size kind writes; -1 for the kinds that
-// use the row's width.
-int kind_size(uint32_t op_type) {
-  switch (op_type) {
-    case PARAM_OP_UINT8:
-    case PARAM_OP_ENUM8:
-      return 1;
-    case PARAM_OP_UINT16:
-    case PARAM_OP_ENUM16:
-      return 2;
-    case PARAM_OP_UINT32:
-    case PARAM_OP_ENUM32:
-      return 4;
-    case PARAM_OP_INT64:
-    case PARAM_OP_HEX64:
-      return 8;
-    default:
-      return -1;
-  }
-}
-
 // What the glue needs of a noun or a verb node.
 struct node_view {
   cli_param *params;
@@ -98,16 +77,6 @@ int send(const node_view &v, lib_param *req, uint32_t obj_type) {
 }
 
 }  // namespace
-
-bool cmd_param_row_fits(const cli_param *row, uint32_t block_len) {
-  if (row == nullptr) return false;
-  // A custom row without a store function writes nothing.
-  if (row->op_type == PARAM_OP_CUSTOM && row->parse == nullptr) return true;
-  int size = kind_size(row->op_type);
-  int64_t width = size >= 0 ? size : row->width;
-  if (row->offset < 0 || width < 0) return false;
-  return static_cast<int64_t>(row->offset) + width <= static_cast<int64_t>(block_len);
-}
 
 int cmd_alloc_data_buf(lib_param *req, void **slot) {
   if (req == nullptr || slot == nullptr) return -22;
