@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <paths.h>
+#include <signal.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +78,33 @@ class oplog : public host_root_test {
     memcpy(u.ut_user, user.data(), std::min(user.size(), sizeof u.ut_user));
     memcpy(u.ut_host, host.data(), std::min(host.size(), sizeof u.ut_host));
     return u;
+  }
+  // Starts a run in the background, output discarded.
+  pid_t spawn(const std::string &code) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      std::string word = "code=" + code;
+      execl(host_tool_path().c_str(), "cli_run_host", root_.c_str(), "exit", word.c_str(),
+            static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+  // Reaps a run; a run still going after 20 s is killed and counts as failed.
+  static bool exited(pid_t pid) {
+    int st = 0;
+    for (int i = 0; i < 4000; i++) {
+      pid_t r = waitpid(pid, &st, WNOHANG);
+      if (r == pid) return WIFEXITED(st);
+      if (r < 0) return false;
+      usleep(5000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &st, 0);
+    return false;
   }
   std::string dir_, log_;
 };
@@ -224,28 +253,35 @@ TEST_F(oplog, LongUserAndHostAreCutNotRefused) {
 
 // Sixteen runs at once over a log just past the limit: exactly one rotates,
 // and every begin and result line lands whole in the new log.
+// The log's lock as the runs use it: rotation waits for a writer, and a
+// writer waits for a rotation.
+TEST_F(oplog, RotationAndWritesWaitForEachOther) {
+  for (int how : {LOCK_SH, LOCK_EX}) {
+    reset_opt();
+    make_log(4194305);
+    std::string before = read_file(log_);
+    // Close-on-exec: a run that inherited the lock would wait for itself.
+    int fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, how), 0);
+    pid_t pid = spawn("0");
+    usleep(300000);
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the run must wait for the lock";
+    EXPECT_EQ(read_file(log_), before);
+    EXPECT_NE(access((log_ + ".old").c_str(), F_OK), 0);
+    close(fd);
+    EXPECT_TRUE(exited(pid));
+    EXPECT_EQ(read_file(log_ + ".old"), before);
+    EXPECT_EQ(entries(log_).size(), 3u);
+  }
+}
+
 TEST_F(oplog, ParallelRunsRotateOnceAndLoseNoLine) {
   make_log(4194305);
   std::string before = read_file(log_);
   std::vector<pid_t> pids;
-  for (int i = 0; i < 16; i++) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      std::string code = "code=" + std::to_string(i);
-      execl(host_tool_path().c_str(), "cli_run_host", root_.c_str(), "exit", code.c_str(),
-            static_cast<char *>(nullptr));
-      _exit(127);
-    }
-    pids.push_back(pid);
-  }
-  for (pid_t pid : pids) {
-    int st = 0;
-    waitpid(pid, &st, 0);
-    EXPECT_TRUE(WIFEXITED(st));
-  }
+  for (int i = 0; i < 16; i++) pids.push_back(spawn(std::to_string(i)));
+  for (pid_t pid : pids) EXPECT_TRUE(exited(pid));
   EXPECT_EQ(read_file(log_ + ".old"), before);
   std::vector<std::string> e = entries(log_);
   ASSERT_EQ(e.size(), 33u) << read_file(log_);
