@@ -8,6 +8,7 @@
 #include "cli/cli_objpath.h"
 #include "cli/cli_param.h"
 #include "cli/cli_util.h"
+#include "lib/lib_req.h"
 
 const struct cli_type_def cli_type_defs[CLI_TYPE_NUM] = {
     {objpath_parse, CLI_TYPE_CTRL, "c"},  {objpath_parse, CLI_TYPE_SCAP, "sc"},
@@ -27,9 +28,7 @@ bool rows_valid(const char *cmd, const cli_param *rows, uint32_t n) {
     return false;
   }
   for (uint32_t i = 0; rows != nullptr && i < n; i++) {
-    int64_t off = rows[i].offset;
-    int64_t width = rows[i].width;
-    if (off < 0 || width < 0 || off + width > CLI_PARAM_BLOCK_MAX) {
+    if (!cmd_param_row_fits(&rows[i], CLI_PARAM_BLOCK_MAX)) {
       cli_msg("The parameter [%s] of the command [%s] lies outside the parameter block.\n",
               rows[i].name != nullptr ? rows[i].name : "", cmd);
       return false;

@@ -4,9 +4,10 @@
 #define CORVEX_CLI_MODEL_H
 
 #include "cli/cli_types.h"
+#include "lib/lib_param.h"
 
 // Largest parameter block a request can carry; every row must lie inside it.
-#define CLI_PARAM_BLOCK_MAX 4096
+#define CLI_PARAM_BLOCK_MAX LIB_PARAM_BLOCK_LEN
 
 // The seven object types in id order: path parser, id, path word.
 extern const struct cli_type_def cli_type_defs[CLI_TYPE_NUM];

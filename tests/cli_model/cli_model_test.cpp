@@ -96,6 +96,14 @@ TEST(Registration, RowOutsideTheParameterBlockIsRefused) {
   } cases[] = {{0, 0, true},          {4088, 8, true},       {4095, 1, true},
                {4089, 8, false},      {4096, 1, false},      {-1, 1, false},
                {0, -4, false},        {INT32_MAX, INT32_MAX, false}};
+  // Fixed-size kinds count by their size, whatever width the row says.
+  cli_param u32 = row("wide", 4093, 0);
+  u32.op_type = PARAM_OP_UINT32;
+  cli_minor_cmd u32_noun[] = {{"n", 1, &u32, help_minor, exec_minor, nullptr, nullptr}};
+  cli_major_cmd u32_cmd = {"v", 0, 1, nullptr, u32_noun, nullptr, nullptr, nullptr, nullptr};
+  std::string u32_out;
+  EXPECT_EQ(create(u32_cmd, &u32_out), nullptr);
+  EXPECT_NE(u32_out.find("[wide]"), std::string::npos);
   for (const auto &c : cases) {
     for (bool on_noun : {false, true}) {
       cli_param rows[] = {row("a", 0, 4), row("b", c.offset, c.width)};
