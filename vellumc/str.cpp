@@ -71,13 +71,19 @@ constexpr auto kStrTable = make_str_table(std::make_index_sequence<kInlineStrMax
 // Copies n elements between regions already known to be disjoint.
 template <typename C>
 void copy_elems(C *dest, const C *src, size_t n) {
+  memcpy(dest, src, n * sizeof(C));
+}
+
+// The whole-string copy of strcpy_s takes short narrow strings in line.
+template <typename C>
+void copy_whole(C *dest, const C *src, size_t n) {
   if constexpr (!text<C>::wide) {
-    if (n != 0 && n <= kInlineStrMax) {
+    if (n <= kInlineStrMax) {
       kStrTable[n](dest, src);
       return;
     }
   }
-  memcpy(dest, src, n * sizeof(C));
+  copy_elems(dest, src, n);
 }
 
 template <typename C>
@@ -98,7 +104,7 @@ int copy_str(C *dest, size_t dest_size, const C *src) {
     dest[0] = 0;
     return VELLUMC_EOVERLAP_CLEARED;
   }
-  copy_elems(dest, src, len + 1);
+  copy_whole(dest, src, len + 1);
   return VELLUMC_OK;
 }
 
