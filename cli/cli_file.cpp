@@ -194,7 +194,9 @@ int file_mkdir_p(const char *path) {
   char buf[FILE_PARAM_PATH_MAX + 1];
   int r = strcpy_s(buf, sizeof(buf), path);
   if (r != 0) return r;
-  for (size_t i = 1; buf[i] != '\0'; i++) {
+  // Bounded by the copy: an empty path has nothing after its first byte.
+  size_t len = strlen(buf);
+  for (size_t i = 1; i < len; i++) {
     if (buf[i] != '/') continue;
     buf[i] = '\0';
     if (ensure_dir(buf) != 0) {

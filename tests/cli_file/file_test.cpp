@@ -236,6 +236,7 @@ TEST_F(FileTest, MkdirPathRefusesWhatIsNotADirectory) {
       {path("f/x"), "mkdir(" + path("f") + ")  error\n", -1},
       {path("lf"), "mkdir(" + path("lf") + ")  error\n", -1},
       {path("ld/sub"), "", 0},  // a link to a directory is a directory
+      {"", "mkdir()  error\n", -1},  // nothing past the copy is walked
   };
   for (const auto &c : cases) {
     int r = 1;
