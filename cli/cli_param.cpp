@@ -172,20 +172,21 @@ int param_match_args(cli_param *rows, uint32_t row_num, int word_num, char **wor
     bool hidden = is_named(row, PARAM_IMPLICIT_NAME);
     bool noprompt = is_named(row, PARAM_NOPROMPT_NAME);
     size_t nlen = strlen(row->name);
-    for (int w = 0; w < word_num && !hidden; w++) {
+    for (int w = 0; w < word_num; w++) {
       char *word = words[w];
       if (taken[w] || word == nullptr) continue;
       if (is_named(row, PARAM_RAID_NAME) && reads_as_raid(word)) {
         row->value = word + 4;
-      } else if (noprompt) {
-        // Only the bare word: the question text is not the user's to set.
-        if (strcmp(word, PARAM_NOPROMPT_NAME) != 0) continue;
+      } else if (noprompt && strcmp(word, PARAM_NOPROMPT_NAME) == 0) {
         row->parse = nullptr;
       } else if (is_named(row, PARAM_DEFAULT_NAME) && strcmp(word, PARAM_DEFAULT_NAME) == 0) {
         // given, value left absent: the default is stored later
       } else {
+        // Every row examines the length, also those that take no name=value.
         size_t len = strnlen(word, PARAM_MAX_WORD + 1);
         if (len > PARAM_MAX_WORD) return CLI_ERR_TOO_LONG;
+        // The question text and the hidden values are not the user's to set.
+        if (hidden || noprompt) continue;
         if (len <= nlen + 1 || strncmp(word, row->name, nlen) != 0 || word[nlen] != '=') continue;
         row->value = word + nlen + 1;
       }

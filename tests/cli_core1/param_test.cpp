@@ -191,6 +191,30 @@ TEST_F(MatchFixture, Refusals) {
   EXPECT_EQ(param_match_args(nullptr, 0, 0, nullptr), -65539);
 }
 
+TEST(ParamMatch, RowsThatTakeNoNameValueStillRefuseOverLongWords) {
+  struct Case {
+    std::vector<std::string> words;
+    int want;
+  } cases[] = {
+      {{"noprompt"}, 0},
+      {{std::string(PARAM_MAX_WORD, 'n')}, -65539},
+      {{std::string(PARAM_MAX_WORD + 1, 'n')}, -65558},
+      {{"noprompt=" + std::string(PARAM_MAX_WORD, 'q')}, -65558},
+      {{std::string(PARAM_IMPLICIT_NAME) + "=" + std::string(PARAM_MAX_WORD, 'x')}, -65558},
+  };
+  for (auto &c : cases) {
+    cli_param rows[2] = {make_row("noprompt", PARAM_OP_CUSTOM, "delete?"),
+                         make_row(PARAM_IMPLICIT_NAME, PARAM_OP_UINT8, "1")};
+    uint8_t count = 0;
+    cli_param *head = nullptr;
+    ASSERT_EQ(param_attach_table(&count, &head, rows, 2), 0);
+    std::vector<char *> argv;
+    for (auto &w : c.words) argv.push_back(w.data());
+    EXPECT_EQ(param_match_args(head, count, static_cast<int>(argv.size()), argv.data()), c.want)
+        << c.words[0].substr(0, 12) << " of " << c.words[0].size();
+  }
+}
+
 TEST(ParamDefaults, ApplyAndCopy) {
   cli_param r = make_row("file", PARAM_OP_CUSTOM);
   EXPECT_EQ(param_apply_default(&r), -14);
