@@ -86,7 +86,8 @@ json_object *json_build_object(const json_row *rows, size_t n) {
 
 json_object *json_create_object(const json_row *rows, size_t n) {
   if (!rows_usable(rows, n)) {
-    if (rows != nullptr && n <= JSON_ROWS_MAX) release_objects(rows, 0, n);
+    // A table over the limit still hands its objects over.
+    if (rows != nullptr) release_objects(rows, 0, n);
     return nullptr;
   }
   return json_build_object(rows, n);
@@ -94,7 +95,7 @@ json_object *json_create_object(const json_row *rows, size_t n) {
 
 int json_fill_object(json_object *obj, const json_row *rows, size_t n) {
   if (obj == nullptr || !rows_usable(rows, n)) {
-    if (rows != nullptr && n <= JSON_ROWS_MAX) release_objects(rows, 0, n);
+    if (rows != nullptr) release_objects(rows, 0, n);
     return CLI_ERR_OS;
   }
   if (add_rows(obj, rows, n) != 0) {

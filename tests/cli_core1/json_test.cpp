@@ -72,6 +72,14 @@ TEST(JsonRows, Failures) {
   json_row many[129];
   for (auto &r : many) r = json_row_u64("K", 1);
   EXPECT_EQ(json_create_object(many, 129), nullptr);
+  json_row over[129];
+  for (auto &r : over) r = json_row_u64("K", 1);
+  over[128] = json_row_obj("O", json_object_new_object());
+  EXPECT_EQ(json_create_object(over, 129), nullptr);  // O is released, not leaked
+  over[128] = json_row_obj("O", json_object_new_object());
+  json_object *target = json_object_new_object();
+  EXPECT_EQ(json_fill_object(target, over, 129), -65555);
+  json_object_put(target);
   json_object *ok128 = json_create_object(many, 128);
   ASSERT_NE(ok128, nullptr);
   json_object_put(ok128);
