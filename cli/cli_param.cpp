@@ -3,6 +3,7 @@
 #include "cli/cli_param.h"
 
 #include <ctype.h>
+#include <float.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -458,6 +459,21 @@ int param_parse_drivenum(const cli_param *row, uint8_t *out) {
   return parse_fixed_range(row, {0, 255}, out);
 }
 
+namespace {
+
+// Sizes are read in binary128, the long double of the 64-bit Arm target;
+// x86-64's long double has only 64 mantissa bits and would round 20-digit
+// sizes to another MB count.
+#if LDBL_MANT_DIG >= 113 || !__HAVE_FLOAT128
+using quad = long double;
+quad quad_parse(const char *text, char **end) { return strtold(text, end); }
+#else
+using quad = _Float128;
+quad quad_parse(const char *text, char **end) { return strtof128(text, end); }
+#endif
+
+}  // namespace
+
 int param_parse_capacity(cli_param *row, void *block) {
   if (row == nullptr || block == nullptr) return -22;
   const char *value = text_of(row);
@@ -471,9 +487,9 @@ int param_parse_capacity(cli_param *row, void *block) {
   if (strcmp(text, "max_left") == 0) return store_value<uint64_t>(row, block, PARAM_CAPACITY_MAX_LEFT);
   static const struct {
     const char *unit;
-    long double mult;
+    quad mult;
   } k_units[] = {{"mb", 1}, {"m", 1}, {"gb", 1024}, {"g", 1024}, {"tb", 1048576}, {"t", 1048576}};
-  long double mult = 1;
+  quad mult = 1;
   for (const auto &u : k_units) {
     const char *at = strstr(text, u.unit);
     if (at != nullptr && at[strlen(u.unit)] == '\0') {
@@ -486,9 +502,9 @@ int param_parse_capacity(cli_param *row, void *block) {
   if (len > 20) return CLI_ERR_TOO_LONG;
   if (len == 0 || strspn(text, "0123456789.") != len) return CLI_ERR_PARAM_MISMATCH;
   char *end = nullptr;
-  long double num = strtold(text, &end);
+  quad num = quad_parse(text, &end);
   if (end != text + len) return CLI_ERR_PARAM_MISMATCH;
-  if (!(num < 18446744073709551615.0L / mult)) return CLI_ERR_OUT_OF_RANGE;
+  if (!(num < static_cast<quad>(UINT64_MAX) / mult)) return CLI_ERR_OUT_OF_RANGE;
   return store_value<uint64_t>(row, block, static_cast<uint64_t>(num * mult));
 }
 
