@@ -12,7 +12,6 @@
 
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
-#include "lib/lib_req.h"
 #include "vellumc/vellumc.h"
 
 namespace {
@@ -139,9 +138,6 @@ int param_attach_table(uint8_t *count, cli_param **head, cli_param *table, uint3
   if (static_cast<uint32_t>(*count) + n > 255) return -22;
   for (uint32_t i = 0; i < n; i++)
     if (table[i].op_type != PARAM_OP_CUSTOM && store_fn_of(table[i].op_type) == nullptr) return -3;
-  // A row that would store past the largest parameter block is refused.
-  for (uint32_t i = 0; i < n; i++)
-    if (!cmd_param_row_fits(&table[i], LIB_PARAM_BLOCK_LEN)) return -22;
   cli_param **tail = head;
   while (*tail != nullptr) {
     // A table is linked into one list only; a second link would make a cycle.

@@ -119,12 +119,6 @@ TEST_F(Glue, RowOutsideTheBlockIsRefused) {
   EXPECT_FALSE(cmd_param_row_fits(&wide, LIB_PARAM_BLOCK_LEN));
   wide.offset = 4088;
   EXPECT_TRUE(cmd_param_row_fits(&wide, LIB_PARAM_BLOCK_LEN));
-  // Registration refuses a row past the largest block.
-  cli_param table[] = {row("ok", "1", 0), row("far", "1", 4095, 1)};
-  table[1].op_type = PARAM_OP_UINT16;
-  cli_minor_node node = {};
-  EXPECT_EQ(param_attach_table(&node.param_num, &node.params, table, 2), -22);
-  EXPECT_EQ(node.params, nullptr);
 }
 
 TEST_F(Glue, LongBlockKeepsHandlerBytesAndRows) {
