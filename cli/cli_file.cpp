@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "cli/cli_msg.h"
 #include "cli/cli_param.h"
 #include "cli/cli_types.h"
 #include "cli/cli_util.h"
@@ -86,7 +87,7 @@ int file_split_path(const char *path, char *dir, size_t dir_size, char *name, si
     }
     dir[dir_len] = '\0';
     if (access(dir, F_OK) != 0) {
-      printf("input dir(%s) is not exist\n", dir);
+      cli_msg("input dir(%s) is not exist\n", dir);
       return ERR_FILE_OPEN;
     }
     base = slash + 1;
@@ -164,7 +165,7 @@ int file_open_outputs(const char *prefix, const char *outer_prefix, const char *
     if (r == 0) r = file_prefix_name(outer_prefix, s.file_name, sizeof(s.file_name));
     if (r != 0) return r;
     struct stat st;
-    if (lstat(s.file_name, &st) == 0) printf("file(%s) will be overwritten!\n", s.file_name);
+    if (lstat(s.file_name, &st) == 0) cli_msg("file(%s) will be overwritten!\n", s.file_name);
     r = file_create_stream(s.file_name, &s.fp);
     if (r != 0) return r;
   }
@@ -174,7 +175,7 @@ int file_open_outputs(const char *prefix, const char *outer_prefix, const char *
 void file_list_outputs(const struct out_file_slot *slots, size_t count) {
   if (slots == nullptr) return;
   for (size_t i = 0; i < count; i++) {
-    printf("out file%lu:%s\n", static_cast<unsigned long>(i + 1), slots[i].file_name);
+    cli_msg("out file%lu:%s\n", static_cast<unsigned long>(i + 1), slots[i].file_name);
   }
 }
 
@@ -200,13 +201,13 @@ int file_mkdir_p(const char *path) {
     if (buf[i] != '/') continue;
     buf[i] = '\0';
     if (ensure_dir(buf) != 0) {
-      printf("mkdir(%s)  error\n", buf);
+      cli_msg("mkdir(%s)  error\n", buf);
       return -1;
     }
     buf[i] = '/';
   }
   if (ensure_dir(buf) != 0) {
-    printf("mkdir(%s)  error\n", buf);
+    cli_msg("mkdir(%s)  error\n", buf);
     return -1;
   }
   return 0;
