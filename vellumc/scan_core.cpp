@@ -15,12 +15,12 @@ namespace {
 // Longest float text kept on the stack, and the most the heap may hold.
 constexpr size_t SCAN_FLOAT_AREA = 350;
 constexpr uint64_t SCAN_FLOAT_MAX_BYTES = 214748360;
-constexpr int32_t SCAN_WIDTH_LIMIT = 21474836;  // one more digit would overflow
+constexpr uint32_t SCAN_WIDTH_LIMIT = 21474836;  // one more digit would overflow
 constexpr size_t WSCAN_SET_BYTES = 65536 / 8;
 
 struct scan_spec {
-  int32_t ch;          // last character read, SCAN_EOF at end of input
-  int64_t char_count;  // characters consumed in the call (stored by %n)
+  int32_t ch;           // last character read, SCAN_EOF at end of input
+  uint64_t char_count;  // characters consumed in the call (stored by %n)
   void *dest;
   uint64_t room;       // elements still free in a string destination
   uint64_t number64;   // accumulator of the 64-bit path
@@ -30,7 +30,7 @@ struct scan_spec {
   uint32_t negative;
   uint32_t beyond_max;
   uint32_t digits_seen;
-  int32_t width;
+  uint32_t width;  // never below 0: tested before every decrement
   uint32_t width_given;
   uint32_t conversion;
   uint32_t written_conversion;
@@ -49,17 +49,24 @@ struct scan_float_buf {
 template <class Ch>
 struct scan_traits;
 
+// The locale decides white space beyond ASCII only; the ASCII test is
+// inline because every literal of a format goes through it.
+bool ascii_space(int32_t c) { return c == ' ' || (c >= 9 && c <= 13); }
+
 template <>
 struct scan_traits<char> {
   static int32_t fmt(const char *f) { return static_cast<unsigned char>(*f); }
-  static bool is_space(int32_t c) { return c >= 0 && isspace(c) != 0; }
+  static bool is_space(int32_t c) { return c < 0x80 ? ascii_space(c) : isspace(c) != 0; }
   static constexpr bool wide_engine = false;
 };
 
 template <>
 struct scan_traits<wchar_t> {
   static int32_t fmt(const wchar_t *f) { return static_cast<int32_t>(*f); }
-  static bool is_space(int32_t c) { return c != SCAN_EOF && iswspace(static_cast<wint_t>(c)) != 0; }
+  static bool is_space(int32_t c) {
+    if (c >= 0 && c < 0x80) return ascii_space(c);
+    return c != SCAN_EOF && iswspace(static_cast<wint_t>(c)) != 0;
+  }
   static constexpr bool wide_engine = true;
 };
 
@@ -143,8 +150,8 @@ struct scan_call {
   scan_stream *in;
   scan_spec sp;
   va_list ap;
-  int assigned;
-  int done;
+  unsigned assigned;  // bounded by the format's length; unsigned: no trap check
+  unsigned done;
   bool format_error;
   bool arg_error;
   scan_float_buf<Ch> fb;
@@ -163,6 +170,26 @@ void back(scan_call<Ch> &c, int32_t ch) {
   scan_unget_char_fast<Ch>(ch, c.in, &c.sp.char_count);
 }
 
+// Field by field: a whole-record clear costs more than the conversion of a
+// short field.
+void scan_reset_spec(scan_spec &sp) {
+  sp.dest = nullptr;
+  sp.room = 0;
+  sp.number64 = 0;
+  sp.number = 0;
+  sp.num_width = 1;
+  sp.int64_arg = 0;
+  sp.negative = 0;
+  sp.beyond_max = 0;
+  sp.digits_seen = 0;
+  sp.width = 0;
+  sp.width_given = 0;
+  sp.conversion = 0;
+  sp.written_conversion = 0;
+  sp.wide = 0;
+  sp.suppress = 0;
+}
+
 bool width_left(const scan_spec &sp) { return !sp.width_given || sp.width > 0; }
 void use_width(scan_spec &sp) {
   if (sp.width_given) --sp.width;
@@ -177,7 +204,7 @@ int scan_parse_qualifiers(const Ch **fp, scan_spec *sp) {
         *fp = f;
         return -1;
       }
-      sp->width = sp->width * 10 + static_cast<int32_t>(*f - '0');
+      sp->width = sp->width * 10 + static_cast<uint32_t>(*f - '0');
       sp->width_given = 1;
       ++f;
     }
@@ -188,7 +215,10 @@ int scan_parse_qualifiers(const Ch **fp, scan_spec *sp) {
       case 'N':
         break;
       case 'h':
-        if (sp->num_width > -1) --sp->num_width;
+        // -1 and below all mean char; the step is done unsigned, without
+        // a trap check.
+        if (sp->num_width > -1)
+          sp->num_width = static_cast<int32_t>(static_cast<uint32_t>(sp->num_width) - 1U);
         sp->wide = -1;
         break;
       case 'l':
@@ -270,7 +300,7 @@ template <class Ch>
 int scan_percent_n(scan_call<Ch> &c) {
   void *dest = nullptr;
   if (int t = scan_take_dest(c, &dest); t != FIELD_STORE) return t;
-  store_int(dest, static_cast<uint64_t>(c.sp.char_count), c.sp.num_width, false);
+  store_int(dest, c.sp.char_count, c.sp.num_width, false);
   ++c.done;
   return FIELD_NEXT;
 }
@@ -672,13 +702,16 @@ int scan_finish(scan_call<Ch> &c, bool float_used) {
     free(c.fb.heap);
     c.fb.heap = nullptr;
   }
-  free(c.wide_set);
-  c.wide_set = nullptr;
-  scan_stream_end(c.in);
+  if (c.wide_set != nullptr) {
+    free(c.wide_set);
+    c.wide_set = nullptr;
+  }
+  if (c.in->buffer != nullptr) scan_stream_end(c.in);
   va_end(c.ap);
-  if (c.sp.ch == SCAN_EOF) return (c.assigned != 0 || c.done != 0) ? c.assigned : -1;
+  int assigned = static_cast<int>(c.assigned);
+  if (c.sp.ch == SCAN_EOF) return (c.assigned != 0 || c.done != 0) ? assigned : -1;
   if (c.format_error || c.arg_error) return -2;
-  return c.assigned;
+  return assigned;
 }
 
 template <class Ch>
@@ -715,6 +748,29 @@ int scan_core_t(scan_stream *stream, const Ch *format, va_list args) {
       continue;
     }
     if (fc != '%') {
+      if constexpr (sizeof(Ch) == 1) {
+        // A run of literals against a string, byte by byte: most formats
+        // of the tool are mostly literal text.
+        if (c.in->kind & SCAN_KIND_STRING) {
+          const unsigned char *p = c.in->position;
+          uint64_t left = c.in->count;
+          while (left != 0 && *p == static_cast<unsigned char>(*f) && *f != '%' &&
+                 !T::is_space(T::fmt(f))) {
+            ++p;
+            ++f;
+            --left;
+          }
+          uint64_t used = c.in->count - left;
+          if (used != 0) {
+            c.in->position = p;
+            c.in->count = left;
+            c.in->consumed += used;
+            c.sp.char_count += used;
+            c.sp.ch = p[-1];
+            continue;
+          }
+        }
+      }
       int32_t ch = next(c);
       if (ch != fc) {
         back(c, ch);
@@ -724,12 +780,7 @@ int scan_core_t(scan_stream *stream, const Ch *format, va_list args) {
       continue;
     }
     ++f;
-    int64_t keep_count = c.sp.char_count;
-    int32_t keep_ch = c.sp.ch;
-    c.sp = scan_spec{};
-    c.sp.ch = keep_ch;
-    c.sp.char_count = keep_count;
-    c.sp.num_width = 1;
+    scan_reset_spec(c.sp);
     if (scan_parse_qualifiers(&f, &c.sp) != 0) {
       c.format_error = true;
       break;

@@ -47,7 +47,7 @@ struct source_traits<wchar_t> {
 }  // namespace
 
 template <class Ch>
-int32_t scan_get_char_slow(scan_stream *s, int64_t *char_count) {
+int32_t scan_get_char_slow(scan_stream *s, uint64_t *char_count) {
   using T = source_traits<Ch>;
   if (s->kind & SCAN_KIND_BUFFERED) {
     size_t held = 0;
@@ -66,7 +66,7 @@ int32_t scan_get_char_slow(scan_stream *s, int64_t *char_count) {
       if (pos == 0) {
         held = fread(s->buffer, 1, T::mark_len, s->stream);
         if (held == T::mark_len && T::is_mark(s->buffer)) {
-          s->consumed += static_cast<int64_t>(T::mark_len);
+          s->consumed += T::mark_len;
           held = 0;
         }
       }
@@ -94,7 +94,7 @@ int32_t scan_get_char_slow(scan_stream *s, int64_t *char_count) {
 }
 
 template <class Ch>
-void scan_unget_char(int32_t ch, scan_stream *s, int64_t *char_count) {
+void scan_unget_char(int32_t ch, scan_stream *s, uint64_t *char_count) {
   if (ch == SCAN_EOF) return;
   if (s->kind & SCAN_KIND_STRING) {
     s->position -= sizeof(Ch);
@@ -105,8 +105,7 @@ void scan_unget_char(int32_t ch, scan_stream *s, int64_t *char_count) {
     if (static_cast<size_t>(s->position - s->buffer) < sizeof(Ch)) return;
     s->position -= sizeof(Ch);
     s->count += sizeof(Ch);
-    s->consumed -= static_cast<int64_t>(sizeof(Ch));
-    if (s->consumed < 0) s->consumed = 0;
+    s->consumed = s->consumed >= sizeof(Ch) ? s->consumed - sizeof(Ch) : 0;
     --*char_count;
   } else if (s->kind & SCAN_KIND_CHARWISE) {
     source_traits<Ch>::unget_one(ch, s->stream);
@@ -114,10 +113,10 @@ void scan_unget_char(int32_t ch, scan_stream *s, int64_t *char_count) {
   }
 }
 
-template int32_t scan_get_char_slow<char>(scan_stream *, int64_t *);
-template int32_t scan_get_char_slow<wchar_t>(scan_stream *, int64_t *);
-template void scan_unget_char<char>(int32_t, scan_stream *, int64_t *);
-template void scan_unget_char<wchar_t>(int32_t, scan_stream *, int64_t *);
+template int32_t scan_get_char_slow<char>(scan_stream *, uint64_t *);
+template int32_t scan_get_char_slow<wchar_t>(scan_stream *, uint64_t *);
+template void scan_unget_char<char>(int32_t, scan_stream *, uint64_t *);
+template void scan_unget_char<wchar_t>(int32_t, scan_stream *, uint64_t *);
 
 void scan_stream_end(scan_stream *s) {
   if (s->buffer == nullptr) return;

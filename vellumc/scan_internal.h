@@ -33,19 +33,19 @@ struct scan_stream {
   const unsigned char *position;  // next character, in the string or buffer
   uint64_t count;                 // bytes left at position
   FILE *stream;
-  int64_t consumed;               // bytes handed out of the buffer, net
+  uint64_t consumed;              // bytes handed out of the buffer, net (streams)
   int64_t start_position;         // ftell of the stream at the first read
 };
 
 // Out of line: first read and refills of a buffered stream, the charwise
 // kind and the end of the data.
 template <class Ch>
-int32_t scan_get_char_slow(scan_stream *s, int64_t *char_count);
+int32_t scan_get_char_slow(scan_stream *s, uint64_t *char_count);
 
 // Next character (0..255 narrow, the wchar_t value wide) or SCAN_EOF.
 // Only characters actually handed out are counted.
 template <class Ch>
-inline int32_t scan_get_char(scan_stream *s, int64_t *char_count) {
+inline int32_t scan_get_char(scan_stream *s, uint64_t *char_count) {
   if ((s->kind & (SCAN_KIND_STRING | SCAN_KIND_IN_USE)) != 0 && s->count >= sizeof(Ch)) {
     int32_t v;
     if constexpr (sizeof(Ch) == 1) {
@@ -57,7 +57,7 @@ inline int32_t scan_get_char(scan_stream *s, int64_t *char_count) {
     }
     s->position += sizeof(Ch);
     s->count -= sizeof(Ch);
-    if (s->kind & SCAN_KIND_IN_USE) s->consumed += static_cast<int64_t>(sizeof(Ch));
+    s->consumed += sizeof(Ch);  // read only for streams; unsigned: no trap check
     ++*char_count;
     return v;
   }
@@ -67,14 +67,15 @@ inline int32_t scan_get_char(scan_stream *s, int64_t *char_count) {
 
 // Gives back the character just read; end of input is never given back.
 template <class Ch>
-void scan_unget_char(int32_t ch, scan_stream *s, int64_t *char_count);
+void scan_unget_char(int32_t ch, scan_stream *s, uint64_t *char_count);
 
 template <class Ch>
-inline void scan_unget_char_fast(int32_t ch, scan_stream *s, int64_t *char_count) {
+inline void scan_unget_char_fast(int32_t ch, scan_stream *s, uint64_t *char_count) {
   if (ch == SCAN_EOF) return;
   if (s->kind & SCAN_KIND_STRING) {
     s->position -= sizeof(Ch);
     s->count += sizeof(Ch);
+    s->consumed -= sizeof(Ch);
     --*char_count;
     return;
   }
