@@ -1,10 +1,10 @@
 // Readers of the custom parameter rows.
 #include "commands/cmd_store.h"
 
-#include <ctype.h>
 #include <string.h>
 
 #include "cli/cli_param.h"
+#include "cli/cli_util.h"
 
 int cmd_read_choice(struct cli_param *row, uint64_t *out) {
   int64_t v = param_lookup_attr(row);
@@ -13,13 +13,25 @@ int cmd_read_choice(struct cli_param *row, uint64_t *out) {
   return 0;
 }
 
+// Unsigned kinds only; the parser writes in the kind's own width.
 static int cmd_read_num(struct cli_param *row, int kind, uint64_t *out) {
   const char *text = row->value != nullptr ? row->value : "";
-  uint32_t v = 0;
-  int rc = param_parse_num(text, strlen(text), kind, &v);
-  if (rc != 0) return rc;
-  *out = v;
-  return 0;
+  uint32_t len = static_cast<uint32_t>(strnlen(text, 64));
+  int rc;
+  if (kind == PARAM_NUM_U8) {
+    uint8_t v = 0;
+    rc = param_parse_num(text, len, kind, &v);
+    *out = v;
+  } else if (kind == PARAM_NUM_U16) {
+    uint16_t v = 0;
+    rc = param_parse_num(text, len, kind, &v);
+    *out = v;
+  } else {
+    uint32_t v = 0;
+    rc = param_parse_num(text, len, PARAM_NUM_U32, &v);
+    *out = v;
+  }
+  return rc;
 }
 
 int cmd_read_u8(struct cli_param *row, uint64_t *out) {
@@ -49,7 +61,7 @@ int cmd_read_delay(struct cli_param *row, uint64_t *out) {
 
 int cmd_read_u32_or_default(struct cli_param *row, uint64_t *out) {
   if (row->value == nullptr) return CLI_ERR(5);
-  cmd_lower_value(row);
+  util_str_tolower(row->value);
   if (strcmp(row->value, "default") == 0) {
     *out = 0xFFFFFFFFu;
     return 0;
@@ -64,11 +76,6 @@ int cmd_read_u32_or_default(struct cli_param *row, uint64_t *out) {
 int cmd_read_choice_or_number(struct cli_param *row, uint64_t *out) {
   if (row->given) return cmd_read_choice(row, out);
   return cmd_read_num(row, PARAM_NUM_U32, out);
-}
-
-void cmd_lower_value(struct cli_param *row) {
-  if (row->value == nullptr) return;
-  for (char *p = row->value; *p != '\0'; p++) *p = static_cast<char>(tolower((unsigned char)*p));
 }
 
 void cmd_store_le(void *block, int32_t offset, int32_t width, uint64_t value) {

@@ -24,9 +24,6 @@ int cmd_read_u32_or_default(struct cli_param *row, uint64_t *out);
 // A typed word of attr; an untyped row stores its default text as a number.
 int cmd_read_choice_or_number(struct cli_param *row, uint64_t *out);
 
-// Lower-cases a row's value text in place; choice words match in any case.
-void cmd_lower_value(struct cli_param *row);
-
 // Writes the low width bytes of value at block + offset, little-endian.
 void cmd_store_le(void *block, int32_t offset, int32_t width, uint64_t value);
 

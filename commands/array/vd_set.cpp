@@ -5,6 +5,7 @@
 #include "cli/cli_help.h"
 #include "cli/cli_model.h"
 #include "cli/cli_prompt.h"
+#include "cli/cli_util.h"
 #include "commands/cmd_store.h"
 #include "commands/cmd_table.h"
 #include "commands/commands.h"
@@ -20,7 +21,7 @@ static char vd_set_wbe_question[] = "setting WBE wish a risk of data loss";
 // WB and WT are stored at once; WBE risks data and is confirmed on every run.
 static int vd_set_wcache_parse_mode(struct cli_param *row, void *block) {
   if (row->value == nullptr) return CLI_ERR(5);
-  cmd_lower_value(row);
+  util_str_tolower(row->value);
   uint8_t mode = 0;
   if (strcmp(row->value, "wb") == 0) {
     mode = 1;

@@ -18,7 +18,8 @@
 static int scap_set_alarm_parse_temp(struct cli_param *row, void *block) {
   if (row->value == nullptr) return CLI_ERR(5);
   int32_t temp = 0;
-  int rc = param_parse_num(row->value, strlen(row->value), PARAM_NUM_S32, &temp);
+  int rc = param_parse_num(row->value, static_cast<uint32_t>(strnlen(row->value, 64)), PARAM_NUM_S32,
+                           &temp);
   if (rc != 0) return rc;
   if (temp < row->min || temp > row->max) return CLI_ERR(9);
   cmd_store_le(block, row->offset, row->width, static_cast<uint32_t>(temp));

@@ -88,6 +88,19 @@ std::vector<uint8_t> bytes_of(const char *spec) {
   return out;
 }
 
+// The block up to its last nonzero byte, as hexadecimal text.
+std::string hex_of(const std::vector<uint8_t> &block) {
+  size_t end = block.size();
+  while (end > 0 && block[end - 1] == 0) end--;
+  std::string out;
+  char cell[4];
+  for (size_t i = 0; i < end; i++) {
+    snprintf(cell, sizeof cell, "%02x%s", block[i], (i + 1) % 8 == 0 ? " " : "");
+    out += cell;
+  }
+  return out;
+}
+
 struct store_case {
   uint32_t type;
   const char *verb;
@@ -267,7 +280,7 @@ TEST(CliRows, WordsBecomeBlockBytes) {
     if (c.bytes == nullptr || res.rc != 0) continue;
     std::vector<uint8_t> want = bytes_of(c.bytes);
     want.resize(k_block, 0);
-    EXPECT_EQ(res.block, want);
+    EXPECT_EQ(hex_of(res.block), hex_of(want));
   }
 }
 

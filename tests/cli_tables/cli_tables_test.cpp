@@ -169,7 +169,9 @@ TEST(CliTables, VerbsAndNounsInTableOrder) {
       EXPECT_EQ(got, want) << k_type_word[t] << " " << v->verb;
       EXPECT_EQ(m->minor_num, want.size());
       EXPECT_EQ(m->help != nullptr && m->exec != nullptr, v->own_slots) << m->name;
-      if (!v->own_slots) EXPECT_TRUE(m->help == nullptr && m->exec == nullptr) << m->name;
+      if (!v->own_slots) {
+        EXPECT_TRUE(m->help == nullptr && m->exec == nullptr) << m->name;
+      }
       nouns += got.size();
       verbs++;
       m = m->next;
@@ -194,7 +196,9 @@ TEST(CliTables, RowsFitTheirBlocksAndKinds) {
     EXPECT_GE(row->width, 0);
     bool enumerated = row->op_type == PARAM_OP_ENUM8 || row->op_type == PARAM_OP_ENUM16 ||
                       row->op_type == PARAM_OP_ENUM32;
-    if (enumerated) ASSERT_TRUE(row->attr != nullptr && row->attr_num > 0);
+    if (enumerated) {
+      ASSERT_TRUE(row->attr != nullptr && row->attr_num > 0);
+    }
     for (uint32_t i = 0; row->attr != nullptr && i < row->attr_num; i++)
       EXPECT_TRUE(is_lower_word(row->attr[i].name)) << row->attr[i].name;
     // A default of a choice row is one of its words.
@@ -210,7 +214,9 @@ TEST(CliTables, RowsFitTheirBlocksAndKinds) {
       EXPECT_NE(row->default_value, nullptr);
       continue;
     }
-    if (row->op_type == PARAM_OP_CUSTOM) EXPECT_GT(row->width, 0);
+    if (row->op_type == PARAM_OP_CUSTOM) {
+      EXPECT_GT(row->width, 0);
+    }
     auto len = k_block_len.find(ref.cmd);
     ASSERT_NE(len, k_block_len.end()) << "no block length for " << ref.cmd;
     EXPECT_LE(row->offset + row->width, len->second);
@@ -249,7 +255,9 @@ void check_usage(const std::string &text, uint32_t type, const std::string &verb
   std::vector<std::string> lines = split(text, '\n');
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0].compare(0, head.size(), head), 0) << lines[0];
-  if (!noun.empty()) EXPECT_NE(lines[0].find(" " + noun), std::string::npos) << lines[0];
+  if (!noun.empty()) {
+    EXPECT_NE(lines[0].find(" " + noun), std::string::npos) << lines[0];
+  }
   for (const std::string &line : lines)
     EXPECT_TRUE(line.compare(0, strlen(TABLES_TOOL_NAME) + 1, std::string(TABLES_TOOL_NAME) + " ") == 0 ||
                 line.compare(0, 4, "    ") == 0)
