@@ -113,22 +113,6 @@ constexpr struct cli_param row_hidden(uint32_t kind, int32_t offset,
 }
 
 // Noun records.
-template <size_t N>
-constexpr struct cli_minor_cmd cmd_minor(const char *name, struct cli_param (&params)[N],
-                                         cli_minor_help_fn help, cli_minor_exec_fn exec,
-                                         cli_minor_out_fn print = nullptr,
-                                         cli_minor_out_fn json = nullptr) {
-  struct cli_minor_cmd cmd{};
-  cmd.name = name;
-  cmd.param_num = N;
-  cmd.params = params;
-  cmd.help = help;
-  cmd.exec = exec;
-  cmd.print = print;
-  cmd.json = json;
-  return cmd;
-}
-
 constexpr struct cli_minor_cmd cmd_minor(const char *name, cli_minor_help_fn help,
                                          cli_minor_exec_fn exec,
                                          cli_minor_out_fn print = nullptr,
@@ -142,13 +126,14 @@ constexpr struct cli_minor_cmd cmd_minor(const char *name, cli_minor_help_fn hel
   return cmd;
 }
 
-// Verb record holding only nouns.
-template <size_t M>
-constexpr struct cli_major_cmd cmd_major(const char *name, const struct cli_minor_cmd (&minors)[M]) {
-  struct cli_major_cmd cmd{};
-  cmd.name = name;
-  cmd.minor_num = M;
-  cmd.minors = minors;
+template <size_t N>
+constexpr struct cli_minor_cmd cmd_minor(const char *name, struct cli_param (&params)[N],
+                                         cli_minor_help_fn help, cli_minor_exec_fn exec,
+                                         cli_minor_out_fn print = nullptr,
+                                         cli_minor_out_fn json = nullptr) {
+  struct cli_minor_cmd cmd = cmd_minor(name, help, exec, print, json);
+  cmd.param_num = N;
+  cmd.params = params;
   return cmd;
 }
 
@@ -180,6 +165,12 @@ constexpr struct cli_major_cmd cmd_with_params(struct cli_major_cmd cmd,
   cmd.param_num = N;
   cmd.params = params;
   return cmd;
+}
+
+// Verb record holding only nouns.
+template <size_t M>
+constexpr struct cli_major_cmd cmd_major(const char *name, const struct cli_minor_cmd (&minors)[M]) {
+  return cmd_with_minors(cmd_major(name, nullptr, nullptr), minors);
 }
 
 // Choice lists several families share.
