@@ -1,9 +1,11 @@
 // The super-capacitor's set verb: cx:sc set alarm, learn.
+#include <stdio.h>
 #include <string.h>
 #include <time.h>
 
 #include "cli/cli_model.h"
 #include "cli/cli_param.h"
+#include "cli/cli_util.h"
 #include "commands/cmd_store.h"
 #include "commands/cmd_table.h"
 #include "commands/commands.h"
@@ -41,19 +43,31 @@ static int scap_set_learn_parse_starttime(struct cli_param *row, void *block) {
   time_t now = time(nullptr);
   if (now < 0) return CLI_ERR(19);
   time_t start = now;
+  const char *value = row->value != nullptr ? row->value : "";
   if (row->given) {
-    if (row->value == nullptr) return CLI_ERR(5);
-    start = scap_parse_local_time(row->value);
-    if (start == -1) return CLI_ERR(5);
+    start = scap_parse_local_time(value);
+    if (start == -1) {
+      if (util_get_debug_level() > 0)
+        printf("param %s value %s does not match %s\n", row->name, value, SCAP_TIME_FORMAT);
+      return CLI_ERR(5);
+    }
   }
-  if (start < now || start > now + SCAP_DAY_SECONDS) return CLI_ERR(9);
+  if (start < now || start > now + SCAP_DAY_SECONDS) {
+    if (util_get_debug_level() > 0)
+      printf("param %s value %s is not within a day from now (%lld)\n", row->name, value,
+             static_cast<long long>(now));
+    return CLI_ERR(9);
+  }
   time_t limit = scap_parse_local_time(SCAP_LEARN_LIMIT);
   const uint8_t *b = static_cast<const uint8_t *>(block);
   uint32_t cycle = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
                    static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
   if (limit == -1 || static_cast<int64_t>(start) + static_cast<int64_t>(cycle) * SCAP_DAY_SECONDS >
-                         static_cast<int64_t>(limit))
+                         static_cast<int64_t>(limit)) {
+    if (util_get_debug_level() > 0)
+      printf("param %s value %s with the cycle passes %s\n", row->name, value, SCAP_LEARN_LIMIT);
     return CLI_ERR(9);
+  }
   cmd_store_le(block, row->offset, row->width, static_cast<uint32_t>(start));
   return 0;
 }
