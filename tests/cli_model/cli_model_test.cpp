@@ -148,8 +148,7 @@ TEST(Registration, VerbsKeepTableOrderAndNullIsNotAppended) {
 }
 
 // The model registered from cli_reg_table, counted per type.
-// Enabled once every command family's table is on main.
-TEST(Registration, DISABLED_TheToolHas35VerbsAnd132Nouns) {
+TEST(Registration, TheToolHas35VerbsAnd132Nouns) {
   cli_root root{};
   cli_type_ops ops[CLI_TYPE_NUM];
   for (int i = 0; i < CLI_TYPE_NUM; i++) {

@@ -111,7 +111,9 @@ TEST(CliRun, HelpVerbsListEveryCommandAfterSuccess) {
   EXPECT_EQ(lines[lines.size() - 2], "corvexcli --help");
   EXPECT_EQ(lines[lines.size() - 1], "corvexcli help");
   for (size_t i = 10; i < lines.size(); i++) {
-    EXPECT_EQ(lines[i].rfind("corvexcli ", 0), 0u) << "usage line " << lines[i];
+    // A usage may go on over lines indented by four blanks (cx create vd).
+    EXPECT_TRUE(lines[i].rfind("corvexcli ", 0) == 0 || lines[i].rfind("    ", 0) == 0)
+        << "usage line " << lines[i];
   }
 }
 
@@ -151,7 +153,8 @@ TEST(CliRun, PathAloneListsTheTypeCommandsAndSucceeds) {
   size_t at = r.out.find(head);
   ASSERT_NE(at, std::string::npos) << r.out;
   for (const std::string &l : split_lines(r.out.substr(at + head.size()))) {
-    EXPECT_EQ(l.rfind("corvexcli c", 0), 0u) << l;
+    // A usage may go on over lines indented by four blanks (cx create vd).
+    EXPECT_TRUE(l.rfind("corvexcli c", 0) == 0 || l.rfind("    ", 0) == 0) << l;
   }
 }
 
