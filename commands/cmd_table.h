@@ -112,18 +112,24 @@ constexpr struct cli_param row_hidden(uint32_t kind, int32_t offset,
   return row_enum(CMD_IMPLICIT_ROW, kind, offset, attr, def);
 }
 
-// Noun records.
-constexpr struct cli_minor_cmd cmd_minor(const char *name, cli_minor_help_fn help,
-                                         cli_minor_exec_fn exec,
-                                         cli_minor_out_fn print = nullptr,
-                                         cli_minor_out_fn json = nullptr) {
-  struct cli_minor_cmd cmd{};
+// A noun or verb record with its name and four slots.
+template <typename Cmd, typename Help, typename Exec, typename Out>
+constexpr Cmd cmd_record(const char *name, Help help, Exec exec, Out print, Out json) {
+  Cmd cmd{};
   cmd.name = name;
   cmd.help = help;
   cmd.exec = exec;
   cmd.print = print;
   cmd.json = json;
   return cmd;
+}
+
+// Noun records.
+constexpr struct cli_minor_cmd cmd_minor(const char *name, cli_minor_help_fn help,
+                                         cli_minor_exec_fn exec,
+                                         cli_minor_out_fn print = nullptr,
+                                         cli_minor_out_fn json = nullptr) {
+  return cmd_record<struct cli_minor_cmd>(name, help, exec, print, json);
 }
 
 template <size_t N>
@@ -142,13 +148,7 @@ constexpr struct cli_major_cmd cmd_major(const char *name, cli_major_help_fn hel
                                          cli_major_exec_fn exec,
                                          cli_major_out_fn print = nullptr,
                                          cli_major_out_fn json = nullptr) {
-  struct cli_major_cmd cmd{};
-  cmd.name = name;
-  cmd.help = help;
-  cmd.exec = exec;
-  cmd.print = print;
-  cmd.json = json;
-  return cmd;
+  return cmd_record<struct cli_major_cmd>(name, help, exec, print, json);
 }
 
 template <size_t M>
