@@ -169,6 +169,44 @@ TEST(CliRun, UnknownVerbShowsUnsupportedAndGeneralHelp) {
   }
 }
 
+// Text after the banner (its five lines and the rule).
+std::string after_banner(const std::string &out) {
+  size_t at = out.find(std::string(110, '=') + "\n");
+  return at == std::string::npos ? out : out.substr(at + 111);
+}
+
+TEST(CliRun, ControllerVerbsAndNounsAgainstTheirRows) {
+  // A verb without exec lists the usage of its nouns.
+  run_result show = tool({"c0", "show"});
+  EXPECT_EQ(show.status, 253);
+  std::string rest = after_banner(show.out);
+  ASSERT_EQ(rest.rfind(k_unsupported, 0), 0u) << rest;
+  std::vector<std::string> usage = split_lines(rest.substr(k_unsupported.size()));
+  EXPECT_GE(usage.size(), 42u);
+  for (const std::string &l : usage) EXPECT_EQ(l.rfind("corvexcli cx show ", 0), 0u) << l;
+
+  // c set has a required row of its own: alone it is refused with its help.
+  const std::string missing =
+      status_block(-65540, "Fail", "Invalid command format due to missing command parameters.");
+  run_result set = tool({"c0", "set"});
+  EXPECT_EQ(set.status, 252);
+  EXPECT_EQ(after_banner(set.out).rfind(missing + "corvexcli cx set jbod=", 0), 0u) << set.out;
+  // With the row the verb itself runs: no refusal, no help.
+  run_result jbod = tool({"c0", "set", "jbod=off"});
+  EXPECT_EQ(after_banner(jbod.out).find("Status Code = -65540"), std::string::npos);
+  EXPECT_EQ(jbod.out.find("corvexcli cx set"), std::string::npos) << jbod.out;
+
+  // A word no row of the noun takes: the noun's own usage only.
+  run_result extra = tool({"c0", "show", "pdlist", "extra=1"});
+  EXPECT_EQ(extra.status, 253);
+  EXPECT_EQ(after_banner(extra.out), k_unsupported + "corvexcli cx show pdlist\n");
+
+  run_result channel = tool({"c0", "show", "channel=pf9", "queue"});
+  EXPECT_EQ(channel.status, 251);
+  EXPECT_EQ(after_banner(channel.out),
+            status_block(-65541, "Fail", "Invalid command format due to parameter mismatch."));
+}
+
 TEST(CliRun, EmptyArgvAndProgramNamedJ) {
   run_opts o;
   o.private_opt = true;
