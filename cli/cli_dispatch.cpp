@@ -20,7 +20,6 @@ constexpr int k_unsupported = CLI_ERR_UNSUPPORTED;
 constexpr int k_param_missing = CLI_ERR_PARAM_MISSING;
 constexpr int k_os = CLI_ERR_OS;
 constexpr int k_too_long = CLI_ERR_TOO_LONG;
-constexpr size_t k_word_max = 2048;
 
 cli_type_node *type_of(cli_major_node *node) { return node->type; }
 cli_type_node *type_of(cli_minor_node *node) {
@@ -109,8 +108,8 @@ int take_public_param(cli_root *root, std::vector<char *> &words) {
   size_t name_len = strlen(name);
   for (size_t i = 0; i < words.size(); i++) {
     char *w = words[i];
-    size_t len = strnlen(w, k_word_max + 1);
-    if (len > k_word_max) {
+    size_t len = strnlen(w, PARAM_MAX_WORD + 1);
+    if (len > PARAM_MAX_WORD) {
       out_status(root->json_mode, k_too_long, root->root_json);
       return k_too_long;
     }
@@ -129,8 +128,7 @@ int take_public_param(cli_root *root, std::vector<char *> &words) {
   return 0;
 }
 
-template <class Node>
-cli_minor_node *find_minor(Node *verb, const char *word) {
+cli_minor_node *find_minor(cli_major_node *verb, const char *word) {
   for (cli_minor_node *m = verb->minors; m != nullptr; m = m->next) {
     if (strcmp(m->name, word) == 0) return m;
   }
