@@ -209,6 +209,14 @@ TEST(Registration, BrokenGroupIsUnavailableAtRunTime) {
   CaptureStdout();
   int status = cli_main_with(4, argv, table, 2);
   std::string out = GetCapturedStdout();
+  // In JSON mode the message keeps off standard output.
+  char w4[] = "j";
+  char *json_argv[] = {w0, w1, w2, w3, w4, nullptr};
+  CaptureStdout();
+  testing::internal::CaptureStderr();
+  int json_status = cli_main_with(5, json_argv, table, 2);
+  std::string json_out = GetCapturedStdout();
+  std::string json_err = testing::internal::GetCapturedStderr();
   host_set(nullptr);
   std::filesystem::remove_all(dir);
   EXPECT_EQ(status, 253);
@@ -218,6 +226,10 @@ TEST(Registration, BrokenGroupIsUnavailableAtRunTime) {
   EXPECT_LT(msg, out.find("Status Code"));
   EXPECT_NE(out.find("Description = Unsupported command."), std::string::npos);
   EXPECT_NE(out.find("Run corvexcli help to list all commands."), std::string::npos);
+  EXPECT_EQ(json_status, 253);
+  EXPECT_EQ(json_err, "The minor command [half] are not completely registered.\n");
+  EXPECT_EQ(json_out.find("registered"), std::string::npos);
+  EXPECT_EQ(json_out.rfind("{", 0), 0u) << json_out;
 }
 
 TEST(HelpSlots, SetParamsEchoesGivenAndDefaultValues) {
