@@ -6,12 +6,14 @@
 #include <string.h>
 #include <time.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli_param.h"
 #include "cli/cli_prompt.h"
+#include "lib/host.h"
 #include "tables_registry.h"
 
 namespace {
@@ -337,6 +339,12 @@ TEST(CliRows, LearnStartsWithinADayAndEndsBefore2100) {
 
 // The WBE question is asked on every run, also for the next drive of a list.
 TEST(CliRows, WriteBackWithoutBatteryIsAskedEveryTime) {
+  // The answers go to the operation log: keep it below a temporary root.
+  std::string root = (std::filesystem::temp_directory_path() / "corvex_rows_XXXXXX").string();
+  ASSERT_NE(mkdtemp(root.data()), nullptr);
+  static host_ops ops{};
+  ops.root = root.c_str();
+  host_set(&ops);
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   const char answers[] = "n\nn\n";
@@ -364,6 +372,8 @@ TEST(CliRows, WriteBackWithoutBatteryIsAskedEveryTime) {
   dup2(saved, 0);
   close(saved);
   clearerr(stdin);
+  host_set(nullptr);
+  std::filesystem::remove_all(root);
   n->params->value = nullptr;
   n->params->given = 0;
   EXPECT_EQ(first, -65546);
