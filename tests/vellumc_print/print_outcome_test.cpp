@@ -154,3 +154,24 @@ TEST(PrintOutcome, WideTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The engine's own sizes and conversions through the checked entry point.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+#pragma GCC diagnostic ignored "-Wformat-extra-args"
+TEST(PrintOutcome, OwnSizesThroughSprintfS) {
+  char buf[64];
+  EXPECT_EQ(sprintf_s(buf, sizeof buf, "%I64d|%I32u|%Ix|%wc|%C|%S|%Nd|%Is", 1LL << 40, 7u,
+                      0xabcdef012ULL, L'w', L'C', L"S", 5),
+            36);
+  EXPECT_STREQ(buf, "1099511627776|7|abcdef012|w|C|S|5|Is");
+  EXPECT_EQ(sprintf_s(buf, sizeof buf, "ab%n", static_cast<int *>(nullptr)), -1);
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(sprintf_s(buf, sizeof buf, "%a", 1.0), -1);
+  EXPECT_EQ(snprintf_clipped(buf, sizeof buf, "%5%"), -1);
+}
+#pragma GCC diagnostic pop
+
+}  // namespace
