@@ -1,0 +1,309 @@
+#include "decode/log_index.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <memory>
+
+#include "cli/cli_file.h"
+#include "cli/cli_msg.h"
+#include "cli/cli_out.h"
+#include "cli/cli_util.h"
+#include "lib/host.h"
+#include "vellumc/vellumc.h"
+
+char ap_index_tmp_path[LOG_TMP_PATH_SIZE];
+char imu_index_tmp_path[LOG_TMP_PATH_SIZE];
+
+namespace {
+
+constexpr size_t GZ_PIECE = 1024;
+const char AP_INDEX_NAME[] = "ap_index.gz";
+const char IMU_INDEX_NAME[] = "imu_index.gz";
+
+// Descriptors of the two temporary texts, kept open for the run.
+int ap_index_tmp_fd = -1;
+int imu_index_tmp_fd = -1;
+
+struct file_closer {
+  void operator()(FILE *fp) const { fclose(fp); }
+};
+using file_ptr = std::unique_ptr<FILE, file_closer>;
+
+// Copies the uncompressed stream piece by piece; a read that gives nothing
+// or fails ends it (a stream cut short keeps what was read).
+int gunzip_to(gzFile gz, FILE *out, const char *out_name) {
+  char buf[GZ_PIECE];
+  for (;;) {
+    int n = gzread(gz, buf, sizeof(buf));
+    if (n <= 0) return 0;
+    if (fwrite(buf, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n) ||
+        fflush(out) != 0) {
+      CLI_DIAG(0, "write data failed,file(%s)!\n", out_name);
+      return CLI_ERR_INDEX_FILE;
+    }
+  }
+}
+
+// A stream on a duplicate of fd, truncated and at its start.
+FILE *reopen_fd(int fd) {
+  if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return nullptr;
+  int dup_fd = dup(fd);
+  if (dup_fd < 0) return nullptr;
+  FILE *fp = fdopen(dup_fd, "wb");
+  if (fp == nullptr) close(dup_fd);
+  return fp;
+}
+
+void drop_temp(char *path, int *fd) {
+  if (path[0] != '\0') unlink(path);
+  if (*fd >= 0) close(*fd);
+  path[0] = '\0';
+  *fd = -1;
+}
+
+// "/var/tmp" of the host, made when missing: 0 or the failure.
+int make_tmp_dir(void) {
+  char tmp_dir[LOG_TMP_PATH_SIZE];
+  if (host_path(tmp_dir, sizeof(tmp_dir), "/var/tmp") != 0) return CLI_ERR_OS;
+  int r = file_mkdir_p(tmp_dir);
+  if (r != 0) CLI_DIAG(0, "create tmp dir(%s) failed\n", tmp_dir);
+  return r;
+}
+
+const char *file_name_of(const char *path) {
+  const char *slash = strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+// Reads a C integer constant (decimal, 0x hexadecimal, 0 octal) without
+// sign: 0 with the value and the end, or -1 when no digit is there.
+int read_number(const char *text, int base, unsigned long *value, const char **end) {
+  if (*text == '-' || *text == '+' || *text == ' ' || *text == '\t') return -1;
+  char *stop = nullptr;
+  errno = 0;
+  unsigned long v = strtoul(text, &stop, base);
+  if (stop == text || errno != 0) return -1;
+  *value = v;
+  *end = stop;
+  return 0;
+}
+
+}  // namespace
+
+uint64_t log_index_version(const log_index_header *hdr) {
+  uint64_t v = 0;
+  for (int i = 3; i >= 0; i--) v = (v << 16) | hdr->index_ver[i];
+  return v;
+}
+
+int log_read_index_header(const char *path, log_index_header *hdr) {
+  file_ptr fp(fopen(path, "rb"));
+  if (fp == nullptr) {
+    printf("[warning] open indexfile(%s) failed\n", path);
+    return CLI_ERR_OPEN;
+  }
+  if (fread(hdr, sizeof(*hdr), 1, fp.get()) != 1) {
+    printf("[error] read indexfile(%s) index header failed\n", path);
+    return CLI_ERR_INDEX_FILE;
+  }
+  uint8_t magic[2];
+  if (fread(magic, sizeof(magic), 1, fp.get()) != 1) {
+    printf("[error] read gzfile(%s) header failed\n", path);
+    return CLI_ERR_INDEX_FILE;
+  }
+  unsigned value = magic[0] | (static_cast<unsigned>(magic[1]) << 8);
+  if (value != LOG_GZIP_MAGIC) {
+    printf("[warning] read gzfile(%s) header(0x%x) checkfailed\n", path, value);
+    return CLI_ERR_INDEX_FILE;
+  }
+  return 0;
+}
+
+int log_gunzip_file(const char *gz_path, const char *out_path) {
+  gzFile gz = gzopen(gz_path, "r");
+  if (gz == nullptr) {
+    CLI_DIAG(0, "[warning] open gz_file(%s) failed!\n", gz_path);
+    return CLI_ERR_INDEX_FILE;
+  }
+  FILE *out = nullptr;
+  if (file_create_stream(out_path, &out) != 0) {
+    CLI_DIAG(0, "open dst_file(%s) failed!\n", out_path);
+    gzclose(gz);
+    return CLI_ERR_OPEN;
+  }
+  int r = gunzip_to(gz, out, out_path);
+  gzclose(gz);
+  if (fclose(out) != 0 && r == 0) r = CLI_ERR_INDEX_FILE;
+  return r;
+}
+
+int log_unpack_index_fd(const char *index_path, int out_fd) {
+  char stage_path[LOG_TMP_PATH_SIZE];
+  int stage_fd = make_tmp_dir() != 0 ? -1 : file_make_temp("/var/tmp/tmp_gz_XXXXXX", stage_path, sizeof(stage_path));
+  if (stage_fd < 0) {
+    CLI_DIAG(0, "create tmp gz file failed");
+    return CLI_ERR_OS;
+  }
+  int r = 0;
+  log_index_header hdr;
+  uint64_t size = 0;
+  std::unique_ptr<uint8_t[]> body;
+  r = log_read_index_header(index_path, &hdr);
+  if (r == 0 && (file_get_size(index_path, &size) != 0 || size <= LOG_INDEX_HEADER_SIZE ||
+                 size - LOG_INDEX_HEADER_SIZE > LOG_INDEX_BODY_MAX)) {
+    CLI_DIAG(0, "index file size(%llu) error\n", static_cast<unsigned long long>(size));
+    r = CLI_ERR_INDEX_FILE;
+  }
+  uint32_t body_len = static_cast<uint32_t>(size - LOG_INDEX_HEADER_SIZE);
+  if (r == 0) {
+    body.reset(new (std::nothrow) uint8_t[body_len]);
+    if (body == nullptr || file_read_at(index_path, body.get(), LOG_INDEX_HEADER_SIZE, body_len) != 0 ||
+        file_write_fd(stage_fd, body.get(), body_len) != 0 || lseek(stage_fd, 0, SEEK_SET) != 0) {
+      r = CLI_ERR_INDEX_FILE;
+    }
+  }
+  if (r == 0) {
+    int gz_fd = dup(stage_fd);
+    gzFile gz = gz_fd >= 0 ? gzdopen(gz_fd, "r") : nullptr;
+    FILE *out = gz != nullptr ? reopen_fd(out_fd) : nullptr;
+    if (gz == nullptr) {
+      if (gz_fd >= 0) close(gz_fd);
+      CLI_DIAG(0, "[warning] open gz_file(%s) failed!\n", stage_path);
+      r = CLI_ERR_INDEX_FILE;
+    } else if (out == nullptr) {
+      CLI_DIAG(0, "open dst_file(%s) failed!\n", "index text");
+      r = CLI_ERR_OPEN;
+    } else {
+      r = gunzip_to(gz, out, stage_path);
+    }
+    if (gz != nullptr) gzclose(gz);
+    if (out != nullptr && fclose(out) != 0 && r == 0) r = CLI_ERR_INDEX_FILE;
+    if (r != 0) CLI_DIAG(0, "uncompress file(%s) failed\n", index_path);
+  }
+  unlink(stage_path);
+  close(stage_fd);
+  return r;
+}
+
+int log_unpack_index_file(const char *index_path, const char *out_path) {
+  FILE *out = nullptr;
+  if (file_create_stream(out_path, &out) != 0) {
+    CLI_DIAG(0, "open dst_file(%s) failed!\n", out_path);
+    return CLI_ERR_OPEN;
+  }
+  int r = log_unpack_index_fd(index_path, fileno(out));
+  if (fclose(out) != 0 && r == 0) r = CLI_ERR_INDEX_FILE;
+  return r;
+}
+
+int log_prepare_index_files(const char *index_path) {
+  if (index_path == nullptr) return CLI_ERR_OPEN;
+  log_remove_index_files();
+  int r = make_tmp_dir();
+  if (r != 0) return r;
+  ap_index_tmp_fd =
+      file_make_temp("/var/tmp/ap_index_XXXXXX", ap_index_tmp_path, sizeof(ap_index_tmp_path));
+  if (ap_index_tmp_fd < 0) {
+    ap_index_tmp_path[0] = '\0';
+    CLI_DIAG(0, "create tmp ap index file failed");
+    return CLI_ERR_OS;
+  }
+  imu_index_tmp_fd =
+      file_make_temp("/var/tmp/imu_index_XXXXXX", imu_index_tmp_path, sizeof(imu_index_tmp_path));
+  if (imu_index_tmp_fd < 0) {
+    imu_index_tmp_path[0] = '\0';
+    CLI_DIAG(0, "create tmp imu index file failed");
+    return CLI_ERR_OS;
+  }
+  const char *name = file_name_of(index_path);
+  bool is_imu = strstr(name, IMU_INDEX_NAME) != nullptr;
+  if (!is_imu && strstr(name, AP_INDEX_NAME) == nullptr) return CLI_ERR_OPEN;
+  char other[FILE_OUT_NAME_SIZE];
+  r = util_replace_str(index_path, other, sizeof(other), is_imu ? IMU_INDEX_NAME : AP_INDEX_NAME,
+                       is_imu ? AP_INDEX_NAME : IMU_INDEX_NAME);
+  if (r != 0) return r;
+  r = log_unpack_index_fd(index_path, is_imu ? imu_index_tmp_fd : ap_index_tmp_fd);
+  if (r != 0) return r;
+  return log_unpack_index_fd(other, is_imu ? ap_index_tmp_fd : imu_index_tmp_fd);
+}
+
+int nandlog_prepare_index_files(const char *nandlog_path, uint8_t versions[32]) {
+  char ap_path[FILE_OUT_NAME_SIZE];
+  char imu_path[FILE_OUT_NAME_SIZE];
+  int r = util_replace_str(nandlog_path, ap_path, sizeof(ap_path), "nandlog.bin", AP_INDEX_NAME);
+  if (r == 0) r = util_replace_str(nandlog_path, imu_path, sizeof(imu_path), "nandlog.bin",
+                                   IMU_INDEX_NAME);
+  if (r != 0) return r;
+  log_index_header hdr;
+  r = log_read_index_header(ap_path, &hdr);
+  if (r != 0) return r;
+  memcpy_s(versions, 32, &hdr, sizeof(hdr));
+  r = log_read_index_header(imu_path, &hdr);
+  if (r != 0) return r;
+  memcpy_s(versions + 16, 16, &hdr, sizeof(hdr));
+  return log_prepare_index_files(ap_path);
+}
+
+void log_remove_index_files(void) {
+  drop_temp(ap_index_tmp_path, &ap_index_tmp_fd);
+  drop_temp(imu_index_tmp_path, &imu_index_tmp_fd);
+}
+
+int log_parse_index_line(const char *line, uint16_t *file_id, uint16_t *line_num) {
+  const char *colon = strchr(line, ':');
+  if (colon == nullptr || colon[1] == '\0') {
+    CLI_DIAG(0, "find : failed");
+    return CLI_ERR_INDEX_FILE;
+  }
+  unsigned long id = 0;
+  const char *end = nullptr;
+  if (read_number(colon + 1, 16, &id, &end) != 0 || id > 0xFFFF || *end != ':') {
+    CLI_DIAG(0, "find file_id failed");
+    return CLI_ERR_INDEX_FILE;
+  }
+  unsigned long num = 0;
+  if (read_number(end + 1, 0, &num, &end) != 0 || num > 0xFFFF || *end != ':') {
+    CLI_DIAG(0, "find line_num failed");
+    return CLI_ERR_INDEX_FILE;
+  }
+  *file_id = static_cast<uint16_t>(id);
+  *line_num = static_cast<uint16_t>(num);
+  return 0;
+}
+
+int log_parse_oper_num(const char *line, uint16_t *oper_num) {
+  const char *comma = line[0] != '\0' ? strchr(line + 1, ',') : nullptr;
+  if (comma != nullptr) comma = strchr(comma + 1, ',');
+  if (comma == nullptr) {
+    CLI_DIAG(0, "oper find , failed");
+    return CLI_ERR_INDEX_FILE;
+  }
+  // The constant starts after the blank that follows the comma.
+  if (comma[1] == '\0' || comma[2] == '\0') {
+    CLI_DIAG(0, "index str(%s) too short\n", line);
+    return CLI_ERR_INDEX_FILE;
+  }
+  unsigned long num = 0;
+  const char *end = nullptr;
+  if (read_number(comma + 2, 0, &num, &end) != 0 || num > 0xFFFF ||
+      (*end != 'U' && *end != 'L' && *end != ',')) {
+    CLI_DIAG(0, "find oper_line_num failed");
+    return CLI_ERR_INDEX_FILE;
+  }
+  *oper_num = static_cast<uint16_t>(num);
+  return 0;
+}
+
+int log_index_message(const char *line, const char **start, size_t *len) {
+  const char *first = line[0] != '\0' ? strchr(line + 1, '"') : nullptr;
+  const char *last = strrchr(line, '"');
+  if (first == nullptr || last == nullptr || last <= first + 1) return -22;
+  *start = first + 1;
+  *len = static_cast<size_t>(last - first - 1);
+  return 0;
+}
