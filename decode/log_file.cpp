@@ -1,0 +1,239 @@
+#include "decode/log_file.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "cli/cli_msg.h"
+#include "cli/cli_out.h"
+#include "cli/cli_util.h"
+#include "decode/log_index.h"
+#include "vellumc/vellumc.h"
+
+struct out_file_slot log_out_files[LOG_OUT_NUM] = {{nullptr, "flash", {0}},
+                                                   {nullptr, "ram", {0}}};
+uint64_t log_last_flash_cnt = UINT64_MAX;
+
+namespace {
+
+const char TITLE_AP_FW[] = "************************AP FIRMWARE LOG**********************\n";
+const char TITLE_AP_KEY[] = "************************AP KEY LOG***************************\n";
+const char TITLE_AP_OPER[] = "************************AP OPER LOG**************************\n";
+const char TITLE_IMU_RSV[] = "************************IMU RSV LOG**************************\n";
+const char TITLE_IMU_NORMAL[] = "************************IMU NORMAL LOG***********************\n";
+
+struct file_closer {
+  void operator()(FILE *fp) const { fclose(fp); }
+};
+using file_ptr = std::unique_ptr<FILE, file_closer>;
+
+const char *file_name_of(const char *path) {
+  const char *slash = strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+int write_title(FILE *out, const char *title) { return log_fprintf(out, "%s", title); }
+
+// The key-copy lines of AP key log areas 1 and 2.
+int write_key_copy(const mgmt *hdr, FILE *out) {
+  int r = log_fprintf(out, "mgmt->flash_cnt[%u], mgmt->flash_cnt_valid[%#x]\n", hdr->flash_cnt,
+                      hdr->flash_cnt_valid);
+  if (r != 0 || hdr->flash_cnt_valid != LOG_KEY_CNT_VALID) return r;
+  r = log_fprintf(out, "%s", (hdr->flash_cnt & 1) != 0 ? "AP KEY LOG B, " : "AP KEY LOG A, ");
+  if (r == 0 && log_last_flash_cnt != UINT64_MAX) {
+    r = log_fprintf(out, "%s", log_last_flash_cnt <= hdr->flash_cnt ? "this is [New] area\n"
+                                                                    : "this is [Old] area\n");
+  }
+  log_last_flash_cnt = hdr->flash_cnt;
+  return r;
+}
+
+// The operation log: blocks of a 32-byte header and 2047 items, printed
+// together in sequence order.
+void parse_oper_log(FILE *in, const log_bin_header *h, const char *index_text) {
+  uint32_t blocks = h->length[LOG_OPER_AREA] / LOG_OPER_BLOCK_SIZE;
+  if (blocks == 0) return;
+  uint64_t start = h->offset[LOG_OPER_AREA];
+  if (fseeko(in, static_cast<off_t>(start), SEEK_SET) != 0) {
+    CLI_DIAG(1, "log file fseek failed, offset(%u)\n", h->offset[LOG_OPER_AREA]);
+    return;
+  }
+  FILE *out = log_out_files[LOG_OUT_FLASH].fp;
+  write_title(out, TITLE_AP_OPER);
+  // No more memory than the file can fill: the block count is its word.
+  uint64_t size = file_stream_size(in);
+  uint64_t capacity = std::min<uint64_t>(static_cast<uint64_t>(blocks) * LOG_OPER_BLOCK_ITEMS,
+                                         size / LOG_ITEM_SIZE);
+  std::unique_ptr<log_item[]> items(new (std::nothrow) log_item[capacity > 0 ? capacity : 1]);
+  if (items == nullptr) {
+    CLI_DIAG(0, "malloc log_items failed");
+    return;
+  }
+  uint32_t count = 0;
+  for (uint32_t c = 0; c < blocks; c++) {
+    uint64_t block = start + static_cast<uint64_t>(c) * LOG_OPER_BLOCK_SIZE;
+    flash_log_header fh;
+    int r = fseeko(in, static_cast<off_t>(block), SEEK_SET) != 0 ? CLI_ERR_OS
+            : fread(&fh, sizeof(fh), 1, in) != 1                 ? CLI_ERR_LOG_FILE
+                                                                 : 0;
+    if (r != 0) {
+      CLI_DIAG(1, "log file read flash_log_header failed, ret(%d),idx(%d)\n", r, static_cast<int>(c));
+      return;
+    }
+    if (fh.magic == 0 || fh.magic == UINT32_MAX) continue;  // erased block
+    if (fh.magic != LOG_MGMT_MAGIC) {
+      CLI_DIAG(1, "[warning] oper log magic(%#x) should be (%#x), idx(%d)\n", fh.magic,
+               LOG_MGMT_MAGIC, static_cast<int>(c));
+      continue;
+    }
+    for (uint32_t k = 0; k < LOG_OPER_BLOCK_ITEMS; k++) {
+      r = log_read_item(in, block + sizeof(fh) + static_cast<uint64_t>(k) * LOG_ITEM_SIZE,
+                        items.get(), &count, static_cast<uint32_t>(capacity));
+      if (r != 0) {
+        CLI_DIAG(0, "count log_item error, ret(%d).\n", r);
+        return;
+      }
+    }
+  }
+  log_print_mode = LOG_MODE_OPER;
+  log_print_items(0, items.get(), count, index_text, out);
+}
+
+}  // namespace
+
+void log_files_new_run(void) {
+  for (out_file_slot &s : log_out_files) s.file_name[0] = '\0';
+  log_last_flash_cnt = UINT64_MAX;
+  log_total_num = 0;
+  log_no_parse_num = 0;
+  log_success_num = 0;
+  log_print_mode = LOG_MODE_NORMAL;
+  g_index_ver = 0;
+}
+
+int log_parse_imu_part(const struct log_area_ctx *ctx, FILE *out, int part, uint64_t offset,
+                       uint64_t length) {
+  if (write_title(out, part == 0 ? TITLE_IMU_RSV : TITLE_IMU_NORMAL) != 0) return CLI_ERR_OS;
+  g_index_ver = ctx->index_ver;
+  if (ctx->hdr.magic != LOG_MGMT_MAGIC) {
+    log_fprintf(out, "[error] magic(%#x) is invalid\n", ctx->hdr.magic);
+    return CLI_ERR_LOG_FILE;
+  }
+  log_print_version_compare(log_version_value(ctx->hdr.mgmt_ver), g_index_ver, out);
+  log_fprintf(out, "\n");
+  return log_print_item_range(ctx, offset, length, out);
+}
+
+void log_parse_bin_file(const char *bin_path, const char *index_path, const char *index_text) {
+  printf("parse %s start.\n", bin_path);
+  log_index_header ih;
+  if (log_read_index_header(index_path, &ih) != 0) return;
+  file_ptr in(fopen(bin_path, "rb"));
+  if (in == nullptr) {
+    printf("[warning] log file(%s) open failed\n", bin_path);
+    return;
+  }
+  log_bin_header h;
+  if (fread(&h, sizeof(h), 1, in.get()) != 1) {
+    CLI_DIAG(0, "log file(%s) read header failed\n", bin_path);
+    return;
+  }
+  if (h.area_num == 0) return;
+  uint32_t area_num = h.area_num;
+  if (area_num > LOG_BIN_AREAS_MAX) {
+    CLI_DIAG(1, "[warning] error area_num(%u)\n", area_num);
+    area_num = LOG_BIN_AREAS_MAX;
+  }
+  bool imu = strcmp(index_text, imu_index_tmp_path) == 0;
+  uint64_t index_ver = log_index_version(&ih);
+  unsigned slot_areas[LOG_OUT_NUM] = {0, 0};
+  for (uint32_t i = 0; i < area_num && i < LOG_BIN_ITEM_AREAS; i++) {
+    log_print_mode = LOG_MODE_NORMAL;
+    log_area_ctx ctx = {in.get(), index_text, index_ver, {}};
+    uint64_t items_at = h.offset[i];
+    // A header that would lie before the file's start cannot be read.
+    int r = items_at < LOG_ITEMS_AFTER_MGMT
+                ? CLI_ERR_LOG_FILE
+                : log_read_area_header(in.get(), items_at - LOG_ITEMS_AFTER_MGMT, &ctx.hdr);
+    if (r == CLI_ERR_LOG_FILE) continue;
+    if (r != 0) break;
+    unsigned slot = util_test_bit(h.out_mask, i) != 0 ? LOG_OUT_RAM : LOG_OUT_FLASH;
+    FILE *out = log_out_files[slot].fp;
+    if (imu) {
+      if (ctx.hdr.rsv_num > ctx.hdr.total_num) {
+        CLI_DIAG(0, "rsv num(%u) > total item num(%u)\n", ctx.hdr.rsv_num, ctx.hdr.total_num);
+        continue;
+      }
+      // In 64 bits: item counts times 32 must not wrap into a short length.
+      uint64_t rsv_len = static_cast<uint64_t>(ctx.hdr.rsv_num) * LOG_ITEM_SIZE;
+      uint64_t normal_len =
+          static_cast<uint64_t>(ctx.hdr.total_num - ctx.hdr.rsv_num) * LOG_ITEM_SIZE;
+      r = log_parse_imu_part(&ctx, out, 0, items_at, rsv_len);
+      if (r == 0) r = log_parse_imu_part(&ctx, out, 1, items_at + rsv_len, normal_len);
+      if (r != 0 && r != CLI_ERR_LOG_FILE) break;
+      continue;
+    }
+    slot_areas[slot]++;
+    const char *title = slot_areas[slot] == 1 ? TITLE_AP_FW
+                        : slot_areas[slot] <= 3 ? TITLE_AP_KEY
+                                                : " \n";
+    r = write_title(out, title);
+    if (i == 4) log_print_mode = LOG_MODE_KEY;
+    if (r == 0 && (i == 1 || i == 2)) {
+      log_print_mode = LOG_MODE_KEY;
+      r = write_key_copy(&ctx.hdr, out);
+    }
+    if (r != 0 && r != CLI_ERR_LOG_FILE) break;
+    g_index_ver = index_ver;
+    if (ctx.hdr.magic != LOG_MGMT_MAGIC) {
+      log_fprintf(out, "[error] magic(%#x) is invalid\n", ctx.hdr.magic);
+      continue;
+    }
+    r = log_print_version_compare(log_version_value(ctx.hdr.mgmt_ver), g_index_ver, out);
+    if (r == 0) r = log_fprintf(out, "\n");
+    if (r == 0) r = log_print_item_range(&ctx, items_at, h.length[i], out);
+    if (r != 0 && r != CLI_ERR_LOG_FILE) break;
+  }
+  if (area_num == LOG_BIN_AREAS_MAX) parse_oper_log(in.get(), &h, index_text);
+}
+
+int log_parse_ap_imu_files(const char *path, const char *prefix, const char *out_path) {
+  if (log_out_files[LOG_OUT_FLASH].file_name[0] != '\0' ||
+      log_out_files[LOG_OUT_RAM].file_name[0] != '\0') {
+    return 0;  // the pair was decoded when its other file was met
+  }
+  if (path == nullptr || out_path == nullptr) return CLI_ERR_NULL_INPUT;
+  const char *name = file_name_of(path);
+  bool imu = strstr(name, "imu.bin") != nullptr;
+  if (!imu && strstr(name, "ap.bin") == nullptr) return CLI_ERR_OPEN;
+  const char *own_name = imu ? "imu.bin" : "ap.bin";
+  char own_index[FILE_OUT_NAME_SIZE];
+  char other_bin[FILE_OUT_NAME_SIZE];
+  char other_index[FILE_OUT_NAME_SIZE];
+  int r = util_replace_str(path, own_index, sizeof(own_index), own_name,
+                           imu ? "imu_index.gz" : "ap_index.gz");
+  if (r == 0) {
+    r = util_replace_str(path, other_bin, sizeof(other_bin), own_name, imu ? "ap.bin" : "imu.bin");
+  }
+  if (r == 0) {
+    r = util_replace_str(path, other_index, sizeof(other_index), own_name,
+                         imu ? "ap_index.gz" : "imu_index.gz");
+  }
+  if (r != 0) return r;
+  r = file_open_outputs("", prefix != nullptr ? prefix : "", out_path, log_out_files, LOG_OUT_NUM);
+  if (r == 0) r = log_prepare_index_files(own_index);
+  if (r == 0) {
+    log_parse_bin_file(imu ? path : other_bin, imu ? own_index : other_index, imu_index_tmp_path);
+    log_parse_bin_file(imu ? other_bin : path, imu ? other_index : own_index, ap_index_tmp_path);
+    file_list_outputs(log_out_files, LOG_OUT_NUM);
+    printf(" success log num | %u\n", log_success_num);
+    printf("no parse log num | %u\n", log_no_parse_num);
+    printf("   total log num | %u\n", log_total_num);
+  }
+  // A close that lost text is a failed decode.
+  int c = file_close_all(log_out_files, LOG_OUT_NUM);
+  log_remove_index_files();
+  return r != 0 ? r : c;
+}

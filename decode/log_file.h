@@ -1,0 +1,54 @@
+// The AP and IMU log files (ap.bin, imu.bin): a 64-byte table of up to seven
+// areas, decoded as a pair with their index files into a "flash" and a "ram"
+// text file.
+#ifndef CORVEX_DECODE_LOG_FILE_H
+#define CORVEX_DECODE_LOG_FILE_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include "cli/cli_file.h"
+#include "decode/log_item.h"
+
+#define LOG_BIN_AREA_SLOTS 7
+#define LOG_BIN_AREAS_MAX 6     // area_num above this is taken as this
+#define LOG_BIN_ITEM_AREAS 5    // areas 0 to 4 hold items
+#define LOG_OPER_AREA 5
+#define LOG_OPER_BLOCK_SIZE 65536u
+#define LOG_OPER_BLOCK_ITEMS 2047u
+#define LOG_KEY_CNT_VALID 0x12345678u
+
+struct log_bin_header {
+  uint32_t area_num;
+  uint32_t out_mask;  // bit i set: area i goes to "ram"
+  uint32_t offset[LOG_BIN_AREA_SLOTS];
+  uint32_t length[LOG_BIN_AREA_SLOTS];
+};
+static_assert(sizeof(log_bin_header) == 64);
+static_assert(offsetof(log_bin_header, offset) == 8 && offsetof(log_bin_header, length) == 36);
+
+struct flash_log_header {
+  uint32_t magic;
+  uint8_t rsvd[28];
+};
+static_assert(sizeof(flash_log_header) == 32);
+
+enum { LOG_OUT_FLASH = 0, LOG_OUT_RAM = 1, LOG_OUT_NUM = 2 };
+extern struct out_file_slot log_out_files[LOG_OUT_NUM];
+// All ones until the first valid AP key log copy.
+extern uint64_t log_last_flash_cnt;
+
+// Decodes the pair of ap.bin or imu.bin at path with both index files into
+// the "flash" and "ram" outputs named from prefix and out_path. Only the
+// first pair of a run is decoded; later calls return 0.
+int log_parse_ap_imu_files(const char *path, const char *prefix, const char *out_path);
+// One file with its index file and unpacked index text, into the open outputs.
+void log_parse_bin_file(const char *bin_path, const char *index_path, const char *index_text);
+// The reserved (part 0) or normal (part 1) items of an IMU area.
+int log_parse_imu_part(const struct log_area_ctx *ctx, FILE *out, int part, uint64_t offset,
+                       uint64_t length);
+// Forgets the output names, the key log counter and the item counters: a
+// new run for a caller that decodes more than once in one process.
+void log_files_new_run(void);
+
+#endif
