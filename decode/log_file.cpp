@@ -9,6 +9,7 @@
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
+#include "decode/log_common.h"
 #include "decode/log_index.h"
 #include "vellumc/vellumc.h"
 
@@ -23,16 +24,6 @@ const char TITLE_AP_KEY[] = "************************AP KEY LOG*****************
 const char TITLE_AP_OPER[] = "************************AP OPER LOG**************************\n";
 const char TITLE_IMU_RSV[] = "************************IMU RSV LOG**************************\n";
 const char TITLE_IMU_NORMAL[] = "************************IMU NORMAL LOG***********************\n";
-
-struct file_closer {
-  void operator()(FILE *fp) const { fclose(fp); }
-};
-using file_ptr = std::unique_ptr<FILE, file_closer>;
-
-const char *file_name_of(const char *path) {
-  const char *slash = strrchr(path, '/');
-  return slash != nullptr ? slash + 1 : path;
-}
 
 int write_title(FILE *out, const char *title) { return log_fprintf(out, "%s", title); }
 
@@ -130,7 +121,7 @@ void log_parse_bin_file(const char *bin_path, const char *index_path, const char
   printf("parse %s start.\n", bin_path);
   log_index_header ih;
   if (log_read_index_header(index_path, &ih) != 0) return;
-  file_ptr in(fopen(bin_path, "rb"));
+  log_file_ptr in(fopen(bin_path, "rb"));
   if (in == nullptr) {
     printf("[warning] log file(%s) open failed\n", bin_path);
     return;
@@ -205,7 +196,7 @@ int log_parse_ap_imu_files(const char *path, const char *prefix, const char *out
     return 0;  // the pair was decoded when its other file was met
   }
   if (path == nullptr || out_path == nullptr) return CLI_ERR_NULL_INPUT;
-  const char *name = file_name_of(path);
+  const char *name = log_file_name_of(path);
   bool imu = strstr(name, "imu.bin") != nullptr;
   if (!imu && strstr(name, "ap.bin") == nullptr) return CLI_ERR_OPEN;
   const char *own_name = imu ? "imu.bin" : "ap.bin";

@@ -13,6 +13,7 @@
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
+#include "decode/log_common.h"
 #include "lib/host.h"
 #include "vellumc/vellumc.h"
 
@@ -28,11 +29,6 @@ const char IMU_INDEX_NAME[] = "imu_index.gz";
 // Descriptors of the two temporary texts, kept open for the run.
 int ap_index_tmp_fd = -1;
 int imu_index_tmp_fd = -1;
-
-struct file_closer {
-  void operator()(FILE *fp) const { fclose(fp); }
-};
-using file_ptr = std::unique_ptr<FILE, file_closer>;
 
 // Copies the uncompressed stream piece by piece; a read that gives nothing
 // or fails ends it (a stream cut short keeps what was read).
@@ -75,11 +71,6 @@ int make_tmp_dir(void) {
   return r;
 }
 
-const char *file_name_of(const char *path) {
-  const char *slash = strrchr(path, '/');
-  return slash != nullptr ? slash + 1 : path;
-}
-
 // Reads a C integer constant (decimal, 0x hexadecimal, 0 octal) without
 // sign: 0 with the value and the end, or -1 when no digit is there.
 int read_number(const char *text, int base, unsigned long *value, const char **end) {
@@ -102,7 +93,7 @@ uint64_t log_index_version(const log_index_header *hdr) {
 }
 
 int log_read_index_header(const char *path, log_index_header *hdr) {
-  file_ptr fp(fopen(path, "rb"));
+  log_file_ptr fp(fopen(path, "rb"));
   if (fp == nullptr) {
     printf("[warning] open indexfile(%s) failed\n", path);
     return CLI_ERR_OPEN;
@@ -220,7 +211,7 @@ int log_prepare_index_files(const char *index_path) {
     CLI_DIAG(0, "create tmp imu index file failed");
     return CLI_ERR_OS;
   }
-  const char *name = file_name_of(index_path);
+  const char *name = log_file_name_of(index_path);
   bool is_imu = strstr(name, IMU_INDEX_NAME) != nullptr;
   if (!is_imu && strstr(name, AP_INDEX_NAME) == nullptr) return CLI_ERR_OPEN;
   char other[FILE_OUT_NAME_SIZE];

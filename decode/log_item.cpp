@@ -14,6 +14,7 @@
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
+#include "decode/log_common.h"
 #include "vellumc/vellumc.h"
 
 int log_print_mode = LOG_MODE_NORMAL;
@@ -84,11 +85,6 @@ int write_prefix(const log_item *it, FILE *out) {
   }
   return 0;
 }
-
-struct file_closer {
-  void operator()(FILE *fp) const { fclose(fp); }
-};
-using file_ptr = std::unique_ptr<FILE, file_closer>;
 
 // The index text for reading, never through a planted link.
 FILE *open_index(const char *path) {
@@ -407,7 +403,7 @@ int log_render_message(const char *format, const uint32_t args[4], char *out, si
 }
 
 int log_print_item(const struct log_item *item, const char *index_path, FILE *out) {
-  file_ptr idx(open_index(index_path));
+  log_file_ptr idx(open_index(index_path));
   if (idx == nullptr) {
     CLI_DIAG(0, "index file(%s) open failed\n", index_path);
     return CLI_ERR_OPEN;

@@ -1,0 +1,22 @@
+// Small helpers shared by the log readers.
+#ifndef CORVEX_DECODE_LOG_COMMON_H
+#define CORVEX_DECODE_LOG_COMMON_H
+
+#include <stdio.h>
+#include <string.h>
+
+#include <memory>
+
+struct log_file_closer {
+  void operator()(FILE *fp) const { fclose(fp); }
+};
+// A stream closed when it goes out of scope.
+using log_file_ptr = std::unique_ptr<FILE, log_file_closer>;
+
+// The file-name part of a path.
+inline const char *log_file_name_of(const char *path) {
+  const char *slash = strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+#endif
