@@ -94,6 +94,10 @@ int sys_show_ctrlcount_exec(struct cli_minor_node *node, struct cli_type_node *t
 int sys_show_log_exec(struct cli_minor_node *node, struct cli_type_node *type);
 int sys_show_allctrl_exec(struct cli_minor_node *node, struct cli_type_node *type);
 
+// Text functions of the firmware version reports.
+int ctrl_show_fw_version_print(struct cli_minor_node *node);
+int ctrl_show_inactivefw_print(struct cli_minor_node *node);
+
 // Verbs that run without a noun.
 int ctrl_set_exec(struct cli_major_node *node, struct cli_type_node *type);
 

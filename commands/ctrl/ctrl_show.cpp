@@ -56,7 +56,7 @@ static const struct cli_minor_cmd ctrl_show_minors[] = {
     cmd_minor("adc", cmd_usage_ctrl, ctrl_show_adc_exec),
     cmd_minor("scaplearn", cmd_usage_ctrl, ctrl_show_scaplearn_exec),
     cmd_minor("backupcap", cmd_usage_ctrl, ctrl_show_backupcap_exec),
-    cmd_minor("fw_version", cmd_usage_ctrl, ctrl_show_fw_version_exec),
+    cmd_minor("fw_version", cmd_usage_ctrl, ctrl_show_fw_version_exec, ctrl_show_fw_version_print),
     cmd_minor("drivefc", cmd_usage_ctrl, ctrl_show_drivefc_exec),
     cmd_minor("slowdrive", cmd_usage_ctrl, ctrl_show_slowdrive_exec),
     cmd_minor("dphstartmod", cmd_usage_ctrl, ctrl_show_dphstartmod_exec),
@@ -68,7 +68,7 @@ static const struct cli_minor_cmd ctrl_show_minors[] = {
     cmd_minor("vdmerge", ctrl_show_vdmerge_params, ctrl_show_vdmerge_help,
               ctrl_show_vdmerge_exec),
     cmd_minor("tspfreq", cmd_usage_ctrl, ctrl_show_tspfreq_exec),
-    cmd_minor("inactivefw", cmd_usage_ctrl, ctrl_show_inactivefw_exec),
+    cmd_minor("inactivefw", cmd_usage_ctrl, ctrl_show_inactivefw_exec, ctrl_show_inactivefw_print),
 };
 
 static const struct cli_major_cmd ctrl_show_record = cmd_major("show", ctrl_show_minors);
