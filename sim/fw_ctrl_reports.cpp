@@ -1,4 +1,5 @@
-// Controller reports of the firmware model: firmware versions.
+// Controller reports of the firmware model: firmware versions, the
+// electronic label and the capacitor readings.
 #include <json-c/json.h>
 
 #include "sim/sim_fw.h"
@@ -53,10 +54,66 @@ uint32_t show_load_fw_version(fw_ctx *ctx) {
   return FW_ST_OK;
 }
 
+constexpr size_t kLabelReply = 620;
+
+struct label_field {
+  const char *key;
+  size_t off;
+  size_t width;
+  const char *dflt;
+};
+
+// The label's text fields at their offsets; state "elabel" holds them by name.
+constexpr label_field label_fields[] = {
+    {"BoardType", 0, 32, "CX9560-16i"},
+    {"BarCode", 32, 32, "21A7C0X9K3000142"},
+    {"Item", 64, 32, "02315TQA"},
+    {"Description", 96, 300, "RAID controller card, 16 internal ports, 4GB cache"},
+    {"Manufactured", 396, 32, "2026-03-18"},
+    {"VendorName", 428, 32, "Corvex"},
+    {"IssueNumber", 460, 32, "00"},
+    {"CLEICode", 492, 32, ""},
+    {"BOM", 524, 32, "03027KWV"},
+    {"Model", 556, 32, "CX9560"},
+    {"PCB", 588, 32, "B"},
+};
+
+// ADM_CMD_SHOW_ELECTRON_LABEL: no parameters.
+uint32_t show_elabel(fw_ctx *ctx) {
+  if (!plain_read(ctx, kLabelReply)) return FW_ST_INVALID;
+  memset_s(ctx->din, ctx->din_len, 0, kLabelReply);
+  json_object *label = json_object_object_get(ctx->ctrl, "elabel");
+  for (const label_field &f : label_fields) {
+    fw_put_text(ctx->din, ctx->din_len, f.off, f.width, fw_str(label, f.key, f.dflt));
+  }
+  return FW_ST_OK;
+}
+
+// ADM_CMD_SHOW_CAP_LEARN: 64-bit esr at 0 and cf at 8 (hundredths), status
+// byte at 16, 16-bit high voltage in mV at 18; state "scap_learn".
+uint32_t show_cap_learn(fw_ctx *ctx) {
+  if (!plain_read(ctx, 20)) return FW_ST_INVALID;
+  json_object *learn = json_object_object_get(ctx->ctrl, "scap_learn");
+  fw_put64(ctx->din, ctx->din_len, 0, static_cast<uint64_t>(fw_int(learn, "esr", 8)));
+  fw_put64(ctx->din, ctx->din_len, 8, static_cast<uint64_t>(fw_int(learn, "cf", 2035)));
+  fw_put8(ctx->din, ctx->din_len, 16, static_cast<uint64_t>(fw_int(learn, "status", 2)));
+  fw_put8(ctx->din, ctx->din_len, 17, 0xa5);  // a byte the tool does not read
+  fw_put16(ctx->din, ctx->din_len, 18, static_cast<uint64_t>(fw_int(learn, "high_cap_mv", 9600)));
+  return FW_ST_OK;
+}
+
+// Admin code 0x53c read without parameters: 64-bit backup capacitance in uF
+// at 0; state "backup_cap_uf".
+uint32_t show_backup_cap(fw_ctx *ctx) {
+  if (!plain_read(ctx, 8)) return FW_ST_INVALID;
+  fw_put64(ctx->din, ctx->din_len, 0, static_cast<uint64_t>(fw_int(ctx->ctrl, "backup_cap_uf", 4700)));
+  return FW_ST_OK;
+}
+
 }  // namespace
 
 const fw_handler_row fw_ctrl_reports_rows[] = {
-    {0x66, show_fw_version},
-    {0x55e, show_load_fw_version},
+    {0x66, show_fw_version}, {0x55e, show_load_fw_version}, {0x70, show_elabel},
+    {0x543, show_cap_learn}, {0x53c, show_backup_cap},
 };
 const size_t fw_ctrl_reports_rows_num = sizeof(fw_ctrl_reports_rows) / sizeof(fw_ctrl_reports_rows[0]);

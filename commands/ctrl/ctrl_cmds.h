@@ -98,6 +98,11 @@ int sys_show_allctrl_exec(struct cli_minor_node *node, struct cli_type_node *typ
 int ctrl_show_fw_version_print(struct cli_minor_node *node);
 int ctrl_show_inactivefw_print(struct cli_minor_node *node);
 
+// Text functions of the electronic label and capacitor readings.
+int ctrl_show_elabel_print(struct cli_minor_node *node);
+int ctrl_show_scaplearn_print(struct cli_minor_node *node);
+int ctrl_show_backupcap_print(struct cli_minor_node *node);
+
 // Verbs that run without a noun.
 int ctrl_set_exec(struct cli_major_node *node, struct cli_type_node *type);
 

@@ -8,10 +8,8 @@
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
 #include "commands/ctrl/ctrl_cmds.h"
+#include "commands/ctrl/ctrl_read.h"
 #include "lib/adm_cmd.h"
-#include "lib/lib_param.h"
-#include "lib/lib_req.h"
-#include "vellumc/vellumc.h"
 
 namespace {
 
@@ -39,15 +37,6 @@ struct corvcli_load_version_query {
 };
 static_assert(offsetof(corvcli_load_version_query, loaded) == 360, "loaded version reply layout");
 
-int send_read(struct cli_minor_node *node, uint16_t code) {
-  struct lib_param req;
-  memset_s(&req, sizeof(req), 0, sizeof(req));
-  req.opcode = LIB_OPCODE_READ;
-  req.subopcode = code;
-  req.param_len = 0;
-  return cmd_send_req(node, &req, CMD_OBJ_CTRL);
-}
-
 void print_region(const fw_version_entry *entries, char region) {
   puts("fw_name         region          version        time");
   for (uint32_t i = 0; i < kFwComponents; ++i) {
@@ -60,7 +49,7 @@ void print_region(const fw_version_entry *entries, char region) {
 }  // namespace
 
 int ctrl_show_fw_version_exec(struct cli_minor_node *node, struct cli_type_node *) {
-  return send_read(node, ADM_CMD_SHOW_FW_VERSION);
+  return ctrl_send_read(node, ADM_CMD_SHOW_FW_VERSION);
 }
 
 int ctrl_show_fw_version_print(struct cli_minor_node *node) {
@@ -78,7 +67,7 @@ int ctrl_show_fw_version_print(struct cli_minor_node *node) {
 }
 
 int ctrl_show_inactivefw_exec(struct cli_minor_node *node, struct cli_type_node *) {
-  return send_read(node, ADM_CMD_SHOW_LOAD_FW_VERSION);
+  return ctrl_send_read(node, ADM_CMD_SHOW_LOAD_FW_VERSION);
 }
 
 int ctrl_show_inactivefw_print(struct cli_minor_node *node) {

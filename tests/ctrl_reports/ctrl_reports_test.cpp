@@ -1,6 +1,8 @@
-// cx show fw_version and inactivefw end to end through corvexcli-sim.
+// cx show fw_version, inactivefw, elabel, scaplearn and backupcap end to end
+// through corvexcli-sim.
 #include <errno.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,14 +42,20 @@ std::vector<std::string> component_lines(const std::string &text) {
   return out;
 }
 
+// What follows the status block (its closing rule is the last one printed
+// by these reports).
+std::string after_status(const std::string &text) {
+  size_t at = text.rfind("=\n");
+  return at == std::string::npos ? text : text.substr(at + 2);
+}
+
 struct report_case {
   const char *noun;
   int64_t code;
 };
 
 const report_case k_reports[] = {
-    {"fw_version", 0x66},
-    {"inactivefw", 0x55e},
+    {"fw_version", 0x66}, {"inactivefw", 0x55e}, {"elabel", 0x70}, {"scaplearn", 0x543}, {"backupcap", 0x53c},
 };
 
 // Each report is one read of the controller without parameters.
@@ -96,7 +104,7 @@ TEST_F(CtrlReports, JsonStatusOnly) {
     json_object *data = member(doc.doc, "CommandData");
     ASSERT_TRUE(json_object_is_type(data, json_type_object));
     EXPECT_EQ(json_object_object_length(data), 0);
-    EXPECT_EQ(r.out.find("fw_name"), std::string::npos);
+    EXPECT_EQ(r.out.substr(r.out.size() - 2), "}\n") << "nothing follows the document";
   }
 }
 
@@ -167,10 +175,83 @@ TEST_F(CtrlReports, FailedRequest) {
       run_result r = run({"c0", "show", c.noun});
       EXPECT_EQ(r.status, f.status);
       EXPECT_NE(r.out.find(f.line), std::string::npos) << r.out;
-      EXPECT_EQ(r.out.find("fw_name"), std::string::npos);
-      EXPECT_EQ(r.out.find("activated"), std::string::npos);
+      EXPECT_EQ(after_status(r.out), "");
     }
   }
+}
+
+TEST_F(CtrlReports, ElabelDefault) {
+  run_result r = run({"c0", "show", "elabel"});
+  EXPECT_EQ(r.status, 0);
+  expect_golden("elabel.txt", r.out);
+}
+
+// A field filled to its size without a NUL is NA; one byte less is shown.
+TEST_F(CtrlReports, ElabelFullFields) {
+  const std::string d300(300, 'D'), d299(299, 'd'), p32(32, 'P'), b31(31, 'b');
+  struct label_case {
+    std::string json;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"{\"Description\":\"" + d300 + "\",\"PCB\":\"" + p32 + "\",\"BoardType\":\"" + b31 + "\"}",
+       {"BoardType=" + b31, "Description=NA", "PCB=NA"}},
+      {"{\"Description\":\"" + d299 + "\",\"CLEICode\":\"\"}", {"Description=" + d299, "CLEICode="}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const label_case &c = cases[i];
+    set_ctrl(0, "elabel", c.json);
+    run_result r = run({"c0", "show", "elabel"});
+    EXPECT_EQ(r.status, 0);
+    expect_golden("elabel_full" + std::to_string(i) + ".txt", r.out);
+    std::vector<std::string> lines = lines_of(r.out);
+    for (const std::string &want : c.lines) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want.substr(0, 40);
+    }
+  }
+}
+
+// The readings after the status block, line by line.
+TEST_F(CtrlReports, ScapLearnReadings) {
+  struct learn_case {
+    const char *state;
+    const char *text;
+  } cases[] = {
+      {"{\"esr\":1234,\"cf\":5,\"status\":2,\"high_cap_mv\":9600}",
+       "Learn Status  | OK\nSuper Cap Esr | 12.34\nSuper Cap Cf  | 0.05\nHigh Cap Vol  | 9600 mV\n"},
+      {"{\"esr\":0,\"cf\":100,\"status\":3,\"high_cap_mv\":65535}",
+       "Learn Status  | NA\nSuper Cap Esr | 0.00\nSuper Cap Cf  | 1.00\nHigh Cap Vol  | 65535 mV\n"},
+      {"{\"esr\":99,\"cf\":123456789,\"status\":8,\"high_cap_mv\":0}",
+       "Learn Status  | OverTime\nSuper Cap Esr | 0.99\nSuper Cap Cf  | 1234567.89\nHigh Cap Vol  | 0 mV\n"},
+      {"{\"esr\":7,\"cf\":7,\"status\":255,\"high_cap_mv\":1}",
+       "Learn Status  | NA\nSuper Cap Esr | 0.07\nSuper Cap Cf  | 0.07\nHigh Cap Vol  | 1 mV\n"},
+  };
+  expect_golden("scaplearn.txt", run({"c0", "show", "scaplearn"}).out);
+  for (const learn_case &c : cases) {
+    SCOPED_TRACE(c.state);
+    set_ctrl(0, "scap_learn", c.state);
+    run_result r = run({"c0", "show", "scaplearn"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(after_status(r.out), c.text);
+  }
+}
+
+TEST_F(CtrlReports, BackupCap) {
+  struct cap_case {
+    const char *value;
+    const char *text;
+  } cases[] = {
+      {nullptr, "Backup Cap Cf  | 4700uF\n"},
+      {"0", "Backup Cap Cf  | 0uF\n"},
+      {"9223372036854775807", "Backup Cap Cf  | 9223372036854775807uF\n"},
+  };
+  for (const cap_case &c : cases) {
+    SCOPED_TRACE(c.value != nullptr ? c.value : "default");
+    if (c.value != nullptr) set_ctrl(0, "backup_cap_uf", c.value);
+    run_result r = run({"c0", "show", "backupcap"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(after_status(r.out), c.text);
+  }
+  expect_golden("backupcap.txt", run({"c0", "show", "backupcap"}).out);
 }
 
 }  // namespace
