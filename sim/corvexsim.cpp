@@ -19,9 +19,12 @@ int usage(void) {
           "       corvexsim drives ROOT CTRL COUNT\n"
           "       corvexsim clock ROOT SECONDS\n"
           "       corvexsim reboot ROOT\n"
-          "       corvexsim fault ROOT CODE|any status=N|errno=NAME|reply=over_need|reply=beyond_page [once]\n"
+          "       corvexsim fault ROOT CODE|any status=N|errno=NAME|reply=over_need|reply=beyond_page|\n"
+          "                 reply=unplug [once]\n"
           "       corvexsim clear-faults ROOT\n"
-          "       corvexsim journal ROOT [clear]\n");
+          "       corvexsim journal ROOT [clear]\n"
+          "       corvexsim set ROOT PATH VALUE    (PATH: controllers.0.status.fault_state, disks.0, ...)\n"
+          "       corvexsim unset ROOT PATH\n");
   return 2;
 }
 
@@ -67,7 +70,8 @@ int cmd_fault(const char *root, int argc, char **argv) {
   } else if (kind == "errno") {
     if (errno_by_name(val, &v) != 0) return usage();
   } else if (kind == "reply") {
-    if (strcmp(val, "over_need") != 0 && strcmp(val, "beyond_page") != 0) return usage();
+    if (strcmp(val, "over_need") != 0 && strcmp(val, "beyond_page") != 0 && strcmp(val, "unplug") != 0)
+      return usage();
     what = val;
   } else {
     return usage();
@@ -100,6 +104,8 @@ int main(int argc, char **argv) {
   if (strcmp(cmd, "reboot") == 0) return sim_reboot(root) == 0 ? 0 : 1;
   if (strcmp(cmd, "clear-faults") == 0) return sim_clear_faults(root) == 0 ? 0 : 1;
   if (strcmp(cmd, "journal") == 0) return cmd_journal(root, argc > 3 && strcmp(argv[3], "clear") == 0);
+  if (strcmp(cmd, "set") == 0) return argc == 5 && sim_set_value(root, argv[3], argv[4]) == 0 ? 0 : 1;
+  if (strcmp(cmd, "unset") == 0) return argc == 4 && sim_set_value(root, argv[3], nullptr) == 0 ? 0 : 1;
   if (strcmp(cmd, "fault") == 0) return cmd_fault(root, argc - 3, argv + 3);
   if (strcmp(cmd, "clock") == 0) {
     int64_t s = 0;

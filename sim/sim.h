@@ -38,12 +38,26 @@ int sim_set_drives(struct json_object *state, int ctrl, int count);
 int sim_advance_clock(const char *root, int64_t seconds);
 int sim_reboot(const char *root);
 // Adds a fault: code -1 matches every admin code. kind "status" (value: a
-// controller status), "errno" (value: an errno), "reply" (what: "over_need"
-// or "beyond_page"). once: the fault is consumed by the first match.
+// controller status), "errno" (value: an errno), "reply" (what: "over_need",
+// "beyond_page", or "unplug": the controller leaves the bus after answering).
+// once: the fault is consumed by the first match.
 int sim_add_fault(const char *root, int code, const char *kind, int64_t value, const char *what, bool once);
 int sim_clear_faults(const char *root);
 
 // Journal: one JSON object per decoded request, in order.
 int sim_journal_clear(const char *root);
+void sim_journal_append(const char *root, struct json_object *entry);
+
+// Host disks of the state's "disks" array (sim/sim_disk.cpp): their nodes
+// and sysfs pages, and the INQUIRY answered on a disk node.
+int sim_sync_disks(const char *root, struct json_object *state);
+int sim_disk_ioctl(const char *root, int fd, void *arg);
+
+// Sets (or with value NULL removes) the state entry at a dotted path such as
+// "controllers.0.status.fault_state"; array indexes are numbers, the index
+// equal to the length appends. The value text is a number (decimal or 0x
+// hexadecimal, up to 64 bits), JSON, or else taken as a string. The host
+// tree is rewritten afterwards. 0 or -1 (message on stderr).
+int sim_set_value(const char *root, const char *path, const char *value);
 
 #endif

@@ -238,15 +238,8 @@ void journal(const char *root, json_object *st, const decoded &d, int ctrl, int 
   add("status", status);
   add("errno", err);
   if (d.reject != nullptr) json_object_object_add(e, "reject", json_object_new_string(d.reject));
-  std::string line = json_object_to_json_string_ext(e, JSON_C_TO_STRING_PLAIN);
-  line += "\n";
+  sim_journal_append(root, e);
   json_object_put(e);
-  std::string path = std::string(root) + "/" + SIM_JOURNAL_FILE;
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  ssize_t n = write(fd, line.data(), line.size());
-  (void)n;
-  close(fd);
 }
 
 int fail(int err) {
@@ -255,6 +248,17 @@ int fail(int err) {
 }
 
 }  // namespace
+
+void sim_journal_append(const char *root, json_object *entry) {
+  std::string line = json_object_to_json_string_ext(entry, JSON_C_TO_STRING_PLAIN);
+  line += "\n";
+  std::string path = std::string(root) + "/" + SIM_JOURNAL_FILE;
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  ssize_t n = write(fd, line.data(), line.size());
+  (void)n;
+  close(fd);
+}
 
 uint16_t fw_get16(const uint8_t *p, size_t off) { return static_cast<uint16_t>(p[off] | p[off + 1] << 8); }
 
@@ -332,6 +336,8 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   ssize_t got = pread(fd, node, sizeof(node) - 1, 0);
   if (got <= 0) return fail(ENOTTY);
   node[strcspn(node, "\n")] = '\0';
+  // A host disk node answers SG_IO itself.
+  if (strncmp(node, "disk ", 5) == 0) return sim_disk_ioctl(root, fd, arg);
   json_object *st = sim_state_load(root);
   if (st == nullptr) return fail(ENODEV);
   int ctrl = -1;
@@ -397,7 +403,13 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
     }
   }
   journal(root, st, d, ctrl, pf, status, err);
+  // Surprise removal once the answer is out: the functions read as all ones.
+  bool unplug = ctx.reply_fault != nullptr && strcmp(ctx.reply_fault, "unplug") == 0;
+  json_object *fns = unplug ? json_object_object_get(co, "functions") : nullptr;
+  for (size_t i = 0; fns != nullptr && i < json_object_array_length(fns); ++i)
+    json_object_object_add(json_object_array_get_idx(fns, i), "vendor", json_object_new_int(0xffff));
   sim_state_save(root, st);
+  if (unplug) sim_sync_host(root);
   json_object_put(fault);
   json_object_put(st);
   return err != 0 ? fail(err) : 0;

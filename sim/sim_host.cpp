@@ -3,7 +3,6 @@
 #include <json-c/json.h>
 #include <limits.h>
 #include <stdio.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -48,15 +47,6 @@ bool write_pci_entry(const fs::path &dir, json_object *f, bool sub_ids) {
     ok = ok && write_file(dir / "subsystem_vendor", "0x0000\n") && write_file(dir / "subsystem_device", "0x0000\n");
   }
   return ok;
-}
-
-std::string unhex(const char *text) {
-  std::string out;
-  for (size_t i = 0; text[i] != '\0' && text[i + 1] != '\0'; i += 2) {
-    char byte[3] = {text[i], text[i + 1], '\0'};
-    out += static_cast<char>(strtoul(byte, nullptr, 16));
-  }
-  return out;
 }
 
 int sim_ioctl(int fd, unsigned long request, void *arg) { return sim_fw_ioctl(g_root, fd, request, arg); }
@@ -109,16 +99,7 @@ int sim_sync_host(const char *root) {
       ok = ok && write_file(r / "dev/bsg" / ("corvex" + std::to_string(host)), std::string(addr) + "\n");
     }
   }
-  json_object *disks = json_object_object_get(st, "disks");
-  for (size_t i = 0; disks != nullptr && i < json_object_array_length(disks); ++i) {
-    json_object *d = json_object_array_get_idx(disks, i);
-    std::string name = fw_str(d, "name", "sdz");
-    ok = ok && write_file(r / "dev" / name, "disk " + name + "\n");
-    for (int64_t p = 1; p <= fw_int(d, "partitions", 0); ++p)
-      ok = ok && write_file(r / "dev" / (name + std::to_string(p)), "partition\n");
-    const char *page = fw_str(d, "vpd_pg83", nullptr);
-    if (page != nullptr) ok = ok && write_file(r / "sys/block" / name / "device/vpd_pg83", unhex(page));
-  }
+  ok = ok && sim_sync_disks(root, st) == 0;
   json_object_put(st);
   return ok ? 0 : -1;
 }
