@@ -9,6 +9,7 @@
 
 #include "cli/cli_types.h"
 #include "cli/cli_util.h"
+#include "lib/lib_disk.h"
 #include "vellumc/vellumc.h"
 
 namespace {
@@ -437,26 +438,11 @@ const char *fmt_str_or_na(const char *field, size_t size) {
   return field;
 }
 
-namespace {
-
-// Seam for the host-disk lookup of the controller access layer; until it is
-// there no drive has a known host disk and callers show "NA".
-int find_disk_by_wwn(char *buf, size_t size, uint64_t wwn_high, uint64_t wwn_low, uint32_t kind) {
-  (void)buf;
-  (void)size;
-  (void)wwn_high;
-  (void)wwn_low;
-  (void)kind;
-  return -13;
-}
-
-}  // namespace
-
 int util_find_os_drive(char *buf, size_t size, uint32_t role, uint32_t intf, uint64_t wwn) {
   constexpr uint32_t ROLE_PASSTHRU = 5;
   constexpr uint32_t ROLE_SED = 8;
   constexpr uint32_t INTF_SATA = 8;
   if (buf == nullptr) return -22;
   if (role < ROLE_PASSTHRU || role > ROLE_SED) return -1;
-  return find_disk_by_wwn(buf, size, wwn, 0, intf == INTF_SATA ? 2 : 3);
+  return lib_find_disk_by_wwn(buf, size, wwn, 0, intf == INTF_SATA ? 2 : 3);
 }

@@ -103,6 +103,24 @@ int ctrl_show_elabel_print(struct cli_minor_node *node);
 int ctrl_show_scaplearn_print(struct cli_minor_node *node);
 int ctrl_show_backupcap_print(struct cli_minor_node *node);
 
+// Output functions of the status, information, error, drive list and host
+// controller list commands.
+int ctrl_show_pdlist_print(struct cli_minor_node *node);
+int ctrl_show_pdlist_json(struct cli_minor_node *node);
+int ctrl_show_status_print(struct cli_minor_node *node);
+int ctrl_show_status_json(struct cli_minor_node *node);
+int ctrl_show_info_print(struct cli_minor_node *node);
+int ctrl_show_info_json(struct cli_minor_node *node);
+int ctrl_show_error_print(struct cli_minor_node *node);
+int ctrl_show_repair_process_print(struct cli_minor_node *node);
+int sys_show_ctrlcount_print(struct cli_minor_node *node);
+int sys_show_allctrl_print(struct cli_minor_node *node);
+int sys_show_allctrl_json(struct cli_minor_node *node);
+
+// Appends name to the 128-byte list in buf, after a comma unless it is the
+// first: 0 or the failing concatenation's code.
+int ctrl_show_info_join_name(char *buf, const char *name, int not_first);
+
 // Verbs that run without a noun.
 int ctrl_set_exec(struct cli_major_node *node, struct cli_type_node *type);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_fmt.h"
 #include "lib/host.h"
 #include "lib/lib_disk.h"
 #include "tests/sim/sim_test_util.h"
@@ -101,6 +102,8 @@ TEST_F(DiskLookup, NoWholeDisk) {
   disks({disk("sdb1", 1, k_wwn)});
   EXPECT_EQ(find(1, &name), -13);
   EXPECT_EQ(name, "untouched");
+  char buf[32];
+  EXPECT_NE(util_find_os_drive(buf, sizeof(buf), 5, 8, k_high), 0);
 }
 
 // The default host's own disk sda, with its partitions beside it.
@@ -172,6 +175,18 @@ TEST_F(DiskLookup, NameThatDoesNotFitTheBuffer) {
   char buf[8];
   EXPECT_LT(lib_find_disk_by_wwn(buf, sizeof(buf), k_high, k_low, 1), 0);
   EXPECT_EQ(lib_find_disk_by_wwn(nullptr, 0, k_high, k_low, 1), -22);
+}
+
+// Drives the controller exposes to the host find their disk through the
+// formatter; other roles have none.
+TEST_F(DiskLookup, OsDriveOfExposedDrives) {
+  disks({disk("sdb", 2, k_wwn), disk("sdc", 3, "6000c2a0777777770000000000000000")});
+  char buf[32];
+  EXPECT_EQ(util_find_os_drive(buf, sizeof(buf), 5, 8, k_high), 0);
+  EXPECT_STREQ(buf, "/dev/sdb");
+  EXPECT_EQ(util_find_os_drive(buf, sizeof(buf), 7, 1, 0x6000c2a077777777ULL), 0);
+  EXPECT_STREQ(buf, "/dev/sdc");
+  EXPECT_EQ(util_find_os_drive(buf, sizeof(buf), 2, 8, k_high), -1);
 }
 
 }  // namespace

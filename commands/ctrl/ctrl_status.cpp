@@ -1,0 +1,177 @@
+// cx show status: the controller's status record with the PCI identity of
+// the controller as the host sees it.
+#include "commands/ctrl/ctrl_status.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "cli/cli_fmt.h"
+#include "cli/cli_json.h"
+#include "cli/cli_util.h"
+#include "commands/cmd_node.h"
+#include "commands/ctrl/ctrl_cmds.h"
+#include "lib/lib_param.h"
+#include "lib/lib_pci.h"
+#include "vellumc/vellumc.h"
+
+namespace {
+
+// PCI function of the controller asked, found by the handler for the output
+// functions.
+pci_dev_info status_pci;
+
+#define DIE_ID_TEXT_LEN 64
+
+const char *pcie_speed_text(uint8_t code) {
+  static constexpr const char *speeds[] = {"2.5GT/s", "5GT/s", "8GT/s", "16GT/s"};
+  if (code >= 1 && code <= 4) return speeds[code - 1];
+  return "NA";
+}
+
+const char *enable_text(uint8_t v) { return v != 0 ? "Enable" : "Disable"; }
+
+// The five die-id words, "%08x " each. 0, or the failing append's result.
+int die_id_text(const ctrl_status_info *st, char *buf, size_t size) {
+  size_t pos = 0;
+  buf[0] = '\0';
+  for (uint32_t word : st->die_id) {
+    int r = sprintf_s(buf + pos, size - pos, "%08x ", word);
+    if (r <= 0) {
+      if (util_get_debug_level() > 0) printf("Die id format error, ret %d\n", r);
+      return r < 0 ? r : -1;
+    }
+    pos += static_cast<size_t>(r);
+  }
+  return 0;
+}
+
+// The node's status record and its die-id text: 0, or why there is none.
+int status_and_die_id(const cli_minor_node *node, const ctrl_status_info **st, char *die, size_t size) {
+  *st = ctrl_status_of(node);
+  if (*st == nullptr) return -1;
+  return die_id_text(*st, die, size);
+}
+
+}  // namespace
+
+int ctrl_get_status(struct cli_minor_node *node) {
+  return cmd_send_ctrl_req(node, LIB_OPCODE_READ, ADM_CMD_GET_CTRL_STATUS);
+}
+
+int ctrl_show_status_exec(struct cli_minor_node *node, struct cli_type_node *) {
+  memset_s(&status_pci, sizeof(status_pci), 0, sizeof(status_pci));
+  int ret = ctrl_get_status(node);
+  if (ret != 0) return ret;
+  // Scanned here, so that a failure is the command's status: the function
+  // the request went to, the first one of the controller asked.
+  uint8_t card = static_cast<uint8_t>(cmd_path_id(node, CLI_TYPE_CTRL) & 0xff);
+  return lib_get_pci_device_info(0, card, &status_pci);
+}
+
+int ctrl_show_status_print(struct cli_minor_node *node) {
+  const ctrl_status_info *st = nullptr;
+  char die[DIE_ID_TEXT_LEN];
+  int ret = status_and_die_id(node, &st, die, sizeof(die));
+  if (ret != 0) return ret;
+  const pci_dev_info &pci = status_pci;
+  printf("SAS Address         | %llx\n", static_cast<unsigned long long>(st->sas_address));
+  printf("FW Version0         | %s\n", fmt_str_or_na(st->fw_version0, sizeof(st->fw_version0)));
+  printf("FW Version1         | %s\n", fmt_str_or_na(st->fw_version1, sizeof(st->fw_version1)));
+  printf("Current FW          | %u\n", st->current_fw);
+  printf("Vendor Id           | %04x\n", pci.vendor);
+  printf("Device Id           | %04x\n", pci.device);
+  printf("SubVendor Id        | %04x\n", pci.subsystem_vendor);
+  printf("SubDevice Id        | %04x\n", pci.subsystem_device);
+  printf("Pcie Bus Domain     | %04x\n", pci.domain);
+  printf("Bus Number          | %02x\n", pci.bus);
+  printf("Device Number       | %02x\n", pci.dev);
+  printf("Function Number     | %02x\n", pci.func);
+  printf("Board SN            | %s\n", fmt_str_or_na(st->board_sn, sizeof(st->board_sn)));
+  printf("PF0                 | %s\n", enable_text(st->pf0_enable));
+  printf("PF1                 | %s\n", enable_text(st->pf1_enable));
+  printf("EP PCIe Width       | x%u\n", st->ep_pcie_width);
+  printf("EP PCIe Speed       | %s\n", pcie_speed_text(st->ep_pcie_speed));
+  printf("Chip Name           | %s\n", fmt_str_or_na(st->chip_name, sizeof(st->chip_name)));
+  printf("Chip Version        | %s\n", fmt_str_or_na(st->chip_version, sizeof(st->chip_version)));
+  printf("Die ID              | %s", die);
+  printf("\nTempature           | %dc\n", st->temperature);
+  printf("PD Number           | %u\n", st->pd_number);
+  printf("VD Number           | %u\n", st->vd_number);
+  printf("VD Degrade Number   | %u\n", st->vd_degrade_number);
+  printf("VD Fault Number     | %u\n", st->vd_fault_number);
+  printf("Raid Number         | %u\n", st->raid_number);
+  printf("PreFail Number      | %u\n", st->prefail_number);
+  printf("Fail Number         | %u\n", st->fail_number);
+  printf("DDR Size            | %uMB\n", st->ddr_size);
+  printf("DDR ECC Count       | %u\n", st->ddr_ecc_count);
+  printf("DDR ECC Bucket Size | %u\n", st->ddr_ecc_bucket_size);
+  printf("DDR CE Count        | %u\n", st->ddr_ce_count);
+  printf("DDR UCE Count       | %u\n", st->ddr_uce_count);
+  printf("SRAM ECC Count      | %u\n", st->sram_ecc_count);
+  printf("SRAM UCE Count      | %u\n", st->sram_uce_count);
+  printf("Cache Pinned        | %u\n", st->cache_pinned);
+  printf("Board Error         | %u\n", st->hw_err);
+  printf("Board Clock Error   | %u\n", st->clk_err);
+  printf("Board Power Error   | %u\n", st->power_err);
+  printf("Board Capacity Error| %u\n", st->capacity_err);
+  printf("Board Flash Error   | %u\n", st->flash_err);
+  printf("Board Name          | %s\n", fmt_str_or_na(st->board_name, sizeof(st->board_name)));
+  return 0;
+}
+
+int ctrl_show_status_json(struct cli_minor_node *node) {
+  const ctrl_status_info *st = nullptr;
+  char die[DIE_ID_TEXT_LEN];
+  int ret = status_and_die_id(node, &st, die, sizeof(die));
+  if (ret != 0) return ret;
+  const pci_dev_info &pci = status_pci;
+  constexpr uint64_t na8 = 0xff;
+  constexpr uint64_t na16 = 0xffff;
+  const json_row rows[] = {
+      json_row_obj("SasAddress", fmt_num_json("0x", st->sas_address, UINT64_MAX, "%.16llx", nullptr)),
+      json_row_str("FwVersion0", fmt_str_or_na(st->fw_version0, sizeof(st->fw_version0))),
+      json_row_str("FwVersion1", fmt_str_or_na(st->fw_version1, sizeof(st->fw_version1))),
+      json_row_obj("VendorId", fmt_num_json(nullptr, pci.vendor, 0, "%.4llx", nullptr)),
+      json_row_obj("DeviceId", fmt_num_json(nullptr, pci.device, 0, "%.4llx", nullptr)),
+      json_row_obj("SubVendorId", fmt_num_json(nullptr, pci.subsystem_vendor, 0, "%.4llx", nullptr)),
+      json_row_obj("SubDeviceId", fmt_num_json(nullptr, pci.subsystem_device, 0, "%.4llx", nullptr)),
+      json_row_obj("PcieBusDomain", fmt_num_json(nullptr, pci.domain, 0, "%.4llx", nullptr)),
+      json_row_obj("BusNumber", fmt_num_json(nullptr, pci.bus, 0, "%.2llx", nullptr)),
+      json_row_obj("DeviceNumber", fmt_num_json(nullptr, pci.dev, 0, "%.2llx", nullptr)),
+      json_row_obj("FunctionNumber", fmt_num_json(nullptr, pci.func, 0, "%.2llx", nullptr)),
+      json_row_str("BoardSN", fmt_str_or_na(st->board_sn, sizeof(st->board_sn))),
+      json_row_str("PF0", enable_text(st->pf0_enable)),
+      json_row_str("PF1", enable_text(st->pf1_enable)),
+      json_row_obj("EP_PCIeWidth", fmt_num_json("x", st->ep_pcie_width, na8, nullptr, nullptr)),
+      json_row_str("EP_PCIeSpeed", pcie_speed_text(st->ep_pcie_speed)),
+      json_row_str("ChipName", fmt_str_or_na(st->chip_name, sizeof(st->chip_name))),
+      json_row_str("ChipVersion", fmt_str_or_na(st->chip_version, sizeof(st->chip_version))),
+      json_row_str("DieID", die),
+      json_row_u64("CurrentFW", st->current_fw, na8),
+      json_row_obj("Tempature", fmt_num_json(nullptr, static_cast<uint64_t>(static_cast<int64_t>(st->temperature)),
+                                             0, "%lld", "c")),
+      json_row_u64("PD_Number", st->pd_number, na16),
+      json_row_u64("VD_Number", st->vd_number, na16),
+      json_row_u64("VD_DegradeNumber", st->vd_degrade_number, na16),
+      json_row_u64("VD_FaultNumber", st->vd_fault_number, na16),
+      json_row_u64("RaidNumber", st->raid_number, na16),
+      json_row_u64("PreFailNumber", st->prefail_number, na16),
+      json_row_u64("FailNumber", st->fail_number, na16),
+      json_row_obj("DDR_Size", fmt_num_json(nullptr, st->ddr_size, 0, nullptr, "MB")),
+      json_row_u64("DDR_ECC_Count", st->ddr_ecc_count, na16),
+      json_row_u64("DDR_ECC_BucketSize", st->ddr_ecc_bucket_size, na16),
+      json_row_u64("DDR_CE_Count", st->ddr_ce_count, na16),
+      json_row_u64("DDR_UCE_Count", st->ddr_uce_count, na16),
+      json_row_u64("SRAM_ECC_Count", st->sram_ecc_count, na16),
+      json_row_u64("SRAM_UCE_Count", st->sram_uce_count, na16),
+      json_row_u64("CachePinned", st->cache_pinned, na8),
+      json_row_u64("BoardError", st->hw_err, na16),
+      json_row_u64("BoardClockError", st->clk_err, na8),
+      json_row_u64("BoardPowerError", st->power_err, na8),
+      json_row_u64("BoardCapacityError", st->capacity_err, na8),
+      json_row_u64("BoardFlashError", st->flash_err, na8),
+      json_row_str("Board Name", fmt_str_or_na(st->board_name, sizeof(st->board_name))),
+  };
+  static_assert(sizeof(rows) / sizeof(rows[0]) == 42, "42 keys");
+  return cmd_set_json_data(node, json_create_object(rows, sizeof(rows) / sizeof(rows[0])));
+}
