@@ -288,16 +288,16 @@ TEST(Binaries, SimToolStartsWithItsOwnRootAndRealToolHasNoSimulator) {
   EXPECT_EQ(syms, "0\n");
 }
 
-// Both run only once the drive list command is there.
+// Each runs once its command is there.
 bool unsupported(const std::string &out) { return out.find("Unsupported command.") != std::string::npos; }
 
 TEST(EndToEnd, RealToolReportsNoController) {
   int st = 0;
   // A private /opt keeps the run's operation log off the machine.
   std::string out = run("unshare -m sh -c 'mount -t tmpfs tmpfs /opt && exec " + kBin +
-                            "/corvexcli c0 show pdlist'",
+                            "/corvexcli c0 show fw_version'",
                         &st);
-  if (unsupported(out)) GTEST_SKIP() << "c show pdlist is not built yet";
+  if (unsupported(out)) GTEST_SKIP() << "c show fw_version is not built yet";
   EXPECT_NE(out.find("Status Code = -65559"), std::string::npos) << out;
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), (-65559) & 0xff);
