@@ -8,6 +8,7 @@
 
 #include <json-c/json.h>
 
+#include "sim/fw_vd.h"
 #include "sim/sim.h"
 
 namespace {
@@ -23,8 +24,12 @@ int usage(void) {
           "                 reply=unplug [once]\n"
           "       corvexsim clear-faults ROOT\n"
           "       corvexsim journal ROOT [clear]\n"
-          "       corvexsim set ROOT PATH VALUE    (PATH: controllers.0.status.fault_state, disks.0, ...)\n"
-          "       corvexsim unset ROOT PATH\n");
+          "       corvexsim set ROOT PATH VALUE    (PATH: controllers.0.status.fault_state, disks.0, ...)
+"
+          "       corvexsim unset ROOT PATH
+"
+          "       corvexsim vd ROOT CTRL ID KEY=VALUE...
+");
   return 2;
 }
 
@@ -93,6 +98,28 @@ int cmd_journal(const char *root, bool clear) {
   return 0;
 }
 
+// Fields of one virtual drive, for values a created drive never has.
+int cmd_vd(const char *root, int argc, char **argv) {
+  int64_t c = 0, id = 0;
+  if (argc < 3 || !parse_int(argv[0], &c) || !parse_int(argv[1], &id)) return usage();
+  json_object *st = sim_state_load(root);
+  if (st == nullptr) return 1;
+  int ret = 0;
+  for (int i = 2; i < argc && ret == 0; ++i) {
+    const char *eq = strchr(argv[i], '=');
+    if (eq == nullptr) {
+      ret = -1;
+      break;
+    }
+    std::string key(argv[i], eq - argv[i]);
+    ret = sim_vd_set(st, static_cast<int>(c), static_cast<int>(id), key.c_str(), eq + 1);
+  }
+  if (ret == 0) ret = sim_state_save(root, st);
+  json_object_put(st);
+  if (ret != 0) fprintf(stderr, "corvexsim: cannot set the virtual drive\n");
+  return ret == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -122,5 +149,6 @@ int main(int argc, char **argv) {
     json_object_put(st);
     return ret == 0 ? 0 : 1;
   }
+  if (strcmp(cmd, "vd") == 0) return cmd_vd(root, argc - 3, argv + 3);
   return usage();
 }

@@ -6,6 +6,7 @@
 
 // Controller commands (object cx).
 int ctrl_create_vd_exec(struct cli_minor_node *node, struct cli_type_node *type);
+int ctrl_create_vd_print(struct cli_minor_node *node);
 int ctrl_set_ehsp_exec(struct cli_minor_node *node, struct cli_type_node *type);
 int ctrl_set_precopy_exec(struct cli_minor_node *node, struct cli_type_node *type);
 int ctrl_set_bgrate_exec(struct cli_minor_node *node, struct cli_type_node *type);

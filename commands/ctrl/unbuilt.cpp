@@ -7,7 +7,6 @@
 #define UNBUILT_MAJOR(fn) \
   int fn(struct cli_major_node *, struct cli_type_node *) { return CLI_ERR(3); }
 
-UNBUILT_MINOR(ctrl_create_vd_exec)
 UNBUILT_MINOR(ctrl_set_ehsp_exec)
 UNBUILT_MINOR(ctrl_set_precopy_exec)
 UNBUILT_MINOR(ctrl_set_bgrate_exec)
