@@ -24,12 +24,9 @@ int usage(void) {
           "                 reply=unplug [once]\n"
           "       corvexsim clear-faults ROOT\n"
           "       corvexsim journal ROOT [clear]\n"
-          "       corvexsim set ROOT PATH VALUE    (PATH: controllers.0.status.fault_state, disks.0, ...)
-"
-          "       corvexsim unset ROOT PATH
-"
-          "       corvexsim vd ROOT CTRL ID KEY=VALUE...
-");
+          "       corvexsim set ROOT PATH VALUE    (PATH: controllers.0.status.fault_state, disks.0, ...)\n"
+          "       corvexsim unset ROOT PATH\n"
+          "       corvexsim vd ROOT CTRL ID [KEY=VALUE...]\n");
   return 2;
 }
 
@@ -101,10 +98,10 @@ int cmd_journal(const char *root, bool clear) {
 // Fields of one virtual drive, for values a created drive never has.
 int cmd_vd(const char *root, int argc, char **argv) {
   int64_t c = 0, id = 0;
-  if (argc < 3 || !parse_int(argv[0], &c) || !parse_int(argv[1], &id)) return usage();
+  if (argc < 2 || !parse_int(argv[0], &c) || !parse_int(argv[1], &id)) return usage();
   json_object *st = sim_state_load(root);
   if (st == nullptr) return 1;
-  int ret = 0;
+  int ret = sim_vd_set(st, static_cast<int>(c), static_cast<int>(id), nullptr, nullptr);
   for (int i = 2; i < argc && ret == 0; ++i) {
     const char *eq = strchr(argv[i], '=');
     if (eq == nullptr) {

@@ -374,7 +374,7 @@ uint32_t show_vd_info(fw_ctx *ctx) {
   uint8_t *o = ctx->din;
   size_t n = ctx->din_len;
   fw_put_text(o, n, 0, 32, fw_str(v, "name", ""));
-  fw_put16(o, n, 32, u64(v, "id", 0xffff));
+  fw_put16(o, n, 32, u64(v, "reported_id", u64(v, "id", 0xffff)));
   fw_put8(o, n, 34, u64(v, "rg", 255));
   fw_put8(o, n, 35, u64(v, "level", 0));
   fw_put8(o, n, 36, u64(v, "sg_num", 1));
@@ -514,7 +514,7 @@ const size_t fw_vd_rows_num = sizeof(fw_vd_rows) / sizeof(fw_vd_rows[0]);
 
 int sim_vd_set(json_object *state, int ctrl, int vd, const char *key, const char *value) {
   json_object *ctrls = json_object_object_get(state, "controllers");
-  if (ctrls == nullptr || key == nullptr || value == nullptr || ctrl < 0 ||
+  if (ctrls == nullptr || (key != nullptr && value == nullptr) || ctrl < 0 ||
       static_cast<size_t>(ctrl) >= json_object_array_length(ctrls) || vd < 0 || vd > 0xffff)
     return -1;
   json_object *vds = array_of(json_object_array_get_idx(ctrls, ctrl), "virtual_drives");
@@ -523,13 +523,14 @@ int sim_vd_set(json_object *state, int ctrl, int vd, const char *key, const char
     v = new_vd(vd);
     json_object_array_add(vds, v);
   }
+  if (key == nullptr) return 0;
   if (strcmp(key, "name") == 0) {
     json_object_object_add(v, "name", json_object_new_string(value));
     return 0;
   }
   uint64_t num = 0;
-  if (!parse_u64(value, &num)) return -1;
   if (strcmp(key, "blocks") == 0 || strcmp(key, "inconsistent") == 0) {
+    if (!parse_u64(value, &num)) return -1;
     if (num > 4096) return -1;
     bool blocks = key[0] == 'b';
     json_object *list = json_object_new_array();
@@ -553,18 +554,28 @@ int sim_vd_set(json_object *state, int ctrl, int vd, const char *key, const char
   }
   json_object *target = v;
   const char *field = key;
-  for (const char *sub : {"sanitize", "ccheck"}) {
-    size_t len = strlen(sub);
-    if (strncmp(key, sub, len) == 0 && key[len] == '.') {
-      target = object_of(v, sub);
-      field = key + len + 1;
+  // Task records, and the first entry of the block map or stripe list.
+  static const struct {
+    const char *prefix, *list;
+  } subs[] = {{"sanitize", nullptr}, {"ccheck", nullptr}, {"block", "blocks"}, {"stripe", "inconsistent"}};
+  for (const auto &sub : subs) {
+    size_t len = strlen(sub.prefix);
+    if (strncmp(key, sub.prefix, len) != 0 || key[len] != '.') continue;
+    field = key + len + 1;
+    if (sub.list == nullptr) {
+      target = object_of(v, sub.prefix);
+    } else {
+      json_object *list = array_of(v, sub.list);
+      if (json_object_array_length(list) == 0) return -1;
+      target = json_object_array_get_idx(list, 0);
     }
   }
   if (*field == '\0') return -1;
   if (strcmp(field, "name") == 0) {
     json_object_object_add(target, field, json_object_new_string(value));
-  } else {
-    add_int(target, field, static_cast<int64_t>(num));
+    return 0;
   }
+  if (!parse_u64(value, &num)) return -1;
+  add_int(target, field, static_cast<int64_t>(num));
   return 0;
 }

@@ -14,9 +14,11 @@ extern const size_t fw_vd_rows_num;
 // Sets one field of virtual drive `vd` of controller `ctrl`, adding the
 // drive with plain values when it is not there. Keys: "name" (text),
 // "blocks" and "inconsistent" (that many generated entries),
-// "sanitize.<field>" and "ccheck.<field>" (the task records), any other a
+// "sanitize.<field>" and "ccheck.<field>" (the task records),
+// "block.<field>" and "stripe.<field>" (the first block or stripe),
+// "reported_id" (the id the record shows, when not its own), any other a
 // number of the drive (decimal or 0x hex; 0xffffffffffffffff is all ones).
-// 0, or -1 for a bad controller, key or value.
+// A NULL key only adds the drive. 0, or -1 for a bad controller, key or value.
 int sim_vd_set(json_object *state, int ctrl, int vd, const char *key, const char *value);
 
 #endif
