@@ -414,22 +414,51 @@ uint32_t show_vd_info(fw_ctx *ctx) {
   return FW_ST_OK;
 }
 
+// A number of a task record: its offset and width, its key in the task's
+// object (falling back to the drive's own key), and its value when unset.
+struct fw_field {
+  size_t off;
+  uint8_t width;
+  const char *key;
+  uint64_t dflt;
+};
+
+void put_fields(fw_ctx *ctx, json_object *task, json_object *vd, const fw_field *rows, size_t num) {
+  for (size_t i = 0; i < num; ++i) {
+    const fw_field &f = rows[i];
+    uint64_t v = u64(task, f.key, u64(vd, f.key, f.dflt));
+    switch (f.width) {
+      case 1:
+        fw_put8(ctx->din, ctx->din_len, f.off, v);
+        break;
+      case 2:
+        fw_put16(ctx->din, ctx->din_len, f.off, v);
+        break;
+      default:
+        fw_put64(ctx->din, ctx->din_len, f.off, v);
+        break;
+    }
+  }
+}
+
+constexpr fw_field kSanitizeFields[] = {
+    {0, 2, "id", 0xffff},  {2, 1, "state", 1},       {3, 1, "rate", 2},       {4, 1, "mode", 1},
+    {6, 1, "progress", 255}, {40, 8, "capacity", 0}, {48, 2, "minutes", 0xffff}, {50, 1, "status", 1},
+};
+
+constexpr fw_field kCcheckFields[] = {
+    {0, 2, "id", 0xffff},   {2, 1, "switch", 0},        {3, 1, "period", 7},  {4, 1, "rate", 2},
+    {5, 1, "repair", 1},    {6, 1, "run", 0},           {7, 1, "progress", 255},
+    {8, 2, "minutes", 0xffff}, {11, 1, "delay", 255},   {12, 2, "valid", 0xAABB},
+};
+
 uint32_t show_vd_sanitize(fw_ctx *ctx) {
   uint32_t st = 0;
   json_object *v = vd_of_read(ctx, 51, &st);
   if (v == nullptr) return st;
   json_object *s = json_object_object_get(v, "sanitize");
-  uint8_t *o = ctx->din;
-  size_t n = ctx->din_len;
-  fw_put16(o, n, 0, u64(s, "id", u64(v, "id", 0xffff)));
-  fw_put8(o, n, 2, u64(s, "state", u64(v, "state", 1)));
-  fw_put8(o, n, 3, u64(s, "rate", 2));
-  fw_put8(o, n, 4, u64(s, "mode", 1));
-  fw_put8(o, n, 6, u64(s, "progress", 255));
-  fw_put_text(o, n, 8, 32, fw_str(s, "name", fw_str(v, "name", "")));
-  fw_put64(o, n, 40, u64(s, "capacity", u64(v, "capacity", 0)));
-  fw_put16(o, n, 48, u64(s, "minutes", 0xffff));
-  fw_put8(o, n, 50, u64(s, "status", 1));
+  put_fields(ctx, s, v, kSanitizeFields, sizeof(kSanitizeFields) / sizeof(kSanitizeFields[0]));
+  fw_put_text(ctx->din, ctx->din_len, 8, 32, fw_str(s, "name", fw_str(v, "name", "")));
   return FW_ST_OK;
 }
 
@@ -437,19 +466,8 @@ uint32_t show_vd_ccheck(fw_ctx *ctx) {
   uint32_t st = 0;
   json_object *v = vd_of_read(ctx, 14, &st);
   if (v == nullptr) return st;
-  json_object *c = json_object_object_get(v, "ccheck");
-  uint8_t *o = ctx->din;
-  size_t n = ctx->din_len;
-  fw_put16(o, n, 0, u64(c, "id", u64(v, "id", 0xffff)));
-  fw_put8(o, n, 2, u64(c, "switch", 0));
-  fw_put8(o, n, 3, u64(c, "period", 7));
-  fw_put8(o, n, 4, u64(c, "rate", 2));
-  fw_put8(o, n, 5, u64(c, "repair", 1));
-  fw_put8(o, n, 6, u64(c, "run", 0));
-  fw_put8(o, n, 7, u64(c, "progress", 255));
-  fw_put16(o, n, 8, u64(c, "minutes", 0xffff));
-  fw_put8(o, n, 11, u64(c, "delay", 255));
-  fw_put16(o, n, 12, u64(c, "valid", 0xAABB));
+  put_fields(ctx, json_object_object_get(v, "ccheck"), v, kCcheckFields,
+             sizeof(kCcheckFields) / sizeof(kCcheckFields[0]));
   return FW_ST_OK;
 }
 

@@ -100,7 +100,7 @@ TEST_F(Transport, LongParametersTravelAsData) {
   req.subopcode = ADM_CMD_CREATE_VD;
   req.param_len = 56;
   req.param.ext = block;
-  EXPECT_EQ(lib_send_adm_cmd(&req), 0x700);  // the model does not know 0x700 yet
+  EXPECT_EQ(lib_send_adm_cmd(&req), 0x2c0);  // the model takes no creation block but of 384 bytes
   EXPECT_EQ(g_block[8], 0xC3);
   EXPECT_EQ(g_hdr.dout_xfer_len, 56u);
   EXPECT_EQ(g_hdr.dout_xferp, reinterpret_cast<uintptr_t>(block));

@@ -252,11 +252,8 @@ TEST_F(VdCreate, CreatedDrivesAreSeenByShow) {
   EXPECT_EQ(sent[0].param, "00000000");
   EXPECT_EQ(sent[1].param, "01000000");
 
-  run_result js = cli({"c0:vd1", "show", "j"});
-  EXPECT_EQ(js.status, 0);
-  vdtest::expect_golden("create_then_show.json", js.out);
-  json_object *doc = vdtest::parse_json(js.out);
-  ASSERT_NE(doc, nullptr) << js.out;
+  json_object *doc = json_golden({"c0:vd1", "show", "j"}, "create_then_show.json");
+  ASSERT_NE(doc, nullptr);
   json_object *info = vdtest::at(doc, {"CommandData", "VirtualDriveInformation"});
   EXPECT_EQ(vdtest::str_at(info, {"Name"}), "rest");
   EXPECT_EQ(vdtest::str_at(info, {"RaidID"}), "0");

@@ -28,11 +28,8 @@ TEST_F(VdShow, AwkwardRecordShowsNaWhereTheRulesSay) {
   vdtest::expect_golden("awkward_show.txt", text.out);
   EXPECT_EQ(text.out.find("Access Policy"), std::string::npos) << "no validity word, no access line";
 
-  run_result js = cli({"c0:vd5", "show", "j"});
-  EXPECT_EQ(js.status, 0);
-  vdtest::expect_golden("awkward_show.json", js.out);
-  json_object *doc = vdtest::parse_json(js.out);
-  ASSERT_NE(doc, nullptr) << js.out;
+  json_object *doc = json_golden({"c0:vd5", "show", "j"}, "awkward_show.json");
+  ASSERT_NE(doc, nullptr);
   json_object *info = vdtest::at(doc, {"CommandData", "VirtualDriveInformation"});
   ASSERT_NE(info, nullptr);
   for (const char *key : {"ID", "Name", "RaidID", "StripeSize", "StripeUnitSize", "SectorSize", "SubGroupNumber",
@@ -97,8 +94,7 @@ TEST_F(VdShow, SanitizeRecordTextAndJson) {
   run_result text = cli({"c0:vd4,6", "show", "sanitize"});
   EXPECT_EQ(text.status, 0);
   vdtest::expect_golden("sanitize.txt", text.out);
-  run_result js = cli({"c0:vd4", "show", "sanitize", "j"});
-  vdtest::expect_golden("sanitize.json", js.out);
+  json_object_put(json_golden({"c0:vd4", "show", "sanitize", "j"}, "sanitize.json"));
   json_object *doc = vdtest::parse_json(cli({"c0:vd6", "show", "sanitize", "j"}).out);
   ASSERT_NE(doc, nullptr);
   for (const char *key : {"ID", "Name", "TaskStatus", "SanitizeMode", "Progress", "EstimatedTime", "Rate"})

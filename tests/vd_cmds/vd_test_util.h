@@ -76,6 +76,16 @@ class VdHost : public simtest::SimHost {
     argv.insert(argv.end(), words.begin(), words.end());
     return run_prog(argv);
   }
+  // A successful JSON run compared with its golden file; the parsed
+  // document (the caller releases it), or NULL when it is not one document.
+  json_object *json_golden(const std::vector<std::string> &words, const std::string &golden) {
+    run_result r = cli(words);
+    EXPECT_EQ(r.status, 0) << r.out;
+    expect_golden(golden, r.out);
+    json_object *doc = parse_json(r.out);
+    EXPECT_NE(doc, nullptr) << r.out;
+    return doc;
+  }
   // corvexsim with the root after the command word.
   void sim(const std::string &cmd, const std::vector<std::string> &args) {
     std::vector<std::string> argv{k_bin + "/sim/corvexsim", cmd, root};
