@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "cli/cli_model.h"
+#include "cli/cli_msg.h"
 #include "cli/cli_param.h"
 #include "commands/cmd_store.h"
 #include "commands/cmd_table.h"
@@ -61,7 +62,8 @@ static int ctrl_create_vd_parse_raid(struct cli_param *row, void *block) {
     int rc = cmd_read_choice(row, &level);
     if (rc != 0) return rc;
   } else if (!ctrl_create_vd_rg_given()) {
-    printf("Forget param, please input \"raidx\"\n");
+    // A notice: in JSON mode it must not enter the document on standard output.
+    cli_msg("Forget param, please input \"raidx\"\n");
     return CLI_ERR(4);
   }
   cmd_store_le(block, row->offset, row->width, level);
@@ -87,9 +89,11 @@ static int ctrl_create_vd_parse_drive_list(struct cli_param *row, uint8_t *block
   if (row->value == nullptr) return CLI_ERR(13);
   if (strchr(row->value, ':') != nullptr) {
     struct enc_slot pairs[CREATE_VD_MAX_DRIVES] = {};
-    if (param_parse_enc_slot_list(row, pairs, CREATE_VD_MAX_DRIVES, &count) != 0 || count == 0 ||
-        count > CREATE_VD_MAX_DRIVES)
+    int rc = param_parse_enc_slot_list(row, pairs, CREATE_VD_MAX_DRIVES, &count);
+    if (rc != 0 || count == 0 || count > CREATE_VD_MAX_DRIVES) {
+      CLI_DIAG(1, "Please input right disk information. disk_num is %u ret %d\n", count, rc);
       return CLI_ERR(13);
+    }
     for (uint8_t i = 0; i < count; i++) {
       words[2 * i] = pairs[i].enc_id;
       words[2 * i + 1] = pairs[i].slot_id;
@@ -97,9 +101,11 @@ static int ctrl_create_vd_parse_drive_list(struct cli_param *row, uint8_t *block
     block[CREATE_VD_LOCATE] = 0;
     for (uint32_t i = 0; i < 2u * count; i++) cmd_store_le(block, row->offset + 2 * i, 2, words[i]);
   } else {
-    if (param_parse_did_list(row, words, CREATE_VD_MAX_DRIVES, &count) != 0 || count == 0 ||
-        count > CREATE_VD_MAX_DRIVES)
+    int rc = param_parse_did_list(row, words, CREATE_VD_MAX_DRIVES, &count);
+    if (rc != 0 || count == 0 || count > CREATE_VD_MAX_DRIVES) {
+      CLI_DIAG(1, "Please input right dids. disk_num is %u ret %d\n", count, rc);
       return CLI_ERR(13);
+    }
     block[CREATE_VD_LOCATE] = 1;
     for (uint32_t i = 0; i < count; i++) cmd_store_le(block, row->offset + 2 * i, 2, words[i]);
   }
@@ -109,7 +115,14 @@ static int ctrl_create_vd_parse_drive_list(struct cli_param *row, uint8_t *block
 
 // Exactly one of rg and drives; rg alone sends the default list.
 static int ctrl_create_vd_parse_drives(struct cli_param *row, void *block) {
-  if ((row->given != 0) == ctrl_create_vd_rg_given()) return CLI_ERR(12);
+  if (row->given != 0 && ctrl_create_vd_rg_given()) {
+    CLI_DIAG(1, "Input conflict param, please input one of rg and drives\n");
+    return CLI_ERR(12);
+  }
+  if (row->given == 0 && !ctrl_create_vd_rg_given()) {
+    CLI_DIAG(1, "Forgate param, please input one of rg and drives\n");
+    return CLI_ERR(12);
+  }
   return ctrl_create_vd_parse_drive_list(row, static_cast<uint8_t *>(block));
 }
 

@@ -144,6 +144,14 @@ TEST_F(VdCreate, WrongWordsAreRefusedBeforeAnyRequest) {
       EXPECT_NE(r.out.find(c.also), std::string::npos) << what;
     }
   }
+  // In JSON mode the notice keeps out of the document.
+  run_result js = cli({"c0", "create", "vd", "drives=1:0", "size=10", "j"});
+  EXPECT_EQ(js.status, exit_of(-65540));
+  json_object *doc = vdtest::parse_json(js.out);
+  ASSERT_NE(doc, nullptr) << js.out;
+  EXPECT_EQ(vdtest::str_at(doc, {"CommandStatus", "StatusCode"}), "-65540");
+  json_object_put(doc);
+  EXPECT_EQ(js.err, "Forget param, please input \"raidx\"\n");
   EXPECT_TRUE(journal().empty()) << "nothing may reach the controller";
 }
 
