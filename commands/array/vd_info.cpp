@@ -10,6 +10,7 @@
 #include "cli/cli_json.h"
 #include "cli/cli_out.h"
 #include "commands/array/array_cmds.h"
+#include "lib/lib_disk.h"
 #include "lib/lib_param.h"
 #include "lib/lib_req.h"
 #include "vellumc/vellumc.h"
@@ -158,10 +159,7 @@ static void vd_print_u_or_na(uint32_t value, uint32_t na) {
 
 // Host disk that carries the drive's WWN, or "NA".
 static void vd_os_drive(const struct vd_info *vd, char *buf, size_t size) {
-  // The host-disk lookup of the access layer is not available in this build;
-  // until it is, no virtual drive has a known host disk.
-  (void)vd;
-  strcpy_s(buf, size, "NA");
+  if (lib_find_disk_by_wwn(buf, size, vd->wwn_high, vd->wwn_low, LIB_WWN_VD) != 0) strcpy_s(buf, size, "NA");
 }
 
 static int vd_send_read(struct cli_minor_node *node, uint16_t code) {

@@ -86,6 +86,20 @@ TEST_F(VdShow, AccessPolicyAndEmptyBlockMap) {
   json_object_put(doc);
 }
 
+// The host disk whose identification page carries the drive's WWN: the
+// fixture's sda holds 5000c500a1b2c3d4e5f6a7b8c9d0e1f2.
+TEST_F(VdShow, OsDriveLetterIsTheHostDiskOfTheWwn) {
+  sim("vd", {"0", "1", "wwn_high=0x5000c500a1b2c3d4", "wwn_low=0xe5f6a7b8c9d0e1f2"});
+  sim("vd", {"0", "2", "wwn_high=0x5000c500a1b2c3d4", "wwn_low=0xe5f6a7b8c9d0e1f3"});
+  run_result text = cli({"c0:vd1,2", "show"});
+  EXPECT_NE(text.out.find("OS Drive Letter             | /dev/sda\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("OS Drive Letter             | NA\n"), std::string::npos) << "the low half counts too";
+  json_object *doc = vdtest::parse_json(cli({"c0:vd1", "show", "j"}).out);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(vdtest::str_at(doc, {"CommandData", "VirtualDriveInformation", "OSDriveLetter"}), "/dev/sda");
+  json_object_put(doc);
+}
+
 TEST_F(VdShow, SanitizeRecordTextAndJson) {
   sim("vd", {"0", "4", "name=wipe", "capacity=524288", "sanitize.status=2", "sanitize.state=6", "sanitize.rate=3",
              "sanitize.mode=9", "sanitize.progress=42", "sanitize.minutes=75"});
