@@ -169,6 +169,16 @@ json_object *sim_fixture(const char *name) {
     sim_set_drives(st, 0, 40);
     return st;
   }
+  if (n == "drive_edges") {
+    // The default controller with drives that hold awkward values.
+    json_object_put(ctrls);
+    json_object *st = sim_fixture("default");
+    if (st != nullptr && sim_drive_edges(st) != 0) {
+      json_object_put(st);
+      return nullptr;
+    }
+    return st;
+  }
   if (n == "empty") return new_state(ctrls);
   if (n == "single") {
     json_object_array_add(ctrls, new_controller(funcs({new_function("0000:03:00.0", 0, CORVEX_PCI_DEVICE0)})));

@@ -38,7 +38,11 @@ int pd_passthru_scsi_exec(struct cli_minor_node *node, struct cli_type_node *typ
 int pd_update_fw_exec(struct cli_minor_node *node, struct cli_type_node *type);
 int pd_clear_phyerror_exec(struct cli_minor_node *node, struct cli_type_node *type);
 
+int pd_set_phy_print(struct cli_minor_node *node);
+
 // Verbs that run without a noun.
 int pd_show_exec(struct cli_major_node *node, struct cli_type_node *type);
+int pd_show_print(struct cli_major_node *node);
+int pd_show_json(struct cli_major_node *node);
 
 #endif

@@ -65,7 +65,7 @@ CMD_USAGE(pd_set_boot_help, "%s cx:ex:sx set boot sw={on|off}\n")
 CMD_USAGE(pd_set_led_help, "%s cx:ex:sx set led type={err|locate} sw={on|off}\n")
 
 static const struct cli_minor_cmd pd_set_minors[] = {
-    cmd_minor("phy", pd_set_phy_params, pd_set_phy_help, pd_set_phy_exec),
+    cmd_minor("phy", pd_set_phy_params, pd_set_phy_help, pd_set_phy_exec, pd_set_phy_print),
     cmd_minor("phy_cfg", pd_set_phy_cfg_params, pd_set_phy_cfg_help, pd_set_phy_cfg_exec,
               cli_print_set_params),
     cmd_minor("hspslot", pd_set_hspslot_params, pd_set_hspslot_help, pd_set_hspslot_exec),

@@ -24,6 +24,6 @@ static const struct cli_minor_cmd pd_show_minors[] = {
 };
 
 static const struct cli_major_cmd pd_show_record =
-    cmd_with_minors(cmd_major("show", pd_show_help, pd_show_exec), pd_show_minors);
+    cmd_with_minors(cmd_major("show", pd_show_help, pd_show_exec, pd_show_print, pd_show_json), pd_show_minors);
 
 struct cli_major_node *pd_show_cmds(void) { return cli_create_major(&pd_show_record); }

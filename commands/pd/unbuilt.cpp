@@ -4,22 +4,8 @@
 
 #define UNBUILT_MINOR(fn) \
   int fn(struct cli_minor_node *, struct cli_type_node *) { return CLI_ERR(3); }
-#define UNBUILT_MAJOR(fn) \
-  int fn(struct cli_major_node *, struct cli_type_node *) { return CLI_ERR(3); }
 
 UNBUILT_MINOR(enc_show_phy_exec)
-UNBUILT_MINOR(pd_set_phy_exec)
-UNBUILT_MINOR(pd_set_phy_cfg_exec)
-UNBUILT_MINOR(pd_set_hspslot_exec)
-UNBUILT_MINOR(pd_set_pdcache_exec)
-UNBUILT_MINOR(pd_set_free_exec)
-UNBUILT_MINOR(pd_set_hotspare_exec)
-UNBUILT_MINOR(pd_set_jbod_exec)
-UNBUILT_MINOR(pd_set_boot_exec)
-UNBUILT_MINOR(pd_set_online_exec)
-UNBUILT_MINOR(pd_set_offline_exec)
-UNBUILT_MINOR(pd_set_led_exec)
-UNBUILT_MINOR(pd_active_fw_exec)
 UNBUILT_MINOR(pd_show_sanitize_exec)
 UNBUILT_MINOR(pd_show_erase_exec)
 UNBUILT_MINOR(pd_show_bst_exec)
@@ -36,5 +22,3 @@ UNBUILT_MINOR(pd_stop_patrolread_exec)
 UNBUILT_MINOR(pd_stop_erase_exec)
 UNBUILT_MINOR(pd_passthru_scsi_exec)
 UNBUILT_MINOR(pd_update_fw_exec)
-UNBUILT_MINOR(pd_clear_phyerror_exec)
-UNBUILT_MAJOR(pd_show_exec)
