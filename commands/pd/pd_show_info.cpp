@@ -172,6 +172,12 @@ void print_detail(const pd_info *pd) {
   printf("Slow Drive              | %s\n", yes_no(pd->flags & 2u));
 }
 
+// The record marks an unknown sector size with all ones, which the size
+// formatter would print as a number.
+json_object *sector_size_json(uint32_t size) {
+  return size == k_na32 ? json_object_new_string("NA") : fmt_sector_size_json(size);
+}
+
 json_object *major_json(const pd_info *pd) {
   const json_row rows[] = {
       json_row_u64("Enc", pd->enc_id, k_na16),
@@ -225,8 +231,8 @@ json_object *detail_json(const pd_info *pd) {
       json_row_str("SerialNumber", fmt_str_or_na(pd->serial, sizeof(pd->serial))),
       json_row_str("FirmwareVersion", fmt_str_or_na(pd->firmware, sizeof(pd->firmware))),
       json_row_obj("DriveMaxSpeed", fmt_link_speed_json(pd->max_speed)),
-      json_row_obj("LogicalSectorSize", fmt_sector_size_json(pd->logical_sector)),
-      json_row_obj("PhysicalSectorSize", fmt_sector_size_json(pd->physical_sector)),
+      json_row_obj("LogicalSectorSize", sector_size_json(pd->logical_sector)),
+      json_row_obj("PhysicalSectorSize", sector_size_json(pd->physical_sector)),
       json_row_obj("DriveTemperature", fmt_num_json(nullptr, pd->temperature, k_na8, "%lld", "c")),
       json_row_obj("Drivesize", json_object_new_string(form_factor_text(pd->form_factor))),
       json_row_str("DriveCacheSwitch", on_off(pd->cache_on)),

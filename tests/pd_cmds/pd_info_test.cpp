@@ -76,6 +76,8 @@ TEST_F(PdSim, SentinelsPrintNaWhereTheReportTestsThem) {
       {"CommandData.DriveDetailInformation.SasAddress", "NA"},
       {"CommandData.DriveDetailInformation.DriveWWN", "NA"},
       {"CommandData.DriveDetailInformation.DriveTemperature", "NA"},
+      {"CommandData.DriveDetailInformation.LogicalSectorSize", "NA"},
+      {"CommandData.DriveDetailInformation.PhysicalSectorSize", "NA"},
       {"CommandData.DriveDetailInformation.PowerOnTime", "NA"},
       {"CommandData.DriveDetailInformation.TaskRemainingTime", "NA"},
       {"CommandData.DriveDetailInformation.TaskProgress", "NA"},
