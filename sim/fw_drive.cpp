@@ -55,6 +55,15 @@ uint32_t drive_request(fw_ctx *ctx, uint8_t kind, uint16_t len, size_t used, jso
   return *drive != nullptr ? FW_ST_OK : kNoDrive;
 }
 
+// A request whose byte 8 is an on/off switch: FW_ST_OK with the drive and
+// the switch, or the refusal.
+uint32_t switch_request(fw_ctx *ctx, uint16_t len, size_t used, json_object **drive, uint8_t *sw) {
+  uint32_t st = drive_request(ctx, 0xC0, len, used, drive);
+  if (st != FW_ST_OK) return st;
+  *sw = ctx->req->param[8];
+  return is_bool(*sw) ? FW_ST_OK : FW_ST_INVALID;
+}
+
 // ADM_CMD_SHOW_DISK: parameters {enclosure, slot, 4 zero bytes}; the
 // drive's record in the reply page. Fields the state leaves out get the
 // values a drive of its kind would report.
@@ -136,10 +145,9 @@ uint32_t set_passthru(fw_ctx *ctx) {
 // ADM_CMD_SET_DISK_BOOT: byte 8 on/off; only drives that carry data boot.
 uint32_t set_boot(fw_ctx *ctx) {
   json_object *d = nullptr;
-  uint32_t st = drive_request(ctx, 0xC0, 12, 1, &d);
+  uint8_t sw = 0;
+  uint32_t st = switch_request(ctx, 12, 1, &d, &sw);
   if (st != FW_ST_OK) return st;
-  uint8_t sw = ctx->req->param[8];
-  if (!is_bool(sw)) return FW_ST_INVALID;
   int64_t role = fw_int(d, "role", 0);
   if (role != kRoleMember && role != kRolePassthru) return kBadState;
   set_int(d, "boot", sw);
@@ -179,10 +187,9 @@ uint32_t set_hotspare(fw_ctx *ctx) {
 // ADM_CMD_SET_DISK_ON_OFFLINE: byte 8 1 online, 0 offline.
 uint32_t set_on_offline(fw_ctx *ctx) {
   json_object *d = nullptr;
-  uint32_t st = drive_request(ctx, 0xC0, 12, 1, &d);
+  uint8_t on = 0;
+  uint32_t st = switch_request(ctx, 12, 1, &d, &on);
   if (st != FW_ST_OK) return st;
-  uint8_t on = ctx->req->param[8];
-  if (!is_bool(on)) return FW_ST_INVALID;
   int64_t state = fw_int(d, "state", 0);
   if (on == 1) {
     if (state != kStOffline) return kNotOnline;
@@ -228,10 +235,9 @@ uint32_t set_phy(fw_ctx *ctx) {
 // ADM_CMD_SET_DISK_CACHE: byte 8 on/off.
 uint32_t set_cache(fw_ctx *ctx) {
   json_object *d = nullptr;
-  uint32_t st = drive_request(ctx, 0xC0, 12, 1, &d);
+  uint8_t sw = 0;
+  uint32_t st = switch_request(ctx, 12, 1, &d, &sw);
   if (st != FW_ST_OK) return st;
-  uint8_t sw = ctx->req->param[8];
-  if (!is_bool(sw)) return FW_ST_INVALID;
   if (fw_int(d, "pdcache_supported", 1) == 0) return kNoPdcache;
   set_int(d, "cache_on", sw);
   return FW_ST_OK;
@@ -276,11 +282,11 @@ uint32_t clear_phyerror(fw_ctx *ctx) {
 // ADM_CMD_SET_PHY_CFG: byte 8 on/off, byte 9 a speed code.
 uint32_t set_phy_cfg(fw_ctx *ctx) {
   json_object *d = nullptr;
-  uint32_t st = drive_request(ctx, 0xC0, 16, 2, &d);
+  uint8_t sw = 0;
+  uint32_t st = switch_request(ctx, 16, 2, &d, &sw);
   if (st != FW_ST_OK) return st;
-  uint8_t sw = ctx->req->param[8];
   uint8_t speed = ctx->req->param[9];
-  if (!is_bool(sw) || !is_speed(speed)) return FW_ST_INVALID;
+  if (!is_speed(speed)) return FW_ST_INVALID;
   set_int(d, "phy_cfg_sw", sw);
   set_int(d, "phy_cfg_speed", speed);
   return FW_ST_OK;
@@ -289,10 +295,9 @@ uint32_t set_phy_cfg(fw_ctx *ctx) {
 // ADM_CMD_SET_HOTSPARE_SLOT: byte 8 on/off.
 uint32_t set_hspslot(fw_ctx *ctx) {
   json_object *d = nullptr;
-  uint32_t st = drive_request(ctx, 0xC0, 16, 1, &d);
+  uint8_t sw = 0;
+  uint32_t st = switch_request(ctx, 16, 1, &d, &sw);
   if (st != FW_ST_OK) return st;
-  uint8_t sw = ctx->req->param[8];
-  if (!is_bool(sw)) return FW_ST_INVALID;
   set_int(d, "hspslot", sw);
   return FW_ST_OK;
 }

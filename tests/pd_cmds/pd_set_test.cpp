@@ -77,43 +77,41 @@ TEST_F(PdSim, ParameterEchoOfPdcachePhyCfgAndFree) {
 }
 
 TEST_F(PdSim, SettingsChangeWhatTheNextInvocationShows) {
-  auto row = [this](int slot, const char *label) {
-    std::string out = cli("c0:e1:s" + std::to_string(slot) + " show").out;
-    size_t at = out.find("\n" + std::string(label));
-    return at == std::string::npos ? std::string("<missing>")
-                                   : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+  // In order: each step works on the state the steps before left.
+  const struct {
+    int slot;
+    const char *words;
+    const char *label;  // 24 characters and "| "
+    const char *row;    // the value, with its padding
+  } steps[] = {
+      {1, "set hotspare", "Type                    | ", "spare    "},
+      {1, nullptr, "Status                  | ", "spare          "},
+      {1, nullptr, "Is Hotspare Drive       | ", "True"},
+      {1, nullptr, "RAID Group ID           | ", "NA"},
+      {4, "set hotspare rg=0", "RAID Group ID           | ", "0"},
+      {3, "set offline", "Status                  | ", "offline        "},
+      {3, "set online", "Status                  | ", "online         "},
+      {1, "set free", "Type                    | ", "free     "},
+      {1, nullptr, "Is Hotspare Drive       | ", "False"},
+      {0, "set jbod", "Type                    | ", "passthru "},
+      {0, "set boot sw=on", "Is Boot Drive           | ", "True"},
+      {0, "set led type=locate sw=on", "Locate Led Status       | ", "On"},
+      {0, "set pdcache sw=on", "Drive Cache Switch      | ", "On"},
+      {10, "active fw", "Firmware Version        | ", "HX05"},
   };
-  ASSERT_EQ(cli("c0:e1:s1 set hotspare").status, 0);
-  EXPECT_EQ(row(1, "Type    "), "Type                    | spare    ");
-  EXPECT_EQ(row(1, "Status    "), "Status                  | spare          ");
-  EXPECT_EQ(row(1, "Is Hotspare Drive"), "Is Hotspare Drive       | True");
-  json_doc spare(cli("c0:e1:s1 show j").out);
+  for (const auto &s : steps) {
+    std::string path = "c0:e1:s" + std::to_string(s.slot);
+    SCOPED_TRACE(path + " " + (s.words != nullptr ? s.words : "") + " / " + s.label);
+    if (s.words != nullptr) {
+      ASSERT_EQ(cli(path + " " + s.words).status, 0);
+    }
+    std::string out = cli(path + " show").out;
+    EXPECT_NE(out.find("\n" + std::string(s.label) + s.row + "\n"), std::string::npos) << out;
+  }
+  json_doc spare(cli("c0:e1:s4 show j").out);
   EXPECT_EQ(spare.str("CommandData.DriveLogicalInfomation.Type"), "spare");
   EXPECT_EQ(spare.str("CommandData.DriveLogicalInfomation.IsHotspareDrive"), "True");
-  EXPECT_EQ(spare.str("CommandData.DriveLogicalInfomation.RAIDGroupID"), "NA");
-
-  ASSERT_EQ(cli("c0:e1:s4 set hotspare rg=0").status, 0);
-  EXPECT_EQ(row(4, "RAID Group ID"), "RAID Group ID           | 0");
-
-  ASSERT_EQ(cli("c0:e1:s3 set offline").status, 0);
-  EXPECT_EQ(row(3, "Status    "), "Status                  | offline        ");
-  ASSERT_EQ(cli("c0:e1:s3 set online").status, 0);
-  EXPECT_EQ(row(3, "Status    "), "Status                  | online         ");
-
-  ASSERT_EQ(cli("c0:e1:s1 set free").status, 0);
-  EXPECT_EQ(row(1, "Type    "), "Type                    | free     ");
-  EXPECT_EQ(row(1, "Is Hotspare Drive"), "Is Hotspare Drive       | False");
-
-  ASSERT_EQ(cli("c0:e1:s0 set jbod").status, 0);
-  EXPECT_EQ(row(0, "Type    "), "Type                    | passthru ");
-  ASSERT_EQ(cli("c0:e1:s0 set boot sw=on").status, 0);
-  EXPECT_EQ(row(0, "Is Boot Drive"), "Is Boot Drive           | True");
-  ASSERT_EQ(cli("c0:e1:s0 set led type=locate sw=on").status, 0);
-  EXPECT_EQ(row(0, "Locate Led Status"), "Locate Led Status       | On");
-  ASSERT_EQ(cli("c0:e1:s0 set pdcache sw=on").status, 0);
-  EXPECT_EQ(row(0, "Drive Cache Switch"), "Drive Cache Switch      | On");
-  ASSERT_EQ(cli("c0:e1:s10 active fw").status, 0);
-  EXPECT_EQ(row(10, "Firmware Version"), "Firmware Version        | HX05");
+  EXPECT_EQ(spare.str("CommandData.DriveLogicalInfomation.RAIDGroupID"), "0");
 }
 
 // The drive list reads the same state as the drive report.
