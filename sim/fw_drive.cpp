@@ -343,6 +343,8 @@ constexpr edge_value kEdgeValues[] = {
     {6, "prefail", 1}, {7, "state", 5}, {8, "phy_busy", 1}, {9, "pdcache_supported", 0},
     // Other background tasks.
     {11, "task", 2}, {12, "task", 4}, {13, "task", 8},
+    // Slot 13: a known capacity with an unknown sector size.
+    {13, "logical_sector", 0xffffffffLL},
 };
 
 struct edge_text {

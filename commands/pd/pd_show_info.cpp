@@ -90,7 +90,8 @@ void print_major(const pd_info *pd) {
   fmt_link_speed(pd->link_speed);
   printf("\nCapacity                | ");
   fmt_capacity_bytes(pd->capacity, FMT_CAP_PLAIN);
-  fmt_sectors_of_bytes(pd->capacity, pd->logical_sector);
+  // An unknown sector size counts no sectors.
+  fmt_sectors_of_bytes(pd->capacity, pd->logical_sector == k_na32 ? 0 : pd->logical_sector);
   printf("\nHibernated Status       | %s\n", spin_text(pd->hibernated));
   printf("Model                   | %.40s\n", fmt_str_or_na(pd->model, sizeof(pd->model)));
 }

@@ -56,7 +56,8 @@ TEST_F(Glue, DriveIdsAndRowsInTheBlock) {
   req.opcode = LIB_OPCODE_NODATA;
   req.subopcode = ADM_CMD_SET_DISK_LED;
   req.param_len = 12;
-  EXPECT_EQ(cmd_send_req(&cmd.noun, &req, CMD_OBJ_DRIVE), 0x700);
+  // A well-formed LED request for a slot without a drive.
+  EXPECT_EQ(cmd_send_req(&cmd.noun, &req, CMD_OBJ_DRIVE), 0x781);
   auto j = journal();
   ASSERT_EQ(j.size(), 1u);
   // The ids overwrite what the row at offset 0 stored.

@@ -89,6 +89,11 @@ TEST_F(PdSim, SentinelsPrintNaWhereTheReportTestsThem) {
   };
   for (const auto &r : rows) EXPECT_EQ(doc.str(r.path), r.value) << r.path;
 
+  // Without a sector size the capacity has no sector count.
+  text = cli("c0:e1:s13 show");
+  EXPECT_NE(text.out.find("Capacity                | 1.455TBNA\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Logical Sector Size     | NA\n"), std::string::npos) << text.out;
+
   // A healthy SAS drive: the WWN has no "0x" in the text, 16 digits with
   // it in JSON; the SAS address has "0x" in both.
   text = cli("c0:e1:s0 show");

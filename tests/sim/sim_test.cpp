@@ -92,7 +92,7 @@ TEST_F(Firmware, WellFormedRequestsAreAnswered) {
   EXPECT_EQ(read.hdr.device_status, 0u);
   EXPECT_EQ(read.hdr.transport_status, 0u);
   EXPECT_EQ(read.page[0], 3);
-  raw_request nodata(0xC0, 0x815);
+  raw_request nodata(0xC0, 0x7fff);  // no handler has this code
   ASSERT_EQ(send(nodata), 0);
   EXPECT_EQ(nodata.hdr.device_status | nodata.hdr.transport_status << 8, 0x700u) << "unknown code";
   raw_request write(0xC1, 0x37);
