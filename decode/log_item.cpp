@@ -148,9 +148,9 @@ int append(char *out, size_t size, size_t *pos, const char *text, size_t len) {
 // read the 64-bit slot of a widened 32-bit value.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-int format_one(char *dst, size_t size, const char *spec, char conv, const char *length,
+int format_one(char *dst, size_t size, const char *conv_text, char conv, const char *length,
                uint64_t arg) {
-  if (conv == 'c') return sprintf_s(dst, size, spec, static_cast<int>(static_cast<unsigned char>(arg)));
+  if (conv == 'c') return sprintf_s(dst, size, conv_text, static_cast<int>(static_cast<unsigned char>(arg)));
   bool is_signed = conv == 'd' || conv == 'i';
   bool wide = length[0] == 'l' || length[0] == 'j' || length[0] == 'z' || length[0] == 't' ||
               length[0] == 'q';
@@ -160,24 +160,24 @@ int format_one(char *dst, size_t size, const char *spec, char conv, const char *
     else if (strcmp(length, "hh") == 0) v = static_cast<int8_t>(arg);
     else if (length[0] == 'h') v = static_cast<int16_t>(arg);
     else v = static_cast<int32_t>(static_cast<uint32_t>(arg));
-    return sprintf_s(dst, size, spec, v);
+    return sprintf_s(dst, size, conv_text, v);
   }
   unsigned long long v;
   if (wide) v = arg;
   else if (strcmp(length, "hh") == 0) v = static_cast<uint8_t>(arg);
   else if (length[0] == 'h') v = static_cast<uint16_t>(arg);
   else v = static_cast<uint32_t>(arg);
-  return sprintf_s(dst, size, spec, v);
+  return sprintf_s(dst, size, conv_text, v);
 }
 #pragma GCC diagnostic pop
 
 bool is_flag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads a conversion at fmt (just after '%'). Builds a printf spec with the
+// Reads a conversion at fmt (just after '%'). Builds a printf conversion with the
 // length "ll" for integers; false when it is not an integer or character
 // conversion. *used is the length of the text it covers.
-bool parse_conversion(const char *fmt, char *spec, size_t spec_size, char *conv, char *length,
+bool parse_conversion(const char *fmt, char *conv_text, size_t conv_size, char *conv, char *length,
                       size_t *used) {
   size_t i = 0;
   size_t flags_start = 0;
@@ -207,7 +207,7 @@ bool parse_conversion(const char *fmt, char *spec, size_t spec_size, char *conv,
   if (l == 2 && length[0] != length[1]) return false;
   *conv = c;
   *used = i + 1;
-  return sprintf_s(spec, spec_size, "%%%.*s%s%c", static_cast<int>(body_len), fmt,
+  return sprintf_s(conv_text, conv_size, "%%%.*s%s%c", static_cast<int>(body_len), fmt,
                    integer ? "ll" : "", c) > 0;
 }
 
@@ -384,12 +384,12 @@ int log_render_message(const char *format, const uint32_t args[4], char *out, si
       p++;
       continue;
     }
-    char spec[32];
+    char conv_text[32];
     char conv = 0;
     char length[3];
     size_t used = 0;
-    if (used_args < MAX_ARGS && parse_conversion(p, spec, sizeof(spec), &conv, length, &used)) {
-      int n = format_one(out + pos, size - pos, spec, conv, length, args[used_args]);
+    if (used_args < MAX_ARGS && parse_conversion(p, conv_text, sizeof(conv_text), &conv, length, &used)) {
+      int n = format_one(out + pos, size - pos, conv_text, conv, length, args[used_args]);
       if (n < 0) return -1;
       pos += static_cast<size_t>(n);
       used_args++;

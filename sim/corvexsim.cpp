@@ -59,10 +59,10 @@ int cmd_fault(const char *root, int argc, char **argv) {
   if (argc < 2) return usage();
   int64_t code = -1;
   if (strcmp(argv[0], "any") != 0 && !parse_int(argv[0], &code)) return usage();
-  const char *spec = argv[1];
-  const char *eq = strchr(spec, '=');
+  const char *conv_text = argv[1];
+  const char *eq = strchr(conv_text, '=');
   if (eq == nullptr) return usage();
-  std::string kind(spec, eq - spec);
+  std::string kind(conv_text, eq - conv_text);
   const char *val = eq + 1;
   bool once = argc >= 3 && strcmp(argv[2], "once") == 0;
   int64_t v = 0;

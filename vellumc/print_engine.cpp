@@ -505,39 +505,39 @@ struct free_delete {
 
 // "%" with the flags, "*.*", "L" for long double and the conversion: the
 // C library reads exactly the arguments the engine passes.
-void float_spec(char (&spec)[16], uint32_t f, bool ld, char type) {
+void float_conv(char (&conv_text)[16], uint32_t f, bool ld, char type) {
   size_t n = 0;
-  spec[n++] = '%';
-  if (f & F_LEFT) spec[n++] = '-';
-  if (f & F_PLUS) spec[n++] = '+';
-  if (f & F_SPACE) spec[n++] = ' ';
-  if (f & F_ALT) spec[n++] = '#';
-  if (f & F_ZERO) spec[n++] = '0';
-  spec[n++] = '*';
-  spec[n++] = '.';
-  spec[n++] = '*';
-  if (ld) spec[n++] = 'L';
-  spec[n++] = type;
-  spec[n] = '\0';
+  conv_text[n++] = '%';
+  if (f & F_LEFT) conv_text[n++] = '-';
+  if (f & F_PLUS) conv_text[n++] = '+';
+  if (f & F_SPACE) conv_text[n++] = ' ';
+  if (f & F_ALT) conv_text[n++] = '#';
+  if (f & F_ZERO) conv_text[n++] = '0';
+  conv_text[n++] = '*';
+  conv_text[n++] = '.';
+  conv_text[n++] = '*';
+  if (ld) conv_text[n++] = 'L';
+  conv_text[n++] = type;
+  conv_text[n] = '\0';
 }
 
 // "%.<precision><type>" for strfromd.
-void plain_spec(char (&spec)[16], int32_t precision, char type) {
-  spec[0] = '%';
-  spec[1] = '.';
+void plain_conv(char (&conv_text)[16], int32_t precision, char type) {
+  conv_text[0] = '%';
+  conv_text[1] = '.';
   if (precision < 10) {
-    spec[2] = static_cast<char>('0' + precision);
-    spec[3] = type;
-    spec[4] = '\0';
+    conv_text[2] = static_cast<char>('0' + precision);
+    conv_text[3] = type;
+    conv_text[4] = '\0';
     return;
   }
   char digits[12];
   char *const end = digits + sizeof digits;
   char *first = decimal_digits(end, static_cast<uint64_t>(precision));
   const auto count = static_cast<size_t>(reinterpret_cast<uintptr_t>(end) - reinterpret_cast<uintptr_t>(first));
-  memcpy(spec + 2, first, count);
-  spec[2 + count] = type;
-  spec[3 + count] = '\0';
+  memcpy(conv_text + 2, first, count);
+  conv_text[2 + count] = type;
+  conv_text[3 + count] = '\0';
 }
 
 // Only a precision: strfromd gives the same text as the C library's printf
@@ -563,17 +563,17 @@ uint64_t plain_bound(double v, int32_t precision, char type) {
 // library's result. Plain doubles only when size holds the whole text.
 inline int format_float(char *buf, size_t size, const conversion &c, char type,
                         int32_t precision, bool plain, bool ld, double dv, long double lv) {
-  char spec[16];
+  char conv_text[16];
   if (plain) {
-    plain_spec(spec, precision, type);
-    return strfromd(buf, size, spec, dv);
+    plain_conv(conv_text, precision, type);
+    return strfromd(buf, size, conv_text, dv);
   }
-  float_spec(spec, c.flags, ld, type);
-  return ld ? print_float(buf, size, spec, c.width, precision, lv)
-            : print_float(buf, size, spec, c.width, precision, dv);
+  float_conv(conv_text, c.flags, ld, type);
+  return ld ? print_float(buf, size, conv_text, c.width, precision, lv)
+            : print_float(buf, size, conv_text, c.width, precision, dv);
 }
 
-// The C library formats the value with a specification rebuilt from the
+// The C library formats the value with a conversion rebuilt from the
 // parsed fields, so the length it reads always matches the argument taken.
 // The argument is always consumed; a text that cannot be produced (longer
 // than its buffer would be) is left out and the call goes on.
@@ -803,13 +803,13 @@ int wprint_core(wprint_stream *stream, const wchar_t *format, va_list args) {
   return run_engine(stream, format, args);
 }
 
-// The specification comes from convert_float, built from parsed fields only.
+// The conversion text comes from convert_float, built from parsed fields only.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-int print_float(char *buffer, size_t size, const char *spec, ...) {
+int print_float(char *buffer, size_t size, const char *conv_text, ...) {
   va_list ap;
-  va_start(ap, spec);
-  int r = vsnprintf(buffer, size, spec, ap);
+  va_start(ap, conv_text);
+  int r = vsnprintf(buffer, size, conv_text, ap);
   va_end(ap);
   return r;
 }

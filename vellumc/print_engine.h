@@ -23,7 +23,7 @@ int wprint_core(wprint_stream *stream, const wchar_t *format, va_list args);
 
 // One floating-point conversion into buffer (size elements) through the C
 // library; returns its result.
-int print_float(char *buffer, size_t size, const char *spec, ...);
+int print_float(char *buffer, size_t size, const char *conv_text, ...);
 
 // Run the engine into dest and terminate. Returns the length, -2 when the
 // text did not fit (dest holds its first dest_size - 1 elements) or -1 for

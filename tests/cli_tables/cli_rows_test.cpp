@@ -76,9 +76,9 @@ run_result run_rows(uint32_t type, const char *verb, const char *noun, const std
 }
 
 // "Zn" is n zero bytes; other tokens are hexadecimal byte strings.
-std::vector<uint8_t> bytes_of(const char *spec) {
+std::vector<uint8_t> bytes_of(const char *conv_text) {
   std::vector<uint8_t> out;
-  std::stringstream in(spec);
+  std::stringstream in(conv_text);
   for (std::string tok; in >> tok;) {
     if (tok[0] == 'Z') {
       out.insert(out.end(), std::stoul(tok.substr(1)), 0);

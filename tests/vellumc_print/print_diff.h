@@ -136,8 +136,8 @@ inline std::string literal(Source &src) {
   return s;
 }
 
-// One conversion spec and its arguments; star: may take "*" values.
-inline Conversion conversion(Source &src, bool star, bool &wide, std::string &spec) {
+// One conversion and its arguments; star: may take "*" values.
+inline Conversion conversion(Source &src, bool star, bool &wide, std::string &conv_text) {
   static const char kTypes[] = {'d', 'i', 'u', 'o', 'x', 'X', 'c', 's', 'e', 'E',
                                 'f', 'F', 'g', 'G', 'p', 'C', 'S', 'd', 'x', 's', 'f'};
   static const char *const kIntSizes[] = {"", "hh", "h", "l", "ll", "L", "q", "j", "z", "Z", "t"};
@@ -147,42 +147,42 @@ inline Conversion conversion(Source &src, bool star, bool &wide, std::string &sp
   const char type = src.pick(kTypes);
   const bool integer = strchr("diuoxX", type) != nullptr;
   const bool floating = strchr("eEfFgG", type) != nullptr;
-  spec = "%";
+  conv_text = "%";
   for (char f : std::string("-+ #0")) {
     if (type == 'p' && (f == '+' || f == ' ')) continue;
-    if (src.chance(22)) spec += f;
+    if (src.chance(22)) conv_text += f;
   }
-  if (spec.size() > 2 && src.chance(50)) std::swap(spec[1], spec[spec.size() - 1]);
+  if (conv_text.size() > 2 && src.chance(50)) std::swap(conv_text[1], conv_text[conv_text.size() - 1]);
   // Width.
   int w = static_cast<int>(src.below(100));
   if (w < 40) {
   } else if (w < 80) {
-    spec += std::to_string(src.range(1, 40));
+    conv_text += std::to_string(src.range(1, 40));
   } else if (w < 88) {
-    spec += std::to_string(src.range(1, 700));
+    conv_text += std::to_string(src.range(1, 700));
   } else if (star) {
     c.width_star = true;
     c.width = src.range(-40, 40);
-    spec += '*';
+    conv_text += '*';
   }
   // Precision.
   int p = static_cast<int>(src.below(100));
   int precision = -1;
   if (type == 'p' || p < 40) {
   } else if (p < 50) {
-    spec += '.';
+    conv_text += '.';
     precision = 0;
   } else if (p < 85) {
     precision = src.range(0, 40);
-    spec += "." + std::to_string(precision);
+    conv_text += "." + std::to_string(precision);
   } else if (p < 92) {
     precision = src.range(0, floating ? 700 : 512);
-    spec += "." + std::to_string(precision);
+    conv_text += "." + std::to_string(precision);
   } else if (star) {
     c.precision_star = true;
     c.precision = src.range(-10, 40);
     precision = c.precision < 0 ? -1 : c.precision;
-    spec += ".*";
+    conv_text += ".*";
   }
   // Size and value.
   std::string size;
@@ -224,8 +224,8 @@ inline Conversion conversion(Source &src, bool star, bool &wide, std::string &sp
     }
   }
   if (type == 'C' || type == 'S') wide = false;
-  spec += size;
-  spec += type;
+  conv_text += size;
+  conv_text += type;
   return c;
 }
 
@@ -234,9 +234,9 @@ inline Case generate(Source &src) {
   k.format = literal(src);
   int n = src.range(1, 2);
   for (int i = 0; i < n; ++i) {
-    std::string spec;
-    k.conversions.push_back(conversion(src, i == n - 1, k.wide, spec));
-    k.format += spec;
+    std::string conv_text;
+    k.conversions.push_back(conversion(src, i == n - 1, k.wide, conv_text));
+    k.format += conv_text;
     k.format += literal(src);
   }
   k.cut = src.range(-3, 1);
