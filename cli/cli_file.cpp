@@ -30,15 +30,17 @@ const char *or_empty(const char *text) { return text != nullptr ? text : ""; }
 
 // Creates or truncates a regular file for writing with exactly the output
 // mode. O_NOFOLLOW: a planted link is refused, not followed; O_NONBLOCK: a
-// planted FIFO cannot hang the open. -1 on failure.
+// planted FIFO cannot hang the open; truncated only after the check, so that
+// a hard link to another file is refused before anything is cut. -1 on
+// failure.
 int open_output_fd(const char *path) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-                FILE_OUTPUT_MODE);
+  int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, FILE_OUTPUT_MODE);
   if (fd < 0) return -1;
   struct stat st;
   int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fchmod(fd, FILE_OUTPUT_MODE) != 0 ||
-      flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 || ftruncate(fd, 0) != 0 ||
+      fchmod(fd, FILE_OUTPUT_MODE) != 0 || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     close(fd);
     return -1;
   }

@@ -1,5 +1,6 @@
 #include "cli/cli_log.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <paths.h>
 #include <string.h>
@@ -17,15 +18,18 @@
 
 namespace {
 
-constexpr const char *k_log_dir = "/opt/corvexcli/";
+constexpr const char *k_log_base = "/opt/corvexcli";
+constexpr const char *k_sub_dir = "operation_logs";
 constexpr const char *k_log_name = "operations.log";
 constexpr const char *k_backup_name = "operations.log.old";
 constexpr size_t k_path_size = 1024;
 constexpr size_t k_entry_size = 2176;
 // The longest outcome a result line adds to the head of the begin line.
 constexpr size_t k_outcome_size = 32;
+// Never follow a link, never wait on a FIFO, never leak into a child.
+constexpr int k_log_open = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+constexpr int k_dir_open = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-char g_log_dir[k_path_size];
 char g_log_path[k_path_size];
 char g_backup_path[k_path_size];
 char g_input_buf[OPLOG_LINE_SIZE];
@@ -35,8 +39,8 @@ char g_input_buf[OPLOG_LINE_SIZE];
 int build_paths(void) {
   if (g_log_path[0] != '\0') return 0;
   char dir[k_path_size];
-  if (host_path(dir, sizeof dir, k_log_dir) != 0) return -1;
-  int r = strcat_s(dir, sizeof dir, "operation_logs");
+  if (host_path(dir, sizeof dir, "/opt/corvexcli/") != 0) return -1;
+  int r = strcat_s(dir, sizeof dir, k_sub_dir);
   if (r != 0) {
     cli_msg("strcat_s log file dir fail. ret %d\n", r);
     return r;
@@ -51,34 +55,74 @@ int build_paths(void) {
     cli_msg("sprintf_s op log backup name fail. ret %d\n", -1);
     return -1;
   }
-  return strcpy_s(g_log_dir, sizeof g_log_dir, dir);
+  return 0;
 }
 
-// Advisory lock on the log directory: writers share it, rotation holds it
-// alone, so that no entry goes into a file while it is being renamed and two
-// runs never both rotate.
-class dir_lock {
+// One owned descriptor.
+class unique_fd {
  public:
-  dir_lock(const char *dir, int how) {
-    fd_ = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ >= 0 && flock(fd_, how) != 0) {
-      close(fd_);
-      fd_ = -1;
-    }
+  explicit unique_fd(int fd = -1) : fd_(fd) {}
+  ~unique_fd() {
+    if (fd_ >= 0) close(fd_);
   }
-  ~dir_lock() {
-    if (fd_ >= 0) close(fd_);  // closing releases the lock
-  }
-  dir_lock(const dir_lock &) = delete;
-  dir_lock &operator=(const dir_lock &) = delete;
+  unique_fd(const unique_fd &) = delete;
+  unique_fd &operator=(const unique_fd &) = delete;
+  int get() const { return fd_; }
 
  private:
   int fd_;
 };
 
+// A directory below parent (or the absolute path when parent is AT_FDCWD),
+// taken by descriptor and never through a link. With make: created 0700
+// when missing and set to 0750. -1 with the mkdir's result in *err.
+int open_dir(int parent, const char *name, bool make, int *err) {
+  *err = -1;
+  int fd = openat(parent, name, k_dir_open);
+  if (fd < 0 && errno == ENOENT && make) {
+    if (mkdirat(parent, name, 0700) != 0 && errno != EEXIST) {
+      *err = -errno;
+      return -1;
+    }
+    fd = openat(parent, name, k_dir_open);
+  }
+  if (fd >= 0 && make) (void)fchmod(fd, 0750);
+  return fd;
+}
+
+// The log directory by descriptor, or -1.
+int open_log_dir(bool make, int *err) {
+  char base[k_path_size];
+  if (host_path(base, sizeof base, k_log_base) != 0) {
+    *err = -1;
+    return -1;
+  }
+  unique_fd top(open_dir(AT_FDCWD, base, make, err));
+  if (top.get() < 0) return -1;
+  return open_dir(top.get(), k_sub_dir, make, err);
+}
+
+// Advisory lock on the log directory: writers share it, rotation holds it
+// alone, so that no entry goes into a file while it is being renamed and two
+// runs never both rotate. Held as long as the descriptor is open.
+bool lock_dir(int dir_fd, int how) { return flock(dir_fd, how) == 0; }
+
+// The log for appending, created when missing; only a regular file with
+// one link is taken, so nothing outside gets the lines or the mode.
+int open_log(int dir_fd, const char *name, int flags) {
+  int fd = openat(dir_fd, name, flags, 0640);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Appends an already composed entry with one write. The caller holds a lock.
-void append_entry(const char *entry, size_t len) {
-  int fd = open(g_log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+void append_entry(int dir_fd, const char *entry, size_t len) {
+  int fd = open_log(dir_fd, k_log_name, k_log_open | O_CREAT);
   if (fd < 0) return;
   ssize_t n = write(fd, entry, len);
   (void)fchmod(fd, 0640);
@@ -120,23 +164,13 @@ bool compose_entry(char (&entry)[k_entry_size], const char *text) {
   return true;
 }
 
-void write_locked(const char *text) {
+void write_locked(int dir_fd, const char *text) {
   static char entry[k_entry_size];
-  if (compose_entry(entry, text)) append_entry(entry, strlen(entry));
+  if (compose_entry(entry, text)) append_entry(dir_fd, entry, strlen(entry));
 }
 
-// Exists or is made (0700), then 0750 in every case.
-int prepare_dir(const char *dir) {
-  if (file_exists(dir) != 0) {
-    int r = file_mkdir(dir);
-    if (r != 0) return r;
-  }
-  (void)chmod(dir, 0750);
-  return 0;
-}
-
-int create_log(void) {
-  int fd = open(g_log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+int create_log(int dir_fd) {
+  int fd = open_log(dir_fd, k_log_name, k_log_open | O_CREAT);
   if (fd < 0) {
     cli_msg("create file [%s] fail.\n", g_log_path);
     cli_msg("Log file roolback failed.\n");
@@ -151,26 +185,30 @@ int create_log(void) {
 
 int oplog_init(void) {
   g_log_path[0] = '\0';
-  char dir[k_path_size];
-  if (host_path(dir, sizeof dir, k_log_dir) != 0) return -1;
-  int r = prepare_dir(dir);
-  if (r != 0) return r;
-  r = build_paths();
-  if (r != 0) return r;
-  r = prepare_dir(g_log_dir);
+  int err = -1;
+  unique_fd dir(open_log_dir(true, &err));
+  if (dir.get() < 0) return err;
+  int r = build_paths();
   if (r != 0) return r;
 
-  dir_lock lock(g_log_dir, LOCK_EX);
-  if (file_exists(g_log_path) != 0) return create_log();
+  if (!lock_dir(dir.get(), LOCK_EX)) return -1;
   struct stat st;
-  if (stat(g_log_path, &st) != 0 || st.st_size <= OPLOG_ROTATE_SIZE) return 0;
-  if (rename(g_log_path, g_backup_path) != 0) {
+  if (fstatat(dir.get(), k_log_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return create_log(dir.get());
+  // Anything but a regular file is not the log: refused as one that cannot
+  // be created, and never rotated.
+  if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return create_log(dir.get());
+  if (st.st_size <= OPLOG_ROTATE_SIZE) return 0;
+  if (renameat(dir.get(), k_log_name, dir.get(), k_backup_name) != 0) {
     cli_msg("rename file [%s] to [%s] fail, ret %d", g_log_path, g_backup_path, -1);
     cli_msg("Log file roolback failed.\n");
     return -1;
   }
-  (void)chmod(g_backup_path, 0440);
-  r = create_log();
+  int old = open_log(dir.get(), k_backup_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (old >= 0) {
+    (void)fchmod(old, 0440);
+    close(old);
+  }
+  r = create_log(dir.get());
   if (r != 0) return r;
   char notice[k_path_size];
   if (sprintf_s(notice, sizeof notice, "The old operation log has been backed up to %s.\n",
@@ -178,15 +216,48 @@ int oplog_init(void) {
     cli_msg("sprintf_s rollback info to buf fail. ret %d\n", -1);
     return -1;
   }
-  write_locked(notice);
+  write_locked(dir.get(), notice);
   return 0;
 }
 
 void oplog_write(const char *text) {
   if (text == nullptr) text = "The data try to log is NULL!\n";
   if (build_paths() != 0) return;
-  dir_lock lock(g_log_dir, LOCK_SH);
-  write_locked(text);
+  int err = -1;
+  unique_fd dir(open_log_dir(false, &err));
+  if (dir.get() < 0 || !lock_dir(dir.get(), LOCK_SH)) return;
+  write_locked(dir.get(), text);
+}
+
+int oplog_escape(const char *text, char *out, size_t size) {
+  if (text == nullptr || out == nullptr || size == 0) return -1;
+  size_t pos = 0;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != '\0'; p++) {
+    char piece[5] = {static_cast<char>(*p), '\0'};
+    if (*p == '\n') {
+      memcpy(piece, "\\n", 3);
+    } else if (*p == '\r') {
+      memcpy(piece, "\\r", 3);
+    } else if (*p == '\t') {
+      memcpy(piece, "\\t", 3);
+    } else if (*p < 0x20 || *p == 0x7f) {
+      static const char hex[] = "0123456789abcdef";
+      piece[0] = '\\';
+      piece[1] = 'x';
+      piece[2] = hex[*p >> 4];
+      piece[3] = hex[*p & 0xf];
+      piece[4] = '\0';
+    }
+    size_t n = strlen(piece);
+    if (pos + n >= size) {
+      out[pos] = '\0';
+      return -1;
+    }
+    memcpy(out + pos, piece, n);
+    pos += n;
+  }
+  out[pos] = '\0';
+  return 0;
 }
 
 int oplog_begin(int argc, char **argv) {
@@ -196,7 +267,10 @@ int oplog_begin(int argc, char **argv) {
   words[0] = '\0';
   size_t pos = 0;
   for (int i = 0; i < argc; i++) {
-    int r = sprintf_s(words + pos, sizeof words - pos, "%s ", argv[i] != nullptr ? argv[i] : "");
+    // Escaped, so that no word can end the line and forge another.
+    char word[OPLOG_LINE_SIZE];
+    int r = oplog_escape(argv[i] != nullptr ? argv[i] : "", word, sizeof word);
+    if (r == 0) r = sprintf_s(words + pos, sizeof words - pos, "%s ", word);
     if (r < 0) {
       CLI_DIAG(0, "format user input error.\n");
       return CLI_ERR_UNSUPPORTED;
@@ -207,7 +281,11 @@ int oplog_begin(int argc, char **argv) {
   char host[257] = {0};
   util_get_login_info(user, sizeof user, host, sizeof host);
   char ident[288];
-  if (snprintf_clipped(ident, sizeof ident, "%s@%s", user, host) < 0) ident[0] = '\0';
+  char user_text[sizeof user * 4];
+  char host_text[sizeof host * 4];
+  if (oplog_escape(user, user_text, sizeof user_text) != 0) user_text[0] = '\0';
+  if (oplog_escape(host, host_text, sizeof host_text) != 0) host_text[0] = '\0';
+  if (snprintf_clipped(ident, sizeof ident, "%s@%s", user_text, host_text) < 0) ident[0] = '\0';
 
   // The begin line is "[ident] [words ]  [Begin].\n" and must fit the line;
   // a long user or host name is cut to the room the words leave.

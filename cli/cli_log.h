@@ -18,6 +18,10 @@ void oplog_write(const char *text);
 int oplog_begin(int argc, char **argv);
 // Writes the result line of the run (nothing when no begin line was made).
 void oplog_end(int result);
+// Copies text with its control characters (below 0x20, and 0x7f) written as
+// \n, \r, \t or \xHH, so that logged words cannot make a line of their own.
+// 0, or -1 when it does not fit size.
+int oplog_escape(const char *text, char *out, size_t size);
 // User and host of the login on standard input's terminal; both stay as the
 // caller prepared them when that cannot be told.
 void util_get_login_info(char *user, size_t user_size, char *host, size_t host_size);

@@ -40,9 +40,11 @@ int param_confirm(struct cli_param *row, void *block) {
     return CLI_ERR_USER_CANCEL;
   }
   bool yes = strcmp(answer, "y") == 0 || strcmp(answer, "Y") == 0;
-  char text[64];
+  char logged[k_answer_size * 4];
+  if (oplog_escape(answer, logged, sizeof logged) != 0) logged[0] = '\0';
+  char text[96];
   int r = sprintf_s(text, sizeof text, "%s[%s]\n", yes ? "user authorize " : "user refused ",
-                    answer);
+                    logged);
   if (r < 0) {
     if (util_get_debug_level() > 0) {
       cli_msg("get input log failed. ret %d, param %s, input %s\n", r,

@@ -190,6 +190,36 @@ TEST_F(FileTest, PlantedLinkOrFifoIsRefused) {
   EXPECT_NE(access(path("absent").c_str(), F_OK), 0);
 }
 
+// A second name of another file at the output path: refused before anything
+// is cut, so the other file keeps its text and mode.
+TEST_F(FileTest, HardLinkedTargetIsRefusedUncut) {
+  std::string target = path("linked");
+  write_text(target, "keep me", 0600);
+  ASSERT_EQ(link(target.c_str(), path("out-flash.txt").c_str()), 0);
+  ASSERT_EQ(link(target.c_str(), path("w").c_str()), 0);
+  ASSERT_EQ(link(target.c_str(), path("s").c_str()), 0);
+
+  out_file_slot slots[1] = {{nullptr, "flash", ""}};
+  std::string user = path("out.txt");
+  int r = 0;
+  capture_stdout([&] { r = file_open_outputs("", "", user.c_str(), slots, 1); });
+  EXPECT_EQ(r, -65544);
+  EXPECT_EQ(slots[0].fp, nullptr);
+  EXPECT_EQ(file_write_all(path("w").c_str(), "x", 1), -65544);
+  FILE *fp = nullptr;
+  EXPECT_EQ(file_create_stream(path("s").c_str(), &fp), -65544);
+  EXPECT_EQ(fp, nullptr);
+  EXPECT_EQ(read_file(target), "keep me");
+  EXPECT_EQ(mode_of(target), 0600u);
+
+  // Once it is the only name left, the file is an ordinary output again.
+  ASSERT_EQ(unlink(path("w").c_str()), 0);
+  ASSERT_EQ(unlink(path("s").c_str()), 0);
+  ASSERT_EQ(unlink(target.c_str()), 0);
+  EXPECT_EQ(file_write_all(path("out-flash.txt").c_str(), "x", 1), 0);
+  EXPECT_EQ(read_file(path("out-flash.txt")), "x");
+}
+
 TEST_F(FileTest, PartialOpenLeavesSlotsForTheCaller) {
   ASSERT_EQ(mkdir(path("ram-ram").c_str(), 0700), 0);  // second name is a directory
   out_file_slot slots[2] = {{nullptr, "flash", ""}, {nullptr, "ram", ""}};

@@ -189,6 +189,92 @@ TEST_F(oplog, UnwritableLogNeverStopsTheTool) {
   EXPECT_NE(r.out.find("Status Code = 0 "), std::string::npos);
 }
 
+// What is planted at the log's place gets nothing and keeps its mode; the
+// run never waits on it and goes on to the command.
+TEST_F(oplog, PlantedFifoOrLinkIsNeverWritten) {
+  const std::string outside_dir = root_ + "/outside";
+  const std::string outside = outside_dir + "/file";
+  const std::string refused = "create file [" + log_ + "] fail.\nLog file roolback failed.\n";
+  struct {
+    const char *what;
+    std::string plant;      // shell commands, run in the host root
+    std::string message;    // what the run prints first
+    bool hold_reader;       // a reader keeps the FIFO open during the run
+  } cases[] = {
+      {"fifo", "mkfifo " + log_, refused, false},
+      {"fifo with a reader", "mkfifo " + log_, refused, true},
+      {"link to a file", "ln -s " + outside + " " + log_, refused, false},
+      {"dangling link", "rm " + outside + " && ln -s " + outside + " " + log_, refused, false},
+      {"hard link", "ln " + outside + " " + log_, refused, false},
+      {"linked log directory", "rmdir " + dir_ + " && ln -s " + outside_dir + " " + dir_, "", false},
+      {"linked top directory",
+       "rm -r " + root_ + "/opt/corvexcli && ln -s " + outside_dir + " " + root_ + "/opt/corvexcli",
+       "", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_opt();
+    remove_tree(outside_dir);
+    ASSERT_EQ(system(("mkdir -p " + dir_ + " " + outside_dir + " && chmod 0700 " + outside_dir).c_str()), 0);
+    write_file(outside, "keep me\n");
+    ASSERT_EQ(chmod(outside.c_str(), 0600), 0);
+    ASSERT_EQ(system(c.plant.c_str()), 0);
+    int reader = c.hold_reader ? open(log_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    for (int pass = 0; pass < 2; pass++) {
+      run_opts o;
+      o.timeout_ms = 5000;
+      run_result r = run_prog({host_tool_path(), root_, "help"}, o);
+      ASSERT_EQ(r.status, 0) << "a run must not hang or fail on the log";
+      EXPECT_EQ(r.out.rfind(c.message, 0), 0u) << r.out;
+      EXPECT_NE(r.out.find("Status Code = 0 "), std::string::npos);
+    }
+    if (reader >= 0) {
+      char buf[64];
+      EXPECT_LE(read(reader, buf, sizeof buf), 0) << "the FIFO got a line";
+      close(reader);
+    }
+    struct stat st;
+    if (c.plant.find("rm " + outside) == 0) {
+      EXPECT_NE(lstat(outside.c_str(), &st), 0) << "the link's target was created";
+    } else {
+      EXPECT_EQ(read_file(outside), "keep me\n");
+      EXPECT_EQ(mode_of(outside), 0600u);
+    }
+    EXPECT_EQ(mode_of(outside_dir), 0700u);
+    EXPECT_NE(access((outside_dir + "/operations.log").c_str(), F_OK), 0);
+    EXPECT_NE(access((outside_dir + "/operation_logs").c_str(), F_OK), 0);
+  }
+}
+
+// Control characters in the words are escaped: each run stays two lines,
+// and nothing can start a line that looks like a real entry.
+TEST_F(oplog, WordsCannotForgeLines) {
+  const std::string forged = "[2026-01-01 00:00:00] [pid 1] [root@h] [corvexcli help ] [succeed].";
+  struct {
+    std::string word;
+    std::string logged;
+  } cases[] = {
+      {"x\n" + forged, "x\\n" + forged},
+      {"a\r\nb", "a\\r\\nb"},
+      {"\x1b[2j\x7f", "\\x1b[2j\\x7f"},
+      {"t\tv\x01", "t\\tv\\x01"},
+      {"caf\xc3\xa9 \\n", "caf\xc3\xa9 \\n"},  // other bytes and a backslash stay as they are
+  };
+  for (const auto &c : cases) {
+    reset_opt();
+    // The word is no parameter of the command, which is refused.
+    run({"exit", "code=0", c.word});
+    std::vector<std::string> e = entries(log_);
+    ASSERT_EQ(e.size(), 2u) << read_file(log_);
+    EXPECT_EQ(e[0], "[@] [corvexcli exit code=0 " + c.logged + " ]  [Begin].");
+    EXPECT_EQ(e[1], "[@] [corvexcli exit code=0 " + c.logged + " ] [FAILED<-65539>].");
+  }
+  // The prompt's answer is one word but may hold an escape sequence.
+  reset_opt();
+  run({"c0", "confirm"}, "\x1b[1mn\n");
+  EXPECT_NE(read_file(log_).find("] user refused [\\x1b[1mn]\n"), std::string::npos) << read_file(log_);
+}
+
 TEST_F(oplog, CommandTooLongForTheLineLogsNothing) {
   run_result r = run({"help", std::string(2100, 'x')});
   EXPECT_EQ(r.status, 253);
