@@ -275,12 +275,26 @@ TEST(Binaries, SimToolStartsWithItsOwnRootAndRealToolHasNoSimulator) {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   std::string root = std::string(tmpl) + "/fresh";
   int st = 0;
-  run(kBin + "/sim/corvexcli-sim --sim-root " + root + " help", &st);
+  const std::string created = "corvexcli-sim: " + root + " held no simulated host; created the default one there\n";
+  std::string out = run("{ " + kBin + "/sim/corvexcli-sim --sim-root " + root + " help 2>&1 >/dev/null; }", &st);
   EXPECT_EQ(st, 0);
+  EXPECT_EQ(out, created) << "the new host is told on standard error";
   EXPECT_TRUE(std::filesystem::exists(root + "/state.json")) << "a default root is made on first use";
   EXPECT_TRUE(std::filesystem::exists(root + "/dev/bsg/corvex3"));
+  out = run("{ " + kBin + "/sim/corvexcli-sim --sim-root " + root + " help 2>&1 >/dev/null; }", &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(out, "") << "an existing host is used silently";
   run(kBin + "/sim/corvexcli-sim --sim-root", &st);
   EXPECT_NE(st, 0);
+  // Anywhere but first the option is refused, and no host is made.
+  const std::string first = "corvexcli-sim: --sim-root DIR must come first, before the tool's words\n";
+  for (const std::string &words : {"c0 show status --sim-root " + root + "/other", std::string("help --SIM-ROOT x"),
+                                   "--sim-root " + root + " c0 --sim-root=" + root + "/other show status"}) {
+    out = run(kBin + "/sim/corvexcli-sim " + words, &st);
+    EXPECT_EQ(WEXITSTATUS(st), 2) << words;
+    EXPECT_EQ(out, first) << words;
+  }
+  EXPECT_FALSE(std::filesystem::exists(root + "/other"));
   std::error_code ec;
   std::filesystem::remove_all(tmpl, ec);
   // corvexcli links no simulator code.
