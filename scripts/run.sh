@@ -4,7 +4,10 @@
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh
-sh scripts/build.sh release >/dev/null
+# The build's progress goes to standard error, the tool's output alone to
+# standard output. CORVEX_JOBS limits the build's parallel jobs.
+echo "building build/release (the first build takes a few minutes)" >&2
+sh scripts/build.sh release >&2
 if [ -x build/release/sim/corvexcli-sim ]; then
   if [ $# -eq 0 ]; then set -- c0 show pdlist; fi
   exec build/release/sim/corvexcli-sim "$@"

@@ -330,4 +330,51 @@ TEST_F(SimHost, DriveListThroughTheSimulatedTool) {
   EXPECT_EQ(j[1].u16(2), 36u);
 }
 
+// The README's examples are commands of today: each runs against a fresh
+// root and none is an unsupported one.
+TEST(FirstUse, ReadmeExamplesRun) {
+  std::ifstream f(std::string(CORVEX_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(f.good());
+  char tmpl[] = "/tmp/corvex-readme-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string root = std::string(tmpl) + "/host";
+  std::string line;
+  int count = 0;
+  while (std::getline(f, line)) {
+    if (line.rfind("    $S/", 0) != 0) continue;
+    std::string cmd = line.substr(4);
+    cmd = cmd.substr(0, cmd.find('#'));
+    for (size_t at = cmd.find("/tmp/host"); at != std::string::npos; at = cmd.find("/tmp/host", at + 1)) {
+      cmd.replace(at, 9, root);
+    }
+    int st = 0;
+    std::string out = run("S=" + kBin + "/sim; " + cmd, &st);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << cmd << "\n" << out;
+    EXPECT_EQ(out.find("Unsupported command."), std::string::npos) << cmd;
+    count++;
+  }
+  EXPECT_GE(count, 5);
+  std::error_code ec;
+  std::filesystem::remove_all(tmpl, ec);
+}
+
+// The install target puts the tool, the simulator and its control program
+// under the prefix, and they run from there.
+TEST(FirstUse, InstallUnderAPrefix) {
+  char tmpl[] = "/tmp/corvex-install-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string prefix = tmpl;
+  int st = 0;
+  std::string out = run("cmake --install " + kBin + " --prefix " + prefix, &st);
+  ASSERT_EQ(st, 0) << out;
+  for (const char *prog : {"corvexcli", "corvexcli-sim", "corvexsim"}) {
+    EXPECT_EQ(access((prefix + "/bin/" + prog).c_str(), X_OK), 0) << prog;
+  }
+  out = run(prefix + "/bin/corvexcli-sim --sim-root " + prefix + "/host help", &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_NE(out.find("Status Code = 0 "), std::string::npos) << out;
+  std::error_code ec;
+  std::filesystem::remove_all(tmpl, ec);
+}
+
 }  // namespace
