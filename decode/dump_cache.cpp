@@ -7,11 +7,6 @@
 
 namespace {
 
-struct dump_table_cfg {
-  const char *name;
-  dump_decoder_fn decoder;
-};
-
 const dump_table_cfg cache_dump_tables[CACHE_DUMP_TABLE_NUM] = {
     {"CACHE_DATA_DUMP_HEAD", cache_dump_head},
     {"CACHE_LUN_TABLE", cache_dump_lun_table},

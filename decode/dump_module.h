@@ -15,6 +15,12 @@ typedef void (*dump_print_fn)(void *ctx, const char *format, ...)
 typedef int (*dump_decoder_fn)(const uint8_t *data, uint32_t len, void *ctx,
                                dump_print_fn print);
 
+// One table of a module that is split into named tables.
+struct dump_table_cfg {
+  const char *name;
+  dump_decoder_fn decoder;
+};
+
 int soc_parse_data_dump(const uint8_t *data, uint32_t len, void *ctx, dump_print_fn print);
 int fe_parse_data_dump(const uint8_t *data, uint32_t len, void *ctx, dump_print_fn print);
 int cache_parse_data_dump(const uint8_t *data, uint32_t len, void *ctx, dump_print_fn print);

@@ -20,11 +20,6 @@
 #define FE_ADM_RECORDS 200
 #define FE_QUEUE_ENTRIES 100
 
-struct dump_table_cfg {
-  const char *name;
-  dump_decoder_fn decoder;
-};
-
 struct fe_data_dump_head {
   uint32_t fe_magic;
   uint32_t rsvd0;
