@@ -43,10 +43,10 @@ TEST(BeDump, GoldenFullModule) {
   int r = -1;
   std::string text = dump_module_text(be_parse_data_dump, full_module(), &r);
   EXPECT_EQ(r, 0);
-  expect_dump_golden("be_full.txt", text);
+  expect_golden("be_full.txt", text);
 }
 
-TEST(BeDump, GoldenTablesOnly) { expect_dump_golden("be_tables.txt", text_of(full_module(TABLES_LEN))); }
+TEST(BeDump, GoldenTablesOnly) { expect_golden("be_tables.txt", text_of(full_module(TABLES_LEN))); }
 
 // Each section is decoded only from its module length on; each missing
 // section is one "too short" line before the end line.

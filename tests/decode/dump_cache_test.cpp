@@ -28,7 +28,7 @@ TEST(CacheDump, GoldenFullModule) {
   int r = -1;
   std::string text = dump_module_text(cache_parse_data_dump, module(full_module()), &r);
   EXPECT_EQ(r, 0);
-  expect_dump_golden("cache_full.txt", text);
+  expect_golden("cache_full.txt", text);
 }
 
 TEST(CacheDump, ShortOrAbsentModuleStops) {

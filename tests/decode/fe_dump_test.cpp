@@ -288,7 +288,7 @@ std::vector<std::string> table_sections(const std::string &out) {
 
 TEST(FeDump, FullModuleGolden) {
   std::string out = decode(full_module().bytes());
-  expect_dump_golden("fe_full.txt", out);
+  expect_golden("fe_full.txt", out);
   // Lines whose values are easy to get wrong, checked on their own.
   for (const char *line : {
            "\nfe_magic[0xb0c0e03], dump head len = 0x68, fe_dump tag[0x1122334455667788]\n",
@@ -660,7 +660,7 @@ TEST(FeDump, QuietCountersPass) {
   EXPECT_NE(out.find("aen num check: pass.\n\t max aen = 0 aen = 0.\n"), std::string::npos);
   EXPECT_EQ(out.find("user cmd"), std::string::npos);
   EXPECT_EQ(out.find("] invalid"), std::string::npos);
-  expect_dump_golden("fe_count_quiet.txt", out);
+  expect_golden("fe_count_quiet.txt", out);
 }
 
 TEST(FeDump, QueueEntryTables) {

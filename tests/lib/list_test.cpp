@@ -3,12 +3,12 @@
 #include <scsi/sg.h>
 
 #include "lib/lib_list.h"
-#include "tests/sim/sim_test_util.h"
+#include "tests/support/sim_host.h"
 
 namespace {
 
-using simtest::command;
-using simtest::SimHost;
+using support::command;
+using support::SimHost;
 
 // The drive list: 36 entries of 112 bytes per page from offset 64, at most 256.
 constexpr ctrl_param kPdList = {36, 256, 112, 0, 0, 2, 0, 64, CMD_OBJ_CTRL};

@@ -3,14 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "lib/lib_pci.h"
-#include "tests/sim/sim_test_util.h"
+#include "tests/support/sim_host.h"
 
 namespace {
 
-using simtest::SimHost;
+using support::SimHost;
 
 constexpr int kNotFound = -65559;
 constexpr int kNoDriver = -65543;

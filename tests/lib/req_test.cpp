@@ -4,12 +4,12 @@
 
 #include "cli/cli_param.h"
 #include "lib/lib_req.h"
-#include "tests/sim/sim_test_util.h"
+#include "tests/support/sim_host.h"
 
 namespace {
 
-using simtest::command;
-using simtest::SimHost;
+using support::command;
+using support::SimHost;
 
 // Store function of the test rows: the decimal value as one byte (width 1)
 // or two bytes (width 2); "bad" fails like an out-of-range value.

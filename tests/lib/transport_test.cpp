@@ -7,11 +7,11 @@
 
 #include "cli/cli_util.h"
 #include "lib/lib_transport.h"
-#include "tests/sim/sim_test_util.h"
+#include "tests/support/sim_host.h"
 
 namespace {
 
-using simtest::SimHost;
+using support::SimHost;
 
 // Wraps the simulated host and keeps a copy of the last header and block.
 const host_ops *g_inner = nullptr;

@@ -7,16 +7,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
 
-#include "tests/sim/sim_test_util.h"
+#include "tests/support/run.h"
+#include "tests/support/sim_host.h"
 
 namespace {
 
-using simtest::SimHost;
+using support::SimHost;
 
 // A well-formed management request built from byte offsets alone.
 struct raw_request {
@@ -223,34 +225,24 @@ TEST_F(Firmware, DefaultFixture) {
   EXPECT_TRUE(std::filesystem::is_directory(root + "/opt/corvexcli"));
 }
 
-std::string run(const std::string &cmd, int *status) {
-  std::string out;
-  FILE *p = popen((cmd + " 2>&1").c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
-  *status = pclose(p);
-  return out;
+using support::run_prog;
+using support::run_result;
+using support::run_shell;
+
+// corvexsim with the root after the command word: its exit status.
+int corvexsim(const std::string &cmd, const std::string &root, const std::vector<std::string> &args = {}) {
+  std::vector<std::string> argv{support::corvexsim_path(), cmd, root};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_prog(argv).status;
 }
 
-const std::string kBin = CORVEX_BINARY_DIR;
-
 TEST_F(SimHost, ControlProgram) {
-  const std::string sim = kBin + "/sim/corvexsim ";
-  int st = 0;
-  run(sim + "create " + root + " single", &st);
-  ASSERT_EQ(st, 0);
-  run(sim + "drives " + root + " 0 5", &st);
-  ASSERT_EQ(st, 0);
-  run(sim + "fault " + root + " 0x502 reply=over_need once", &st);
-  ASSERT_EQ(st, 0);
-  run(sim + "fault " + root + " any errno=ETIMEDOUT", &st);
-  ASSERT_EQ(st, 0);
-  run(sim + "clock " + root + " 60", &st);
-  ASSERT_EQ(st, 0);
-  run(sim + "reboot " + root, &st);
-  ASSERT_EQ(st, 0);
+  ASSERT_EQ(corvexsim("create", root, {"single"}), 0);
+  ASSERT_EQ(corvexsim("drives", root, {"0", "5"}), 0);
+  ASSERT_EQ(corvexsim("fault", root, {"0x502", "reply=over_need", "once"}), 0);
+  ASSERT_EQ(corvexsim("fault", root, {"any", "errno=ETIMEDOUT"}), 0);
+  ASSERT_EQ(corvexsim("clock", root, {"60"}), 0);
+  ASSERT_EQ(corvexsim("reboot", root), 0);
   json_object *s = sim_state_load(root.c_str());
   ASSERT_NE(s, nullptr);
   json_object *faults = json_object_object_get(s, "faults");
@@ -259,69 +251,60 @@ TEST_F(SimHost, ControlProgram) {
   json_object *c0 = json_object_array_get_idx(json_object_object_get(s, "controllers"), 0);
   EXPECT_EQ(json_object_array_length(json_object_object_get(c0, "drives")), 5u);
   json_object_put(s);
-  run(sim + "clear-faults " + root, &st);
-  EXPECT_EQ(st, 0);
-  std::string journal_text = run(sim + "journal " + root, &st);
-  EXPECT_EQ(st, 0);
-  EXPECT_EQ(journal_text, "");
-  run(sim + "fault " + root + " 0x502 bogus=1", &st);
-  EXPECT_NE(st, 0);
-  run(sim + "create " + root + " nosuchfixture", &st);
-  EXPECT_NE(st, 0);
+  EXPECT_EQ(corvexsim("clear-faults", root), 0);
+  run_result journal_run = run_prog({support::corvexsim_path(), "journal", root});
+  EXPECT_EQ(journal_run.status, 0);
+  EXPECT_EQ(journal_run.out + journal_run.err, "");
+  EXPECT_NE(corvexsim("fault", root, {"0x502", "bogus=1"}), 0);
+  EXPECT_NE(corvexsim("create", root, {"nosuchfixture"}), 0);
 }
 
 TEST(Binaries, SimToolStartsWithItsOwnRootAndRealToolHasNoSimulator) {
   char tmpl[] = "/tmp/corvex-sim-bin-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   std::string root = std::string(tmpl) + "/fresh";
-  int st = 0;
   const std::string created = "corvexcli-sim: " + root + " held no simulated host; created the default one there\n";
-  std::string out = run("{ " + kBin + "/sim/corvexcli-sim --sim-root " + root + " help 2>&1 >/dev/null; }", &st);
-  EXPECT_EQ(st, 0);
-  EXPECT_EQ(out, created) << "the new host is told on standard error";
+  run_result r = run_prog({support::sim_tool_path(), "--sim-root", root, "help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, created) << "the new host is told on standard error";
   EXPECT_TRUE(std::filesystem::exists(root + "/state.json")) << "a default root is made on first use";
   EXPECT_TRUE(std::filesystem::exists(root + "/dev/bsg/corvex3"));
-  out = run("{ " + kBin + "/sim/corvexcli-sim --sim-root " + root + " help 2>&1 >/dev/null; }", &st);
-  EXPECT_EQ(st, 0);
-  EXPECT_EQ(out, "") << "an existing host is used silently";
-  run(kBin + "/sim/corvexcli-sim --sim-root", &st);
-  EXPECT_NE(st, 0);
+  r = run_prog({support::sim_tool_path(), "--sim-root", root, "help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "") << "an existing host is used silently";
+  EXPECT_NE(run_prog({support::sim_tool_path(), "--sim-root"}).status, 0);
   // Anywhere but first the option is refused, and no host is made.
   const std::string first = "corvexcli-sim: --sim-root DIR must come first, before the tool's words\n";
   for (const std::string &words : {"c0 show status --sim-root " + root + "/other", std::string("help --SIM-ROOT x"),
                                    "--sim-root " + root + " c0 --sim-root=" + root + "/other show status"}) {
-    out = run(kBin + "/sim/corvexcli-sim " + words, &st);
-    EXPECT_EQ(WEXITSTATUS(st), 2) << words;
-    EXPECT_EQ(out, first) << words;
+    r = run_shell(support::sim_tool_path() + " " + words);
+    EXPECT_EQ(r.status, 2) << words;
+    EXPECT_EQ(r.out + r.err, first) << words;
   }
   EXPECT_FALSE(std::filesystem::exists(root + "/other"));
   std::error_code ec;
   std::filesystem::remove_all(tmpl, ec);
   // corvexcli links no simulator code.
-  std::string syms = run("nm -C " + kBin + "/corvexcli | grep -c -E 'sim_fw_ioctl|sim_install|fw_families'", &st);
-  EXPECT_EQ(syms, "0\n");
+  r = run_shell("nm -C " + support::tool_path() + " | grep -c -E 'sim_fw_ioctl|sim_install|fw_families'");
+  EXPECT_EQ(r.out, "0\n");
 }
 
 // Each runs once its command is there.
 bool unsupported(const std::string &out) { return out.find("Unsupported command.") != std::string::npos; }
 
 TEST(EndToEnd, RealToolReportsNoController) {
-  int st = 0;
-  // A private /opt keeps the run's operation log off the machine.
-  std::string out = run("unshare -m sh -c 'mount -t tmpfs tmpfs /opt && exec " + kBin +
-                            "/corvexcli c0 show fw_version'",
-                        &st);
+  run_result r = support::run_tool({"c0", "show", "fw_version"});
+  std::string out = r.out + r.err;
   if (unsupported(out)) GTEST_SKIP() << "c show fw_version is not built yet";
   EXPECT_NE(out.find("Status Code = -65559"), std::string::npos) << out;
-  ASSERT_TRUE(WIFEXITED(st));
-  EXPECT_EQ(WEXITSTATUS(st), (-65559) & 0xff);
+  EXPECT_EQ(r.status, (-65559) & 0xff);
 }
 
 TEST_F(SimHost, DriveListThroughTheSimulatedTool) {
-  int st = 0;
-  std::string out = run(kBin + "/sim/corvexcli-sim --sim-root " + root + " c0 show pdlist", &st);
+  run_result r = cli_line("c0 show pdlist");
+  std::string out = r.out + r.err;
   if (unsupported(out)) GTEST_SKIP() << "c show pdlist is not built yet";
-  EXPECT_EQ(st, 0) << out;
+  EXPECT_EQ(r.status, 0) << out;
   EXPECT_NE(out.find("Total pd number is 40"), std::string::npos) << out;
   auto j = journal();
   ASSERT_EQ(j.size(), 2u);
@@ -347,10 +330,9 @@ TEST(FirstUse, ReadmeExamplesRun) {
     for (size_t at = cmd.find("/tmp/host"); at != std::string::npos; at = cmd.find("/tmp/host", at + 1)) {
       cmd.replace(at, 9, root);
     }
-    int st = 0;
-    std::string out = run("S=" + kBin + "/sim; " + cmd, &st);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << cmd << "\n" << out;
-    EXPECT_EQ(out.find("Unsupported command."), std::string::npos) << cmd;
+    run_result r = run_shell("S=" + std::string(CORVEX_BINARY_DIR) + "/sim; " + cmd);
+    EXPECT_EQ(r.status, 0) << cmd << "\n" << r.out << r.err;
+    EXPECT_EQ((r.out + r.err).find("Unsupported command."), std::string::npos) << cmd;
     count++;
   }
   EXPECT_GE(count, 5);
@@ -364,15 +346,14 @@ TEST(FirstUse, InstallUnderAPrefix) {
   char tmpl[] = "/tmp/corvex-install-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string prefix = tmpl;
-  int st = 0;
-  std::string out = run("cmake --install " + kBin + " --prefix " + prefix, &st);
-  ASSERT_EQ(st, 0) << out;
+  run_result r = run_shell(std::string("cmake --install ") + CORVEX_BINARY_DIR + " --prefix " + prefix);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
   for (const char *prog : {"corvexcli", "corvexcli-sim", "corvexsim"}) {
     EXPECT_EQ(access((prefix + "/bin/" + prog).c_str(), X_OK), 0) << prog;
   }
-  out = run(prefix + "/bin/corvexcli-sim --sim-root " + prefix + "/host help", &st);
-  EXPECT_EQ(st, 0);
-  EXPECT_NE(out.find("Status Code = 0 "), std::string::npos) << out;
+  r = run_prog({prefix + "/bin/corvexcli-sim", "--sim-root", prefix + "/host", "help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Status Code = 0 "), std::string::npos) << r.out;
   std::error_code ec;
   std::filesystem::remove_all(tmpl, ec);
 }

@@ -1,0 +1,415 @@
+// Output files and directories in a temporary directory: output names,
+// modes under any umask, planted links and FIFOs refused, directory paths.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "cli/cli_file.h"
+#include "cli/cli_types.h"
+#include "lib/host.h"
+#include "tests/support/capture.h"
+
+using support::capture_stdout;
+
+namespace {
+
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/cli_file_test_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    old_umask_ = umask(022);
+    umask(old_umask_);
+  }
+  void TearDown() override {
+    umask(old_umask_);
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+  std::string path(const std::string &name) const { return dir_ + "/" + name; }
+
+  std::string dir_;
+  mode_t old_umask_ = 022;
+};
+
+mode_t mode_of(const std::string &p) {
+  struct stat st;
+  if (lstat(p.c_str(), &st) != 0) return 07777;
+  return st.st_mode & 07777;
+}
+
+std::string read_file(const std::string &p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void write_text(const std::string &p, const std::string &text, mode_t mode) {
+  int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
+  ASSERT_EQ(fchmod(fd, mode), 0);
+  close(fd);
+}
+
+TEST_F(FileTest, OutputNamesFromUserPathPrefixAndKind) {
+  struct {
+    const char *prefix, *kind, *user, *want;
+  } cases[] = {
+      {"", "flash", "result.txt", "result-flash.txt"},
+      {"", "ram", "result", "result-ram"},
+      {"", "nand", ".hidden", ".hidden-nand"},  // a leading dot is no extension
+      {"", "nand", ".hidden.txt", ".hidden-nand.txt"},
+      {"", "k", "a.b.c", "a.b-k.c"},
+      {"ras", "regdump", "file.txt", "rasfile-regdump.txt"},
+      {nullptr, "lastword", "log.txt", "log-lastword.txt"},
+      {"", "flash", "", "-flash"},
+  };
+  for (const auto &c : cases) {
+    char out[FILE_OUT_NAME_SIZE];
+    std::string user = path(c.user);
+    ASSERT_EQ(file_make_name(c.prefix, c.kind, user.c_str(), out, sizeof(out)), 0) << c.user;
+    EXPECT_EQ(std::string(out), path(c.want));
+  }
+  // No "/": the current directory.
+  char out[FILE_OUT_NAME_SIZE];
+  ASSERT_EQ(file_make_name("", "flash", "out", out, sizeof(out)), 0);
+  EXPECT_STREQ(out, "out-flash");
+
+  char p[FILE_OUT_NAME_SIZE];
+  snprintf(p, sizeof(p), "%s/name.txt", dir_.c_str());
+  ASSERT_EQ(file_prefix_name("pre_", p, sizeof(p)), 0);
+  EXPECT_EQ(std::string(p), path("pre_name.txt"));
+}
+
+TEST_F(FileTest, OutputNameFailures) {
+  char out[FILE_OUT_NAME_SIZE];
+  int r = 0;
+  std::string msg = capture_stdout(
+      [&] { r = file_make_name("", "flash", "/no/such/dir/a.txt", out, sizeof(out)); });
+  EXPECT_EQ(r, -65544);
+  EXPECT_EQ(msg, "input dir(/no/such/dir/) is not exist\n");
+
+  // A name part of 255 characters does not fit its 255 bytes.
+  std::string longname = path(std::string(255, 'n'));
+  EXPECT_EQ(file_make_name("", "k", longname.c_str(), out, sizeof(out)), -65555);
+  EXPECT_EQ(file_make_name("", "k", path(std::string(254, 'n')).c_str(), out, sizeof(out)), 0);
+
+  // A directory part of 512 characters does not fit.
+  std::string cut = dir_;
+  while (cut.size() < 450) {
+    cut += "/" + std::string(60, 'd');
+    ASSERT_EQ(mkdir(cut.c_str(), 0700), 0);
+  }
+  std::string deep = cut + "/" + std::string(60, 'e');
+  ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  ASSERT_GE(deep.size() + 1, 512u);
+  EXPECT_EQ(file_make_name("", "k", (deep + "/x").c_str(), out, sizeof(out)), -65555);
+  // Directory, name and kind together above 767 characters.
+  std::string name(250, 'x');
+  std::string kind(100, 'k');
+  EXPECT_EQ(file_make_name("", kind.c_str(), (cut + "/" + name + ".txt").c_str(), out, sizeof(out)),
+            -65558);
+  EXPECT_EQ(file_make_name("", "kind", (cut + "/" + name + ".txt").c_str(), out, sizeof(out)), 0);
+}
+
+TEST_F(FileTest, OpenOutputsWithModesUnderAnyUmask) {
+  for (mode_t mask : {000, 077}) {
+    umask(mask);
+    out_file_slot slots[3] = {{nullptr, "regdump", ""}, {nullptr, "sdsdump", ""},
+                              {nullptr, "datadump", ""}};
+    std::string base = "file" + std::to_string(mask);
+    std::string user = path(base + ".txt");
+    write_text(path("pre_ras" + base + "-sdsdump.txt"), "old text", 0666);
+    int r = 1;
+    std::string msg =
+        capture_stdout([&] { r = file_open_outputs("ras", "pre_", user.c_str(), slots, 3); });
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(msg, "file(" + path("pre_ras" + base + "-sdsdump.txt") + ") will be overwritten!\n");
+    const char *kinds[] = {"regdump", "sdsdump", "datadump"};
+    std::string listing;
+    for (int i = 0; i < 3; i++) {
+      std::string want = path("pre_ras" + base + "-" + kinds[i] + ".txt");
+      EXPECT_EQ(std::string(slots[i].file_name), want);
+      ASSERT_NE(slots[i].fp, nullptr);
+      EXPECT_EQ(mode_of(want), 0640u) << "umask " << mask;
+      fprintf(slots[i].fp, "%s\n", kinds[i]);
+      listing += "out file" + std::to_string(i + 1) + ":" + want + "\n";
+    }
+    EXPECT_EQ(capture_stdout([&] { file_list_outputs(slots, 3); }), listing);
+    EXPECT_EQ(file_close_all(slots, 3), 0);
+    for (int i = 0; i < 3; i++) {
+      EXPECT_EQ(slots[i].fp, nullptr);
+      EXPECT_EQ(read_file(slots[i].file_name), std::string(kinds[i]) + "\n");  // old text gone
+    }
+    EXPECT_EQ(file_close_all(slots, 3), 0);  // nothing left open
+  }
+}
+
+TEST_F(FileTest, PlantedLinkOrFifoIsRefused) {
+  std::string target = path("target");
+  write_text(target, "keep me", 0600);
+  ASSERT_EQ(symlink(target.c_str(), path("out-flash.txt").c_str()), 0);
+  ASSERT_EQ(symlink(path("absent").c_str(), path("out-ram.txt").c_str()), 0);
+  ASSERT_EQ(mkfifo(path("fifo-flash").c_str(), 0600), 0);
+
+  out_file_slot slots[2] = {{nullptr, "flash", ""}, {nullptr, "ram", ""}};
+  std::string user = path("out.txt");
+  int r = 0;
+  capture_stdout([&] { r = file_open_outputs("", "", user.c_str(), slots, 2); });
+  EXPECT_EQ(r, -65544);
+  EXPECT_EQ(slots[0].fp, nullptr);
+  file_close_all(slots, 2);
+
+  // The second slot's link points nowhere: it must not be created either.
+  out_file_slot ram[1] = {{nullptr, "ram", ""}};
+  capture_stdout([&] { r = file_open_outputs("", "", user.c_str(), ram, 1); });
+  EXPECT_EQ(r, -65544);
+  EXPECT_NE(access(path("absent").c_str(), F_OK), 0);
+
+  // A FIFO is no output file, and opening it does not wait for a reader.
+  out_file_slot fifo[1] = {{nullptr, "flash", ""}};
+  std::string fifo_user = path("fifo");
+  capture_stdout([&] { r = file_open_outputs("", "", fifo_user.c_str(), fifo, 1); });
+  EXPECT_EQ(r, -65544);
+
+  EXPECT_EQ(file_write_all(path("out-flash.txt").c_str(), "x", 1), -65544);
+  EXPECT_EQ(file_write_all(path("fifo-flash").c_str(), "x", 1), -65544);
+  FILE *fp = nullptr;
+  EXPECT_EQ(file_create_stream(path("out-ram.txt").c_str(), &fp), -65544);
+  EXPECT_EQ(fp, nullptr);
+  EXPECT_EQ(read_file(target), "keep me");
+  EXPECT_EQ(mode_of(target), 0600u);
+  EXPECT_NE(access(path("absent").c_str(), F_OK), 0);
+}
+
+// A second name of another file at the output path: refused before anything
+// is cut, so the other file keeps its text and mode.
+TEST_F(FileTest, HardLinkedTargetIsRefusedUncut) {
+  std::string target = path("linked");
+  write_text(target, "keep me", 0600);
+  ASSERT_EQ(link(target.c_str(), path("out-flash.txt").c_str()), 0);
+  ASSERT_EQ(link(target.c_str(), path("w").c_str()), 0);
+  ASSERT_EQ(link(target.c_str(), path("s").c_str()), 0);
+
+  out_file_slot slots[1] = {{nullptr, "flash", ""}};
+  std::string user = path("out.txt");
+  int r = 0;
+  capture_stdout([&] { r = file_open_outputs("", "", user.c_str(), slots, 1); });
+  EXPECT_EQ(r, -65544);
+  EXPECT_EQ(slots[0].fp, nullptr);
+  EXPECT_EQ(file_write_all(path("w").c_str(), "x", 1), -65544);
+  FILE *fp = nullptr;
+  EXPECT_EQ(file_create_stream(path("s").c_str(), &fp), -65544);
+  EXPECT_EQ(fp, nullptr);
+  EXPECT_EQ(read_file(target), "keep me");
+  EXPECT_EQ(mode_of(target), 0600u);
+
+  // Once it is the only name left, the file is an ordinary output again.
+  ASSERT_EQ(unlink(path("w").c_str()), 0);
+  ASSERT_EQ(unlink(path("s").c_str()), 0);
+  ASSERT_EQ(unlink(target.c_str()), 0);
+  EXPECT_EQ(file_write_all(path("out-flash.txt").c_str(), "x", 1), 0);
+  EXPECT_EQ(read_file(path("out-flash.txt")), "x");
+}
+
+TEST_F(FileTest, PartialOpenLeavesSlotsForTheCaller) {
+  ASSERT_EQ(mkdir(path("ram-ram").c_str(), 0700), 0);  // second name is a directory
+  out_file_slot slots[2] = {{nullptr, "flash", ""}, {nullptr, "ram", ""}};
+  std::string user = path("ram");
+  int r = 0;
+  capture_stdout([&] { r = file_open_outputs("", "", user.c_str(), slots, 2); });
+  EXPECT_EQ(r, -65544);
+  EXPECT_NE(slots[0].fp, nullptr);
+  EXPECT_EQ(slots[1].fp, nullptr);
+  EXPECT_EQ(file_close_all(slots, 2), 0);
+  EXPECT_EQ(slots[0].fp, nullptr);
+  // Names stay set after closing: the log decoder relies on it.
+  EXPECT_EQ(std::string(slots[0].file_name), path("ram-flash"));
+}
+
+TEST_F(FileTest, MkdirPathCreatesEveryPartWith0750) {
+  for (mode_t mask : {000, 077}) {
+    umask(mask);
+    std::string base = path("m" + std::to_string(mask));
+    std::string p = base + "/a/b/c";
+    ASSERT_EQ(file_mkdir_p(p.c_str()), 0);
+    for (const std::string &d : {base, base + "/a", base + "/a/b", p}) {
+      EXPECT_EQ(mode_of(d), 0750u) << d << " umask " << mask;
+    }
+    EXPECT_EQ(umask(mask), mask);  // the caller's mask is back
+    // An existing path is left as it is.
+    ASSERT_EQ(chmod(p.c_str(), 0700), 0);
+    EXPECT_EQ(file_mkdir_p(p.c_str()), 0);
+    EXPECT_EQ(mode_of(p), 0700u);
+    EXPECT_EQ(file_mkdir_p((p + "/d/").c_str()), 0);  // trailing "/"
+    EXPECT_EQ(mode_of(p + "/d"), 0750u);
+  }
+}
+
+TEST_F(FileTest, MkdirPathRefusesWhatIsNotADirectory) {
+  write_text(path("f"), "", 0600);
+  ASSERT_EQ(symlink(path("f").c_str(), path("lf").c_str()), 0);
+  ASSERT_EQ(symlink(dir_.c_str(), path("ld").c_str()), 0);
+  struct {
+    std::string p, msg;
+    int want;
+  } cases[] = {
+      {path("f"), "mkdir(" + path("f") + ")  error\n", -1},
+      {path("f/x"), "mkdir(" + path("f") + ")  error\n", -1},
+      {path("lf"), "mkdir(" + path("lf") + ")  error\n", -1},
+      {path("ld/sub"), "", 0},  // a link to a directory is a directory
+      {"", "mkdir()  error\n", -1},  // nothing past the copy is walked
+  };
+  for (const auto &c : cases) {
+    int r = 1;
+    std::string msg = capture_stdout([&] { r = file_mkdir_p(c.p.c_str()); });
+    EXPECT_EQ(r, c.want) << c.p;
+    EXPECT_EQ(msg, c.msg) << c.p;
+  }
+  EXPECT_NE(file_mkdir_p(("/" + std::string(511, 'a')).c_str()), 0);  // 512 characters
+  EXPECT_NE(file_mkdir_p(nullptr), 0);
+}
+
+TEST_F(FileTest, WriteAllGivesTheOutputMode) {
+  for (mode_t mask : {000, 077}) {
+    umask(mask);
+    std::string p = path("w" + std::to_string(mask));
+    ASSERT_EQ(file_write_all(p.c_str(), "abc", 3), 0);
+    EXPECT_EQ(read_file(p), "abc");
+    EXPECT_EQ(mode_of(p), 0640u);
+    write_text(p, "longer old text", 0666);
+    ASSERT_EQ(file_write_all(p.c_str(), "xy", 2), 0);
+    EXPECT_EQ(read_file(p), "xy");
+    EXPECT_EQ(mode_of(p), 0640u);
+  }
+  EXPECT_EQ(file_write_all(nullptr, "x", 1), -65555);
+  EXPECT_EQ(file_write_all(path("z").c_str(), "x", 0), -65555);
+  EXPECT_EQ(file_write_all(path("z").c_str(), nullptr, 1), -65555);
+  EXPECT_EQ(file_write_all(path("no/such").c_str(), "x", 1), -65544);
+}
+
+TEST_F(FileTest, TemporaryFileIsWrittenThroughItsDescriptor) {
+  char tmp[256];
+  int fd = file_make_temp((dir_ + "/tmp_gz_XXXXXX").c_str(), tmp, sizeof(tmp));
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(std::string(tmp).rfind(path("tmp_gz_"), 0), 0u);
+  EXPECT_EQ(strlen(tmp), path("tmp_gz_XXXXXX").size());
+  // Someone swaps the name for a link: the data still lands in our file.
+  std::string target = path("victim");
+  write_text(target, "keep", 0600);
+  ASSERT_EQ(rename(tmp, path("ours").c_str()), 0);
+  ASSERT_EQ(symlink(target.c_str(), tmp), 0);
+  ASSERT_EQ(file_write_fd(fd, "first, longer", 13), 0);
+  ASSERT_EQ(file_write_fd(fd, "data", 4), 0);  // replaces, does not append
+  close(fd);
+  EXPECT_EQ(read_file(path("ours")), "data");
+  EXPECT_EQ(read_file(target), "keep");
+  EXPECT_EQ(file_write_fd(-1, "x", 1), -65555);
+
+  // Fixed host paths go under the host's root.
+  static const host_ops rooted = {dir_.c_str(), nullptr};
+  ASSERT_EQ(file_mkdir_p(path("var/tmp").c_str()), 0);
+  host_set(&rooted);
+  fd = file_make_temp("/var/tmp/ap_index_XXXXXX", tmp, sizeof(tmp));
+  host_set(nullptr);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(std::string(tmp).rfind(path("var/tmp/ap_index_"), 0), 0u);
+  EXPECT_EQ(file_make_temp((dir_ + "/no_template").c_str(), tmp, sizeof(tmp)), -65555);
+  EXPECT_EQ(file_make_temp("/var/tmp/x_XXXXXX", tmp, 8), -65555);
+}
+
+TEST(FileNames, ReplaceStrOnlyInTheFileName) {
+  struct {
+    const char *src, *search, *repl;
+    int want;
+    const char *out;
+  } cases[] = {
+      {"/d/x_ap.bin", "ap.bin", "imu.bin", 0, "/d/x_imu.bin"},
+      {"/d/x_ap.bin", "ap.bin", "ap_index.gz", 0, "/d/x_ap_index.gz"},
+      {"/d/imu_index.gz.1", "imu_index.gz", "ap_index.gz", 0, "/d/ap_index.gz"},
+      {"/logs/ap.bin_old/x_ap.bin", "ap.bin", "imu.bin", 0, "/logs/ap.bin_old/x_imu.bin"},
+      {"/logs/ap.bin/file", "ap.bin", "imu.bin", -1, nullptr},  // only in a directory
+      {"ap.bin", "ap.bin", "imu.bin", 0, "imu.bin"},
+      {"/d/x_ap.bin", "imu.bin", "ap.bin", -1, nullptr},
+      {"/d/x_ap.bin", "", "ap.bin", -1, nullptr},
+  };
+  for (const auto &c : cases) {
+    char out[64];
+    EXPECT_EQ(util_replace_str(c.src, out, sizeof(out), c.search, c.repl), c.want) << c.src;
+    if (c.out != nullptr) {
+      EXPECT_STREQ(out, c.out);
+    }
+  }
+  char small[12];
+  EXPECT_NE(util_replace_str("/d/x_ap.bin", small, sizeof(small), "ap.bin", "imu.bin"), 0);
+  EXPECT_NE(util_replace_str("/a/very/long/x_ap.bin", small, sizeof(small), "ap.bin", "i"), 0);
+}
+
+TEST(FileNames, PrefixBeforeAMatch) {
+  char out[8];
+  memset(out, 0, sizeof(out));
+  EXPECT_EQ(file_get_prefix("lastword.bin", "x_lastword.bin", out, sizeof(out)), 0);
+  EXPECT_STREQ(out, "x_");
+  memset(out, 0, sizeof(out));
+  EXPECT_EQ(file_get_prefix("ap.bin", "ap.bin", out, sizeof(out)), 0);
+  EXPECT_STREQ(out, "");
+  memset(out, 0, sizeof(out));
+  EXPECT_EQ(file_get_prefix("ap.bin", "1234567ap.bin", out, sizeof(out)), 0);  // 7 = size - 1
+  EXPECT_STREQ(out, "1234567");
+  EXPECT_NE(file_get_prefix("ap.bin", "12345678ap.bin", out, sizeof(out)), 0);
+  EXPECT_EQ(file_get_prefix("imu.bin", "x_ap.bin", out, sizeof(out)), -1);
+  EXPECT_EQ(file_get_prefix("ap.bin", "x_ap.bin", nullptr, 8), -1);
+  EXPECT_EQ(file_get_prefix("ap.bin", "x_ap.bin", out, 0), -1);
+}
+
+TEST_F(FileTest, PathParameterIsCreatedAsADirectory) {
+  std::string value;
+  cli_param row = {};
+  row.name = "path";
+  cli_param other = {};
+  other.name = "type";
+  other.next = &row;
+  cli_minor_node node = {};
+  node.params = &other;
+  node.param_num = 2;
+
+  char *got = nullptr;
+  value = path("new/dir");
+  row.value = value.data();
+  EXPECT_EQ(file_get_path_param(&got, &node), 0);
+  EXPECT_EQ(got, row.value);
+  EXPECT_EQ(mode_of(value), 0750u);
+
+  value = "/" + std::string(511, 'p');
+  row.value = value.data();
+  got = nullptr;
+  EXPECT_EQ(file_get_path_param(&got, &node), -65558);
+  EXPECT_EQ(got, row.value);  // handed back all the same
+  value.pop_back();
+  row.value = value.data();
+  capture_stdout([&] { EXPECT_EQ(file_get_path_param(&got, &node), -65544); });
+
+  write_text(path("file"), "", 0600);
+  value = path("file");
+  row.value = value.data();
+  capture_stdout([&] { EXPECT_EQ(file_get_path_param(&got, &node), -65544); });
+
+  row.value = nullptr;
+  EXPECT_EQ(file_get_path_param(&got, &node), -65555);
+  node.param_num = 1;  // the path row is not among the command's rows
+  row.value = value.data();
+  EXPECT_EQ(file_get_path_param(&got, &node), -65555);
+}
+
+}  // namespace

@@ -1,0 +1,329 @@
+#include "tests/support/run.h"
+
+#include <ctype.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace support {
+
+namespace {
+
+long long now_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+std::vector<char *> c_argv(const std::vector<std::string> &argv, const char *arg0) {
+  std::vector<char *> v;
+  for (size_t i = 0; i < argv.size(); i++) {
+    v.push_back(const_cast<char *>(i == 0 && arg0 != nullptr ? arg0 : argv[i].c_str()));
+  }
+  v.push_back(nullptr);
+  return v;
+}
+
+[[noreturn]] void child_fail(const char *what) {
+  dprintf(2, "run: %s: %s\n", what, strerror(errno));
+  _exit(126);
+}
+
+// A private /opt, so that runs of the real tool never touch the machine's.
+void enter_private_opt() {
+  if (unshare(CLONE_NEWNS) != 0) child_fail("unshare");
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) child_fail("mount private");
+  if (mount("tmpfs", "/opt", "tmpfs", 0, "size=64m") != 0) child_fail("mount tmpfs");
+}
+
+int wait_status(pid_t pid, int timeout_ms) {
+  long long end = now_ms() + timeout_ms;
+  int st = 0;
+  for (;;) {
+    pid_t r = waitpid(pid, &st, WNOHANG);
+    if (r == pid) break;
+    if (now_ms() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &st, 0);
+      return -1;
+    }
+    usleep(2000);
+  }
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+}  // namespace
+
+run_result run_prog(const std::vector<std::string> &argv, const run_opts &opts, const char *arg0) {
+  run_result res;
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    return res;
+  }
+  std::vector<char *> args = c_argv(argv, arg0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    if (opts.private_opt) enter_private_opt();
+    char *no_args[] = {nullptr};
+    execv(argv[0].c_str(), opts.empty_argv ? no_args : args.data());
+    child_fail("exec");
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+  size_t written = 0;
+  if (opts.input.empty()) {
+    close(in[1]);
+    in[1] = -1;
+  }
+  long long end = now_ms() + opts.timeout_ms;
+  bool out_open = true, err_open = true;
+  while ((out_open || err_open) && now_ms() < end) {
+    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
+    fds[0].fd = out_open ? out[0] : -1;
+    fds[1].fd = err_open ? err[0] : -1;
+    if (poll(fds, 3, 50) < 0 && errno != EINTR) break;
+    char buf[65536];
+    for (int i = 0; i < 2; i++) {
+      if (fds[i].revents & (POLLIN | POLLHUP)) {
+        ssize_t n = read(fds[i].fd, buf, sizeof buf);
+        if (n <= 0) {
+          (i == 0 ? out_open : err_open) = false;
+        } else {
+          (i == 0 ? res.out : res.err).append(buf, static_cast<size_t>(n));
+        }
+      }
+    }
+    if (in[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t n = write(in[1], opts.input.data() + written, opts.input.size() - written);
+      if (n > 0) written += static_cast<size_t>(n);
+      if (n <= 0 || written == opts.input.size()) {
+        close(in[1]);
+        in[1] = -1;
+      }
+    }
+  }
+  if (in[1] >= 0) close(in[1]);
+  close(out[0]);
+  close(err[0]);
+  res.status = wait_status(pid, static_cast<int>(end - now_ms() > 0 ? end - now_ms() : 1));
+  return res;
+}
+
+pty_run::pty_run(bool stdin_dev_tty) : stdin_dev_tty_(stdin_dev_tty) {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+  const char *name = ptsname(master_);
+  if (name != nullptr && strncmp(name, "/dev/", 5) == 0) line_ = name + 5;
+}
+
+pty_run::~pty_run() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+bool pty_run::start(const std::vector<std::string> &argv) {
+  if (master_ < 0 || line_.empty()) return false;
+  std::string slave_name = "/dev/" + line_;
+  std::vector<char *> args = c_argv(argv, nullptr);
+  pid_ = fork();
+  if (pid_ == 0) {
+    setsid();
+    int slave = open(slave_name.c_str(), O_RDWR);
+    if (slave < 0) child_fail("open pty");
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (stdin_dev_tty_) {
+      int tty = open("/dev/tty", O_RDWR);
+      if (tty < 0) child_fail("open /dev/tty");
+      dup2(tty, 0);
+    }
+    execv(argv[0].c_str(), args.data());
+    child_fail("exec");
+  }
+  return pid_ > 0;
+}
+
+void pty_run::read_some(int timeout_ms) {
+  pollfd p = {master_, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return;
+  char buf[4096];
+  ssize_t n = read(master_, buf, sizeof buf);
+  if (n > 0) seen_.append(buf, static_cast<size_t>(n));
+}
+
+bool pty_run::wait_for(const std::string &text, int timeout_ms) {
+  long long end = now_ms() + timeout_ms;
+  while (seen_.find(text) == std::string::npos) {
+    if (now_ms() > end) return false;
+    read_some(50);
+  }
+  return true;
+}
+
+void pty_run::send(const std::string &text) {
+  if (write(master_, text.data(), text.size()) < 0) return;
+}
+
+void pty_run::signal(int sig) {
+  if (pid_ > 0) kill(pid_, sig);
+}
+
+bool pty_run::alive() {
+  if (reaped_) return false;
+  int st = 0;
+  if (waitpid(pid_, &st, WNOHANG) == pid_) {
+    reaped_ = true;
+    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return false;
+  }
+  return true;
+}
+
+int pty_run::finish(int timeout_ms) {
+  long long end = now_ms() + timeout_ms;
+  while (alive() && now_ms() < end) read_some(20);
+  for (int i = 0; i < 10; i++) read_some(5);
+  if (!reaped_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    reaped_ = true;
+    status_ = -1;
+  }
+  return status_;
+}
+
+std::string tool_path() { return std::string(CORVEX_BINARY_DIR) + "/corvexcli"; }
+std::string host_tool_path() { return std::string(CORVEX_BINARY_DIR) + "/tests/entry/cli_run_host"; }
+std::string sim_tool_path() { return std::string(CORVEX_BINARY_DIR) + "/sim/corvexcli-sim"; }
+std::string corvexsim_path() { return std::string(CORVEX_BINARY_DIR) + "/sim/corvexsim"; }
+
+run_result run_shell(const std::string &line, const run_opts &opts) {
+  return run_prog({"/bin/sh", "-c", line}, opts);
+}
+
+run_result run_tool(const std::vector<std::string> &words, const std::string &input) {
+  std::vector<std::string> argv{tool_path()};
+  argv.insert(argv.end(), words.begin(), words.end());
+  run_opts o;
+  o.input = input;
+  o.private_opt = true;
+  return run_prog(argv, o);
+}
+
+std::string read_file(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string &path, const std::string &data) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << data;
+}
+
+std::string make_temp_dir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "corvex_run_XXXXXX").string();
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  return mkdtemp(buf.data()) != nullptr ? std::string(buf.data()) : std::string();
+}
+
+void remove_tree(const std::string &path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+std::vector<std::string> split_lines(const std::string &text) {
+  std::vector<std::string> lines;
+  std::stringstream s(text);
+  std::string l;
+  while (std::getline(s, l)) lines.push_back(l);
+  return lines;
+}
+
+bool has_shape(const std::string &text, size_t at, const char *shape) {
+  for (size_t i = 0; shape[i] != '\0'; i++) {
+    if (at + i >= text.size()) return false;
+    unsigned char c = static_cast<unsigned char>(text[at + i]);
+    bool ok;
+    switch (shape[i]) {
+      case '#': ok = isdigit(c) != 0; break;
+      case '?': ok = isdigit(c) != 0 || c == ' '; break;
+      case '@': ok = isalpha(c) != 0; break;
+      default: ok = c == static_cast<unsigned char>(shape[i]); break;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string mask_build_time(const std::string &text) {
+  static const char *const shape = "@@@ ?# #### ##:##:##";
+  static const size_t width = strlen(shape);
+  std::string r = text;
+  for (const char *key : {"Build Time: ", "\"BuildTime\":\""}) {
+    size_t klen = strlen(key);
+    for (size_t at = r.find(key); at != std::string::npos; at = r.find(key, at + 1)) {
+      if (has_shape(r, at + klen, shape)) r.replace(at + klen, width, "<build time>");
+    }
+  }
+  return r;
+}
+
+std::string status_block(int code, const char *status, const char *desc) {
+  std::string rule(110, '=');
+  return rule + "\n    Status Code = " + std::to_string(code) + " \n    Status = " + status +
+         " \n    Description = " + desc + "\n" + rule + "\n";
+}
+
+void host_root_test::SetUp() {
+  root_ = make_temp_dir();
+  ASSERT_FALSE(root_.empty());
+  reset_opt();
+}
+
+// An empty /opt, as a real host has.
+void host_root_test::reset_opt() {
+  remove_tree(root_ + "/opt");
+  mkdir((root_ + "/opt").c_str(), 0755);
+}
+
+run_result host_root_test::run(const std::vector<std::string> &words, const std::string &input) {
+  std::vector<std::string> argv{host_tool_path(), root_};
+  argv.insert(argv.end(), words.begin(), words.end());
+  run_opts o;
+  o.input = input;
+  return run_prog(argv, o);
+}
+
+std::string host_root_test::log() {
+  return read_file(root_ + "/opt/corvexcli/operation_logs/operations.log");
+}
+
+}  // namespace support
