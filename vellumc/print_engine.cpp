@@ -1,14 +1,20 @@
 // Formatted-output engine: one template serves the narrow and the wide forms.
-// The format is parsed by a table-driven state machine; integers, characters
-// and strings are converted here, floating-point numbers by the C library.
+// The format is parsed by a table-driven state machine, with the usual shape
+// of a specification read in straight-line code to the same effect;
+// integers, characters and strings are converted here, the fixed and
+// exponent forms of doubles from their exact digits, other floating-point
+// numbers by the C library.
 #include "vellumc/print_engine.h"
 
+#include <langinfo.h>
 #include <limits.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <array>
+#include <cfenv>
+#include <charconv>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -121,6 +127,23 @@ constexpr const char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// Two hexadecimal digits of each byte value, so digits go out two at a time.
+struct hex_pairs {
+  char lower[512];
+  char upper[512];
+};
+constexpr hex_pairs make_hex_pairs() {
+  hex_pairs t{};
+  for (int i = 0; i < 256; ++i) {
+    t.lower[2 * i] = kLowerDigits[i >> 4];
+    t.lower[2 * i + 1] = kLowerDigits[i & 15];
+    t.upper[2 * i] = kUpperDigits[i >> 4];
+    t.upper[2 * i + 1] = kUpperDigits[i & 15];
+  }
+  return t;
+}
+constexpr hex_pairs kHexPairs = make_hex_pairs();
+
 // One conversion; reset on every "%".
 struct conversion {
   const char *digits;
@@ -185,14 +208,33 @@ struct writer {
 };
 
 // Stores n elements, or as many as fit and then marks the output full.
+// n elements from src to dst: short runs without a library call.
+template <class C>
+inline void copy_short(C *dst, const C *src, size_t n) {
+  if constexpr (std::is_same_v<C, char>) {
+    if (n >= 8 && n <= 16) {
+      // two copies of 8 that overlap in the middle
+      memcpy(dst, src, 8);
+      memcpy(dst + n - 8, src + n - 8, 8);
+      return;
+    }
+    if (n >= 4 && n < 8) {
+      memcpy(dst, src, 4);
+      memcpy(dst + n - 4, src + n - 4, 4);
+      return;
+    }
+  }
+  if (n <= 8) {
+    for (size_t i = 0; i < n; ++i) dst[i] = src[i];
+  } else {
+    memcpy(dst, src, n * sizeof(C));
+  }
+}
+
 template <class C>
 inline bool put_run(writer<C> &w, const C *src, size_t n) {
   if (n <= w.room) {
-    if (n <= 8) {
-      for (size_t i = 0; i < n; ++i) w.pos[i] = src[i];
-    } else {
-      memcpy(w.pos, src, n * sizeof(C));
-    }
+    copy_short(w.pos, src, n);
     w.pos += n;
     w.room -= static_cast<uint32_t>(n);
     return true;
@@ -233,7 +275,11 @@ template <class C>
 inline bool put_fill(writer<C> &w, C ch, uint32_t n) {
   uint32_t k = reserve(w, n);
   if constexpr (std::is_same_v<C, char>) {
-    memset(w.pos, ch, k);
+    if (k <= 16) {
+      for (uint32_t i = 0; i < k; ++i) w.pos[i] = ch;
+    } else {
+      memset(w.pos, ch, k);
+    }
   } else {
     wmemset(w.pos, ch, k);
   }
@@ -296,6 +342,18 @@ bool put_wide(writer<C> &w, const wchar_t *text, size_t n) {
 
 // Padding, prefix and text of a character, string or integer conversion.
 template <class C>
+inline C *fill_short(C *d, C ch, uint32_t n) {
+  if constexpr (std::is_same_v<C, char>) {
+    if (n > 16) {
+      memset(d, ch, n);
+      return d + n;
+    }
+  }
+  for (uint32_t i = 0; i < n; ++i) d[i] = ch;
+  return d + n;
+}
+
+template <class C>
 bool put_converted(writer<C> &w, conversion &c, bool ascii) {
   const auto length = static_cast<uint32_t>(c.text_length);
   const uint32_t used = length + static_cast<uint32_t>(c.prefix_length);
@@ -303,6 +361,29 @@ bool put_converted(writer<C> &w, conversion &c, bool ascii) {
   const uint32_t pad = width > used ? width - used : 0;
   c.padding = static_cast<int32_t>(pad);
   const uint32_t f = c.flags;
+  if (ascii && !c.text_wide && used + pad <= w.room) {
+    // All of it fits: one pass with the position in a register.
+    const auto *text = static_cast<const char *>(c.text);
+    const int32_t prefix_length = c.prefix_length;
+    const C p0 = static_cast<C>(c.prefix[0]), p1 = static_cast<C>(c.prefix[1]);
+    C *d = w.pos;
+    if (!(f & (F_LEFT | F_ZERO))) d = fill_short(d, C(' '), pad);
+    if (prefix_length > 0) {
+      *d++ = p0;
+      if (prefix_length > 1) *d++ = p1;
+    }
+    if ((f & F_ZERO) && !(f & F_LEFT)) d = fill_short(d, C('0'), pad);
+    if constexpr (std::is_same_v<C, char>) {
+      copy_short(d, text, length);
+    } else {
+      for (uint32_t i = 0; i < length; ++i) d[i] = static_cast<unsigned char>(text[i]);
+    }
+    d += length;
+    if (f & F_LEFT) d = fill_short(d, C(' '), pad);
+    w.pos = d;
+    w.room -= used + pad;
+    return true;
+  }
   if (!(f & (F_LEFT | F_ZERO)) && pad > 0 && !put_fill(w, C(' '), pad)) return false;
   if (c.prefix_length > 0) {
     if (!put_one(w, static_cast<C>(c.prefix[0]))) return false;
@@ -376,24 +457,31 @@ uint64_t integer_argument(uint32_t f, va_list *ap) {
 }
 
 void convert_integer(conversion &c, char letter, va_list *ap) {
+  // Worked on in locals and stored once: the digit stores are char stores,
+  // which the compiler must otherwise assume change the record.
   const uint32_t type = code(letter);
-  uint32_t &f = c.flags;
+  uint32_t f = c.flags;
+  int32_t precision = c.precision;
+  const char *digits = kLowerDigits;
+  int32_t prefix_length = 0;
+  char prefix0 = '0';
+  char prefix1 = 'x';
+  int32_t radix = 10;
   if (type == 'd' || type == 'i') {
     f |= F_SIGNED;
   } else if (type == 'o') {
-    c.radix = 8;
+    radix = 8;
     if (f & F_ALT) f |= F_FORCE_OCTAL;
   } else if (type == 'x' || type == 'X' || type == 'p') {
     if (type == 'p') {
       f |= F_POINTER | F_INT64 | F_ALT;
-      c.precision = 0;
+      precision = 0;
     }
-    c.digits = type == 'X' ? kUpperDigits : kLowerDigits;
-    c.radix = 16;
+    if (type == 'X') digits = kUpperDigits;
+    radix = 16;
     if (f & F_ALT) {
-      c.prefix[0] = '0';
-      c.prefix[1] = c.digits[16];
-      c.prefix_length = 2;
+      prefix1 = digits[16];
+      prefix_length = 2;
     }
   }
   uint64_t v = type == 'p' ? reinterpret_cast<uintptr_t>(va_arg(*ap, void *))
@@ -405,15 +493,24 @@ void convert_integer(conversion &c, char letter, va_list *ap) {
   char *const end = c.buffer + kBufferSize;
   char *p = end;
   if (v == 0) {
-    c.prefix_length = 0;
-  } else if (c.radix == 10) {
+    prefix_length = 0;
+  } else if (radix == 10) {
     p = decimal_digits(end, v);
-  } else if (c.radix == 16) {
-    for (; v != 0; v >>= 4) *--p = c.digits[v & 15];
+  } else if (radix == 16) {
+    const char *pairs = digits == kUpperDigits ? kHexPairs.upper : kHexPairs.lower;
+    for (; v > 0xff; v >>= 8) {
+      p -= 2;
+      memcpy(p, pairs + (v & 0xff) * 2, 2);
+    }
+    if (v > 0xf) {
+      p -= 2;
+      memcpy(p, pairs + v * 2, 2);
+    } else {
+      *--p = digits[v];
+    }
   } else {
     for (; v != 0; v >>= 3) *--p = static_cast<char>('0' + (v & 7));
   }
-  int32_t precision = c.precision;
   if (precision >= 0) {
     if (!(f & F_POINTER)) f &= ~F_ZERO;
     if (precision > kBufferSize) precision = kBufferSize;
@@ -434,17 +531,25 @@ void convert_integer(conversion &c, char letter, va_list *ap) {
   if (f & F_SIGNED) {
     char sign = (f & F_NEGATIVE) ? '-' : (f & F_PLUS) ? '+' : (f & F_SPACE) ? ' ' : '\0';
     if (sign != '\0') {
-      c.prefix[0] = sign;
-      c.prefix_length = 1;
+      prefix0 = sign;
+      prefix_length = 1;
     }
   }
-  c.text = p;
-  c.text_length = static_cast<int32_t>(length);
+  const char *text = p;
   if ((f & F_POINTER) && length == 0) {
-    c.text = "(nil)";
-    c.text_length = 5;
+    text = "(nil)";
+    length = 5;
     f &= ~F_ZERO;
   }
+  c.flags = f;
+  c.precision = precision;
+  c.digits = digits;
+  c.radix = radix;
+  c.prefix[0] = prefix0;
+  c.prefix[1] = prefix1;
+  c.prefix_length = prefix_length;
+  c.text = text;
+  c.text_length = static_cast<int32_t>(length);
 }
 
 size_t bounded_length(const char *s, int32_t precision) {
@@ -573,6 +678,127 @@ inline int format_float(char *buf, size_t size, const conversion &c, char type,
             : print_float(buf, size, conv_text, c.width, precision, dv);
 }
 
+// Fixed and exponent forms of a finite double with a precision, no "#":
+// std::to_chars gives the C library's digits for them as long as its
+// printf would round to nearest and write "." for the decimal point (the
+// C locale's, which the tool never changes). The engine adds sign and
+// padding as the C library would.
+constexpr int32_t kCharsMaxPrecision = 160;  // with 309 integer digits, fits the buffer
+
+inline bool chars_double(uint32_t f, int32_t precision, char type, double v) {
+  if (!(type == 'f' || type == 'e' || type == 'F' || type == 'E')) return false;
+  if ((f & F_ALT) || precision > kCharsMaxPrecision || !isfinite(v)) return false;
+  if (fegetround() != FE_TONEAREST) return false;
+  const char *point = nl_langinfo(RADIXCHAR);
+  return point != nullptr && point[0] == '.' && point[1] == '\0';
+}
+
+// Powers of ten up to 10^19, the most that times a 53-bit mantissa stays
+// within 128 bits.
+constexpr uint32_t kSmallFixedMaxPrecision = 19;
+constexpr std::array<uint64_t, kSmallFixedMaxPrecision + 1> make_pow10() {
+  std::array<uint64_t, kSmallFixedMaxPrecision + 1> t{};
+  uint64_t v = 1;
+  for (auto &x : t) {
+    x = v;
+    v *= 10;
+  }
+  return t;
+}
+constexpr std::array<uint64_t, kSmallFixedMaxPrecision + 1> kPow10 = make_pow10();
+
+// The fixed form of a finite double whose scaled value v * 10^precision
+// stays below 2^64, worked out exactly in 128-bit integers: the binary
+// value times 10^precision, rounded to nearest with ties to even, as the
+// C library (and std::to_chars) round. Writes sign, digits and point into
+// out (room for 64) and returns the length; 0 when it does not apply.
+inline uint32_t small_fixed(char *out, double v, uint32_t precision) {
+  if (precision > kSmallFixedMaxPrecision) return 0;
+  uint64_t bits;
+  memcpy(&bits, &v, sizeof bits);
+  const auto biased = static_cast<uint32_t>((bits >> 52) & 0x7ff);
+  uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+  if (biased != 0) mantissa |= uint64_t{1} << 52;
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kPow10[precision];
+  uint64_t q;
+  if (biased >= 1075) {  // an integer: mantissa * 2^(biased - 1075)
+    const uint32_t shift = biased - 1075;
+    if (shift > 11) return 0;
+    const unsigned __int128 n = scaled << shift;
+    if ((n >> 64) != 0) return 0;
+    q = static_cast<uint64_t>(n);
+  } else {
+    const uint32_t shift = biased == 0 ? 1074 : 1075 - biased;
+    if (shift >= 128) {
+      q = 0;  // scaled < 2^117, below half of 2^shift
+    } else {
+      unsigned __int128 n = scaled >> shift;
+      const unsigned __int128 rest = scaled - (n << shift);
+      const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+      if (rest > half || (rest == half && (n & 1) != 0)) ++n;
+      if ((n >> 64) != 0) return 0;
+      q = static_cast<uint64_t>(n);
+    }
+  }
+  char digits[24];
+  char *const end = digits + sizeof digits;
+  char *p = decimal_digits(end, q);
+  auto count = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(end) - reinterpret_cast<uintptr_t>(p));
+  while (count < precision + 1) {
+    *--p = '0';
+    ++count;
+  }
+  char *d = out;
+  if ((bits >> 63) != 0) *d++ = '-';
+  const uint32_t whole = count - precision;
+  memcpy(d, p, whole);
+  d += whole;
+  if (precision != 0) {
+    *d++ = '.';
+    memcpy(d, p + whole, precision);
+    d += precision;
+  }
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d) - reinterpret_cast<uintptr_t>(out));
+}
+
+template <class C>
+bool put_chars_double(writer<C> &w, conversion &c, char type, int32_t precision, double v) {
+  static_assert(kBufferSize >= kCharsMaxPrecision + 320, "room for the longest fixed text");
+  const bool fixed = type == 'f' || type == 'F';
+  char *const first = c.buffer;
+  auto length = fixed ? small_fixed(first, v, static_cast<uint32_t>(precision)) : 0u;
+  if (length == 0) {
+    const std::to_chars_result r =
+        std::to_chars(first, first + kBufferSize, v,
+                      fixed ? std::chars_format::fixed : std::chars_format::scientific, precision);
+    if (r.ec != std::errc()) return true;  // cannot happen with the room above: nothing, as the C path
+    length = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(r.ptr) - reinterpret_cast<uintptr_t>(first));
+  }
+  char *text = first;
+  const uint32_t f = c.flags;
+  c.prefix_length = 0;
+  if (*text == '-') {
+    c.prefix[0] = '-';
+    c.prefix_length = 1;
+    ++text;
+    --length;
+  } else if (f & (F_PLUS | F_SPACE)) {
+    c.prefix[0] = (f & F_PLUS) ? '+' : ' ';
+    c.prefix_length = 1;
+  }
+  if (type == 'E') {
+    for (uint32_t i = length; i-- > 0;) {
+      if (text[i] == 'e') {
+        text[i] = 'E';
+        break;
+      }
+    }
+  }
+  c.text = text;
+  c.text_length = static_cast<int32_t>(length);
+  return put_converted(w, c, true);
+}
+
 // The C library formats the value with a conversion rebuilt from the
 // parsed fields, so the length it reads always matches the argument taken.
 // The argument is always consumed; a text that cannot be produced (longer
@@ -588,6 +814,7 @@ bool convert_float(writer<C> &w, conversion &c, char type, va_list *ap) {
     dv = va_arg(*ap, double);
   }
   const int32_t precision = c.precision < 0 ? 6 : c.precision;
+  if (!ld && chars_double(c.flags, precision, type, dv)) return put_chars_double(w, c, type, precision, dv);
   if (precision > (ld ? kMaxLongDoublePrecision : kMaxDoublePrecision)) return true;
   const auto unsigned_precision = static_cast<uint32_t>(precision);
   uint64_t size = (ld ? kLongDoubleRoom : kDoubleRoom) + unsigned_precision;
@@ -661,27 +888,189 @@ inline bool star_value(va_list *ap, bool negative_is_left, conversion &c, int32_
   return true;
 }
 
+// Size letters but "I", which the table decides.
+inline void apply_size(conversion &c, uint32_t k) {
+  if (k == 'h') {
+    c.flags |= (c.flags & F_SHORT) ? F_CHAR : F_SHORT;
+  } else if (k == 'l') {
+    c.flags |= (c.flags & F_LONG) ? F_64 : F_LONG;
+  } else {
+    c.flags |= kFlagBits[k];  // "N" sets nothing
+  }
+}
+
+// The usual shape of a specification, after its "%", in straight-line
+// code: flags, a width of digits, "." and digits, size letters but "I",
+// and the conversion letter. Every step is one the state table allows, to
+// the same effect. Returns the conversion letter's position, or nullptr
+// for anything else ("*", "I", "%%", a limit passed, an invalid
+// character), which the table then decides from the "%".
+// What parse_spec reads: the fields of the record a specification sets.
+struct spec_fields {
+  uint32_t flags;
+  uint32_t width;
+  int32_t precision;
+};
+
 template <class C>
-int print_engine(writer<C> &w, const C *format, va_list *ap) {
-  const uint32_t start = w.room;
-  conversion c;
-  reset(c);
+inline const C *parse_spec(const C *p, spec_fields &sf) {
+  uint32_t f = 0;
+  for (;; ++p) {
+    const uint32_t k = code(*p);
+    if (k == '-') {
+      f |= F_LEFT;
+    } else if (k == '0') {
+      f |= F_ZERO;
+    } else if (k == '+') {
+      f |= F_PLUS;
+    } else if (k == ' ') {
+      f |= F_SPACE;
+    } else if (k == '#') {
+      f |= F_ALT;
+    } else {
+      break;
+    }
+  }
+  uint32_t k = code(*p);
+  uint32_t width = 0;
+  if (k - '1' < 9) {
+    width = k - '0';
+    for (++p; (k = code(*p)) - '0' < 10; ++p) {
+      if (width > static_cast<uint32_t>(kMaxDigitsSoFar)) return nullptr;
+      width = width * 10 + (k - '0');
+    }
+  }
+  int32_t precision = -1;
+  if (k == '.') {
+    uint32_t digits = 0;
+    for (++p; (k = code(*p)) - '0' < 10; ++p) {
+      if (digits > static_cast<uint32_t>(kMaxDigitsSoFar)) return nullptr;
+      digits = digits * 10 + (k - '0');
+    }
+    precision = static_cast<int32_t>(digits);
+  }
+  unsigned cls;
+  while ((cls = class_of(*p)) == CL_SIZE) {
+    k = code(*p);
+    if (k == 'h') {
+      f |= (f & F_SHORT) ? F_CHAR : F_SHORT;
+    } else if (k == 'l') {
+      f |= (f & F_LONG) ? F_64 : F_LONG;
+    } else if (k == 'I') {
+      return nullptr;
+    } else {
+      f |= kFlagBits[k];
+    }
+    ++p;
+  }
+  sf.flags = f;
+  sf.width = width;
+  sf.precision = precision;
+  return cls == CL_TYPE ? p : nullptr;
+}
+
+// "d", "i", "u", "x", "X" without "#" and with a precision up to
+// kFastDigits: the same text as convert_integer and put_converted, in
+// locals and a small buffer.
+constexpr int32_t kFastDigits = 32;
+
+inline bool fast_integer_kind(uint32_t type, const spec_fields &sf) {
+  return (type == 'd' || type == 'x' || type == 'u' || type == 'X' || type == 'i') &&
+         !(sf.flags & F_ALT) && sf.precision <= kFastDigits;
+}
+
+template <class C>
+bool fast_integer(writer<C> &w, conversion &c, const spec_fields &sf, uint32_t type,
+                  va_list *ap) {
+  uint32_t f = sf.flags;
+  if (type == 'd' || type == 'i') f |= F_SIGNED;
+  uint64_t v = integer_argument(f, ap);
+  if ((f & F_SIGNED) && static_cast<int64_t>(v) < 0) {
+    f |= F_NEGATIVE;
+    v = 0 - v;
+  }
+  char buf[kFastDigits + 8];
+  char *const end = buf + sizeof buf;
+  char *p = end;
+  if (v == 0) {
+    // no digits; the precision decides
+  } else if (type == 'd' || type == 'i' || type == 'u') {
+    p = decimal_digits(end, v);
+  } else {
+    const char *pairs = type == 'X' ? kHexPairs.upper : kHexPairs.lower;
+    for (; v > 0xff; v >>= 8) {
+      p -= 2;
+      memcpy(p, pairs + (v & 0xff) * 2, 2);
+    }
+    if (v > 0xf) {
+      p -= 2;
+      memcpy(p, pairs + v * 2, 2);
+    } else {
+      *--p = pairs[v * 2 + 1];
+    }
+  }
+  uint32_t least = 1;
+  if (sf.precision >= 0) {
+    f &= ~F_ZERO;
+    least = static_cast<uint32_t>(sf.precision);
+  }
+  auto length = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(end) - reinterpret_cast<uintptr_t>(p));
+  while (length < least) {
+    *--p = '0';
+    ++length;
+  }
+  char sign = 0;
+  uint32_t prefix_length = 0;
+  if (f & F_SIGNED) {
+    sign = (f & F_NEGATIVE) ? '-' : (f & F_PLUS) ? '+' : (f & F_SPACE) ? ' ' : '\0';
+    prefix_length = sign != '\0';
+  }
+  const uint32_t used = length + prefix_length;
+  const uint32_t pad = sf.width > used ? sf.width - used : 0;
+  if (used + pad > w.room) {
+    // Does not fit: the general output stores what fits.
+    reset(c);
+    c.flags = f;
+    c.width = static_cast<int32_t>(sf.width);
+    c.precision = sf.precision;
+    c.prefix[0] = sign;
+    c.prefix_length = static_cast<int32_t>(prefix_length);
+    c.text = p;
+    c.text_length = static_cast<int32_t>(length);
+    return put_converted(w, c, true);
+  }
+  C *d = w.pos;
+  if (!(f & (F_LEFT | F_ZERO))) d = fill_short(d, C(' '), pad);
+  if (prefix_length != 0) *d++ = static_cast<C>(sign);
+  if ((f & F_ZERO) && !(f & F_LEFT)) d = fill_short(d, C('0'), pad);
+  if constexpr (std::is_same_v<C, char>) {
+    copy_short(d, p, length);
+  } else {
+    for (uint32_t i = 0; i < length; ++i) d[i] = static_cast<unsigned char>(p[i]);
+  }
+  d += length;
+  if (f & F_LEFT) d = fill_short(d, C(' '), pad);
+  w.pos = d;
+  w.room -= used + pad;
+  return true;
+}
+
+// One specification through the state table, from its "%": the engine's
+// own rules for everything parse_spec leaves to it. Returns the position
+// after the last character it took, or nullptr for -1.
+template <class C>
+const C *table_spec(writer<C> &w, conversion &c, const C *format, va_list *ap) {
   uint8_t state = ST_NORMAL;
   for (;;) {
     const C ch = *format;
-    if (ch == 0) break;
+    if (ch == 0) return nullptr;  // the format ends inside the specification
     ++format;
     const uint8_t previous = state;
     state = kNext[class_of(ch)][previous];
     switch (static_cast<unsigned>(state)) {
-      case ST_NORMAL: {
-        // Once in NORMAL, everything up to the next "%" is literal text.
-        const C *run = format - 1;
-        size_t n = 1;
-        for (; *format != 0 && *format != C('%'); ++format) ++n;
-        if (!put_run(w, run, n)) return -1;
-        break;
-      }
+      case ST_NORMAL:
+        // "%%": the second "%" is text; the rest of a literal run follows.
+        return put_one(w, ch) ? format : nullptr;
       case ST_PERCENT:
         reset(c);
         break;
@@ -691,13 +1080,13 @@ int print_engine(writer<C> &w, const C *format, va_list *ap) {
       case ST_WIDTH:
         if (ch == C('*')) {
           c.width_from_arg = 1;
-          if (!star_value(ap, true, c, c.width)) return -1;
+          if (!star_value(ap, true, c, c.width)) return nullptr;
         } else if (!c.width_from_arg) {
           const auto digit = static_cast<uint32_t>(ch) - '0';
           if (previous != ST_WIDTH) {
             c.width = static_cast<int32_t>(digit);
           } else {
-            if (c.width > kMaxDigitsSoFar) return -1;
+            if (c.width > kMaxDigitsSoFar) return nullptr;
             c.width = static_cast<int32_t>(static_cast<uint32_t>(c.width) * 10 + digit);
           }
         }
@@ -708,49 +1097,103 @@ int print_engine(writer<C> &w, const C *format, va_list *ap) {
       case ST_PRECISION:
         if (ch == C('*')) {
           c.precision_from_arg = 1;
-          if (!star_value(ap, false, c, c.precision)) return -1;
+          if (!star_value(ap, false, c, c.precision)) return nullptr;
         } else if (!c.precision_from_arg) {
-          if (c.precision > kMaxDigitsSoFar) return -1;
+          if (c.precision > kMaxDigitsSoFar) return nullptr;
           const auto digit = static_cast<uint32_t>(ch) - '0';
           c.precision = static_cast<int32_t>(static_cast<uint32_t>(c.precision) * 10 + digit);
         }
         break;
-      case ST_SIZE:
-        {
-          const uint32_t k = code(ch);  // ASCII: its class says so
-          if (k == 'h') {
-            c.flags |= (c.flags & F_SHORT) ? F_CHAR : F_SHORT;
-          } else if (k == 'l') {
-            c.flags |= (c.flags & F_LONG) ? F_64 : F_LONG;
-          } else if (k == 'I') {
-            c.flags |= F_INT64;
-            const C n0 = format[0];
-            if (n0 == C('6') && format[1] == C('4')) {
-              format += 2;
-            } else if (n0 == C('3') && format[1] == C('2')) {
-              format += 2;
-              c.flags &= ~F_INT64;
-            } else if (n0 == C('d') || n0 == C('i') || n0 == C('o') || n0 == C('u') ||
-                       n0 == C('x') || n0 == C('X')) {
-              // left for the conversion
-            } else {
-              // Not a size after all: "I" is text.
-              if (!put_one(w, ch)) return -1;
-              state = ST_NORMAL;
-            }
-          } else {
-            c.flags |= kFlagBits[k];  // "N" sets nothing
-          }
+      case ST_SIZE: {
+        const uint32_t k = code(ch);  // ASCII: its class says so
+        if (k != 'I') {
+          apply_size(c, k);
+          break;
+        }
+        c.flags |= F_INT64;
+        const C n0 = format[0];
+        if (n0 == C('6') && format[1] == C('4')) {
+          format += 2;
+        } else if (n0 == C('3') && format[1] == C('2')) {
+          format += 2;
+          c.flags &= ~F_INT64;
+        } else if (n0 == C('d') || n0 == C('i') || n0 == C('o') || n0 == C('u') ||
+                   n0 == C('x') || n0 == C('X')) {
+          // left for the conversion
+        } else {
+          // Not a size after all: "I" is text, and so is what follows.
+          return put_one(w, ch) ? format : nullptr;
         }
         break;
+      }
       case ST_TYPE:
-        if (!convert(w, c, static_cast<char>(ch), ap)) return -1;
-        break;
+        return convert(w, c, static_cast<char>(ch), ap) ? format : nullptr;
       default:
-        return -1;
+        return nullptr;
     }
   }
-  if (state != ST_NORMAL && state != ST_TYPE) return -1;
+}
+
+// A narrow "s" into narrow output: no conversion of its bytes, so the
+// padding and the text are stored straight.
+inline bool fast_string_kind(uint32_t type, const spec_fields &sf) {
+  return type == 's' && !(sf.flags & (F_LONG | F_WIDE));
+}
+
+bool fast_string(writer<char> &w, const spec_fields &sf, va_list *ap) {
+  const char *s = va_arg(*ap, const char *);
+  if (s == nullptr) s = "(null)";
+  const auto length = static_cast<uint32_t>(bounded_length(s, sf.precision));
+  const uint32_t pad = sf.width > length ? sf.width - length : 0;
+  const bool left = (sf.flags & F_LEFT) != 0;  // the zero flag is dropped for text
+  if (!left && pad != 0 && !put_fill(w, ' ', pad)) return false;
+  if (!put_run(w, s, length)) return false;
+  return !left || pad == 0 || put_fill(w, ' ', pad);
+}
+
+// Literal runs are stored whole; a conversion of the usual shape is parsed
+// in straight-line code, any other by the state table. After a conversion
+// the table's TYPE state acts as NORMAL, so both go on with a literal run.
+template <class C>
+int print_engine(writer<C> &w, const C *format, va_list *ap) {
+  const uint32_t start = w.room;
+  conversion c;
+  for (;;) {
+    const C *run = format;
+    while (*format != 0 && *format != C('%')) ++format;
+    const size_t n = (reinterpret_cast<uintptr_t>(format) - reinterpret_cast<uintptr_t>(run)) / sizeof(C);
+    if (n != 0 && !put_run(w, run, n)) return -1;
+    if (*format == 0) break;
+    spec_fields sf;
+    if (const C *type = parse_spec(format + 1, sf); type != nullptr) {
+      const uint32_t letter = code(*type);
+      bool ok;
+      if (fast_integer_kind(letter, sf)) {
+        ok = fast_integer(w, c, sf, letter, ap);
+      } else {
+        ok = false;
+        bool done = false;
+        if constexpr (std::is_same_v<C, char>) {
+          if (fast_string_kind(letter, sf)) {
+            ok = fast_string(w, sf, ap);
+            done = true;
+          }
+        }
+        if (!done) {
+          reset(c);
+          c.flags = sf.flags;
+          c.width = static_cast<int32_t>(sf.width);
+          c.precision = sf.precision;
+          ok = convert(w, c, static_cast<char>(letter), ap);
+        }
+      }
+      if (!ok) return -1;
+      format = type + 1;
+    } else {
+      format = table_spec(w, c, format, ap);
+      if (format == nullptr) return -1;
+    }
+  }
   return static_cast<int>(start - w.room);
 }
 

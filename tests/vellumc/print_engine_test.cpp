@@ -3,7 +3,12 @@
 #include <limits.h>
 #include <locale.h>
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <cfenv>
+#include <filesystem>
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -139,6 +144,99 @@ TEST(PrintEngine, FloatingPoint) {
   });
 }
 
+// Specifications of the usual shape are parsed in straight-line code and
+// the others by the state table; both must read every shape the same way.
+TEST(PrintEngine, SpecificationShapes) {
+  run_cases({
+      // A flag after a width goes back to the flags and the next digit starts a new width.
+      OK("7  |7    |7    |00007|+0007", "%5-3d|%0-5d|%-05d|%00005d|%+ 05d", 7, 7, 7, 7, 7),
+      OK("     ||000000abcd|  -0012", "%05.d|%.0x|%.10x|%7.4d", 0, 0, 0xabcd, -12),
+      OK("1 ffffffffffffffff 255", "%hhhd %lllx %hhhhu", 257, -1LL, 65535),
+      OK("0x%016llx", "0x%%016llx"),
+      OK("0x00007ffc1234abcd:  pd_list *Online*", "0x%016llx:  %s *%s*", 0x00007ffc1234abcdULL,
+         "pd_list", "Online"),
+      OK("0000:3b:00.1", "%04x:%02x:%02x.%x", 0, 0x3b, 0, 1),
+      OK("[2026-12-16 09:05:42] ", "[%d-%02d-%02d %02d:%02d:%02d] ", 2026, 12, 16, 9, 5, 42),
+      OK("   1.819TB |3725.457GB", "%8.3lf%-3s|%.3lfGB", 1.8194, "TB", 3725.4567),
+      OK("  ab|ab  |a|(null)", "%4s|%-4s|%.1s|%s", "ab", "ab", "abc", static_cast<char *>(nullptr)),
+      OK("ab 6", "%Ix %d", 0xabULL, 6),
+  });
+}
+
+// Floating-point texts the engine builds itself (fixed and exponent forms)
+// against the C library, also where it must leave them to the C library:
+// another rounding mode, or a locale whose decimal point is not ".".
+std::vector<std::string> float_mismatches() {
+  static const char *const kFormats[] = {"%.3f", "%8.3lf", "%-9.2f|", "%+08.2f", "% .0f", "%.0f",
+                                         "%.3e", "%010.3E", "%-+12.4e|", "%f", "%.19f", "%.20f",
+                                         "%.40f", "%e", "%F", "%5.1f"};
+  static const double kValues[] = {0.0,    -0.0,    0.5,   1.5,       2.5,   -2.5,   0.125,
+                                   0.0625, 1.8194,  9.995, 3725.4567, 1e19,  -1e-7,  123456789.125,
+                                   5e-324, 1e308,   0.1,   2.0 / 3.0, 1e-20, 99.95, 18446744073709551615.0};
+  std::vector<std::string> bad;
+  char ref[512], out[512];
+  for (const char *f : kFormats) {
+    for (double v : kValues) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+      snprintf(ref, sizeof ref, f, v);
+      const int r = core(out, sizeof out, f, v);
+#pragma GCC diagnostic pop
+      if (r < 0 || strcmp(ref, out) != 0) bad.push_back(std::string(f) + ": " + ref + " / " + out);
+    }
+  }
+  return bad;
+}
+
+TEST(PrintEngine, FloatFormsMatchTheCLibrary) {
+  EXPECT_EQ(float_mismatches(), std::vector<std::string>{});
+}
+
+TEST(PrintEngine, FloatFormsFollowTheRoundingMode) {
+  for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    ASSERT_EQ(fesetround(mode), 0);
+    const std::vector<std::string> bad = float_mismatches();
+    fesetround(FE_TONEAREST);
+    EXPECT_EQ(bad, std::vector<std::string>{}) << "rounding mode " << mode;
+  }
+}
+
+// A locale with a decimal comma, built with localedef when it is there.
+TEST(PrintEngine, FloatFormsFollowTheDecimalPoint) {
+  namespace fs = std::filesystem;
+  char tmpl[] = "/tmp/vellumc_locale_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path dir(tmpl);
+  {
+    std::ofstream src(dir / "comma.src");
+    src << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n";
+  }
+  const std::string cmd = "localedef -c -i " + (dir / "comma.src").string() + " -f UTF-8 " +
+                          (dir / "comma").string() + " >/dev/null 2>&1";
+  const int built = system(cmd.c_str());
+  const char *old_path = getenv("LOCPATH");
+  const std::string saved = old_path != nullptr ? old_path : "";
+  setenv("LOCPATH", dir.c_str(), 1);
+  const bool have = built != -1 && fs::exists(dir / "comma" / "LC_NUMERIC") &&
+                    setlocale(LC_NUMERIC, "comma") != nullptr;
+  std::vector<std::string> bad;
+  char text[32];
+  if (have) {
+    bad = float_mismatches();
+    core(text, sizeof text, "%.3f", 1.5);
+    setlocale(LC_NUMERIC, "C");
+  }
+  if (old_path != nullptr) {
+    setenv("LOCPATH", saved.c_str(), 1);
+  } else {
+    unsetenv("LOCPATH");
+  }
+  fs::remove_all(dir);
+  if (!have) GTEST_SKIP() << "no localedef to build a decimal-comma locale";
+  EXPECT_STREQ(text, "1,500");
+  EXPECT_EQ(bad, std::vector<std::string>{});
+}
+
 TEST(PrintEngine, Refusals) {
   run_cases({
       BAD("%n", static_cast<int *>(nullptr)),
@@ -234,6 +332,17 @@ TEST(PrintEngine, FullOutputCutsExactly) {
       EXPECT_EQ(r, -2);
     }
     EXPECT_EQ(std::string(buf), std::string(text, size - 1));
+    for (size_t i = size; i < sizeof buf; ++i) ASSERT_EQ(buf[i], '#') << i;
+  }
+  // Padded integers, strings and fixed forms.
+  const char *padded = "00003b2f|-12   |   1.819TB |   ab|+1.5e+00";
+  for (size_t size = 1; size <= strlen(padded) + 1; ++size) {
+    SCOPED_TRACE(size);
+    char buf[64];
+    memset(buf, '#', sizeof buf);
+    int r = core(buf, size, "%08x|%-6d|%8.3f%-3s|%5s|%+.1e", 0x3b2f, -12, 1.8194, "TB", "ab", 1.5);
+    EXPECT_EQ(r, size > strlen(padded) ? static_cast<int>(strlen(padded)) : -2);
+    EXPECT_EQ(std::string(buf), std::string(padded, size - 1));
     for (size_t i = size; i < sizeof buf; ++i) ASSERT_EQ(buf[i], '#') << i;
   }
 }
