@@ -10,6 +10,8 @@
 #include <stdlib.h>
 #include <wctype.h>
 
+#include <array>
+
 namespace {
 
 // Longest float text kept on the stack, and the most the heap may hold.
@@ -154,6 +156,7 @@ struct scan_call {
   unsigned done;
   bool format_error;
   bool arg_error;
+  bool too_long;  // an unmeasured input string turned out over-long
   scan_float_buf<Ch> fb;
   uint8_t *wide_set;  // wide engine scan set, taken at the first %[
   Ch area[SCAN_FLOAT_AREA];
@@ -293,6 +296,10 @@ int scan_take_dest(scan_call<Ch> &c, void **dest) {
     c.arg_error = true;
     return FIELD_END;
   }
+  if (!scan_string_fits(c.in)) {
+    c.too_long = true;
+    return FIELD_END;
+  }
   return FIELD_STORE;
 }
 
@@ -303,6 +310,255 @@ int scan_percent_n(scan_call<Ch> &c) {
   store_int(dest, c.sp.char_count, c.sp.num_width, false);
   ++c.done;
   return FIELD_NEXT;
+}
+
+// A string read in place: the position, the characters taken and the last
+// character seen are locals of the field and go back to the stream once.
+// look() is reading a character and giving it back, look() then take() is
+// reading it; the last character seen is what the engine keeps as ch.
+template <class Ch>
+struct string_cursor {
+  const unsigned char *pos;
+  uint64_t left;
+  uint64_t taken;
+  int32_t last;
+  bool end_found;
+
+  int32_t look() {
+    int32_t ch = SCAN_EOF;
+    if (left >= sizeof(Ch)) {
+      if constexpr (sizeof(Ch) == 1) {
+        ch = *pos;
+      } else {
+        wchar_t w;
+        memcpy(&w, pos, sizeof w);
+        ch = static_cast<int32_t>(w);
+      }
+      if (ch == 0) {
+        end_found = true;  // the terminator
+        ch = SCAN_EOF;
+      }
+    }
+    last = ch;
+    return ch;
+  }
+  void take() {
+    pos += sizeof(Ch);
+    left -= sizeof(Ch);
+    ++taken;
+  }
+};
+
+template <class Ch>
+string_cursor<Ch> open_cursor(const scan_call<Ch> &c) {
+  return {c.in->position, c.in->count, 0, c.sp.ch, false};
+}
+
+template <class Ch>
+void close_cursor(scan_call<Ch> &c, const string_cursor<Ch> &k) {
+  scan_stream *in = c.in;
+  in->position = k.pos;
+  in->count = k.left;
+  in->consumed += k.taken * sizeof(Ch);
+  if (k.end_found) in->kind &= ~SCAN_KIND_UNMEASURED;
+  c.sp.char_count += k.taken;
+  c.sp.ch = k.last;
+}
+
+// The value of each character as a digit of any base up to 16; 0xff for
+// characters that are no digit.
+constexpr std::array<uint8_t, 256> make_digit_values() {
+  std::array<uint8_t, 256> t{};
+  for (auto &x : t) x = 0xff;
+  for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    t['a' + i] = static_cast<uint8_t>(10 + i);
+    t['A' + i] = static_cast<uint8_t>(10 + i);
+  }
+  return t;
+}
+constexpr std::array<uint8_t, 256> kDigitValues = make_digit_values();
+
+// Digits of one base into v, with the digit operations' overflow rule.
+template <unsigned Base, class Ch>
+void string_digits(string_cursor<Ch> &k, scan_spec &sp, uint64_t &v) {
+  constexpr uint64_t limit = UINT64_MAX / Base;
+  uint32_t width = sp.width;
+  const bool given = sp.width_given != 0;
+  uint32_t beyond = sp.beyond_max;
+  const uint64_t before = k.taken;
+  while (!given || width > 0) {
+    const auto u = static_cast<uint32_t>(k.look());  // end of input: above 255
+    if (u > 255) break;
+    const unsigned digit = kDigitValues[u];
+    if (digit >= Base) break;
+    if (v > limit || (Base == 10 && v == limit && digit > 5)) beyond = 1;
+    v = v * Base + digit;
+    k.take();
+    if (given) --width;
+  }
+  sp.width = width;
+  sp.beyond_max = beyond;
+  if (k.taken != before) sp.digits_seen = 1;
+}
+
+// An integer field on the cursor, after the main loop has skipped white
+// space before it and found input: the steps of scan_integer.
+template <class Ch>
+int string_integer(scan_call<Ch> &c, string_cursor<Ch> &k) {
+  scan_spec &sp = c.sp;
+  int32_t ch = k.last;  // the field's first character, looked at
+  if (ch == '+' || ch == '-') {
+    sp.negative = ch == '-';
+    k.take();
+    use_width(sp);
+  }
+  const bool was_i = sp.conversion == 'i';
+  if (was_i) sp.conversion = 'd';
+  bool complete = false;
+  if ((was_i || sp.conversion == 'x') && width_left(sp)) {
+    if (k.look() == '0') {
+      k.take();
+      use_width(sp);
+      if (!width_left(sp)) {
+        complete = true;  // "0" filled the width
+      } else {
+        ch = k.look();
+        if (ch == 'x' || ch == 'X') {
+          sp.conversion = 'x';
+          k.take();
+          use_width(sp);
+        } else {
+          sp.digits_seen = 1;
+          if (was_i) sp.conversion = 'o';
+        }
+      }
+    }
+  }
+  if (!complete) {
+    uint64_t value = 0;  // the accumulators start at 0 and the "0" prefix adds nothing
+    if (sp.conversion == 'x')
+      string_digits<16>(k, sp, value);
+    else if (sp.conversion == 'o')
+      string_digits<8>(k, sp, value);
+    else
+      string_digits<10>(k, sp, value);
+    if (sp.int64_arg)
+      sp.number64 = value;
+    else
+      sp.number = value;
+  }
+  // Neither negative nor past the limits: every finish rule keeps the value.
+  const uint64_t m = sp.int64_arg ? sp.number64 : sp.number;
+  if (sp.negative || sp.beyond_max || m >= TOP_BIT) {
+    if (sp.int64_arg)
+      scan_finish_num64(&sp, 0);
+    else
+      scan_finish_num(&sp, 0);
+  }
+  if (!sp.digits_seen && !complete) return FIELD_END;
+  void *dest = va_arg(c.ap, void *);
+  if (dest == nullptr) {
+    c.arg_error = true;
+    return FIELD_END;
+  }
+  if (!scan_string_fits_at(c.in, k.pos, k.left, k.end_found)) {
+    c.too_long = true;
+    return FIELD_END;
+  }
+  if (sp.int64_arg)
+    store_int(dest, sp.number64, 3, true);
+  else
+    store_int(dest, sp.number, sp.num_width, false);
+  ++c.assigned;
+  ++c.done;
+  return FIELD_NEXT;
+}
+
+enum { LANE_GENERAL = 0, LANE_END = 1 };
+
+// A string input in one pass with the position in locals: literal
+// characters, white space, and integer conversions of the usual shape
+// ("d", "i", "o", "u", "x" with a width and h, hh, l or ll), each by the
+// same steps as the main loop, scan_parse_qualifiers and scan_integer.
+// Anything else is left to the main loop from its "%" (LANE_GENERAL, also
+// at the end of the format); LANE_END: the call ends here.
+template <class Ch>
+int string_lane(scan_call<Ch> &c, const Ch *&f) {
+  using T = scan_traits<Ch>;
+  string_cursor<Ch> k = open_cursor(c);
+  int result = LANE_GENERAL;
+  for (;;) {
+    const int32_t fc = T::fmt(f);
+    if (fc == 0) break;
+    if (T::is_space(fc)) {
+      while (T::is_space(k.look())) k.take();
+      while (T::is_space(T::fmt(f))) ++f;
+      continue;
+    }
+    if (fc != '%') {
+      if (k.look() != fc) {
+        result = LANE_END;
+        break;
+      }
+      k.take();
+      ++f;
+      continue;
+    }
+    const Ch *g = f + 1;
+    uint32_t width = 0;
+    bool given = false;
+    for (int32_t d; (d = T::fmt(g)) >= '0' && d <= '9'; ++g) {
+      if (width > SCAN_WIDTH_LIMIT) break;  // the main loop reports it
+      width = width * 10 + static_cast<uint32_t>(d - '0');
+      given = true;
+    }
+    int32_t num_width = 1;
+    uint32_t int64_arg = 0;
+    int8_t wide = -1;
+    if (T::fmt(g) == 'h') {
+      ++g;
+      num_width = 0;
+      if (T::fmt(g) == 'h') {
+        ++g;
+        num_width = -1;
+      }
+    } else if (T::fmt(g) == 'l') {
+      ++g;
+      int64_arg = 1;
+      if (T::fmt(g) == 'l') {
+        ++g;
+        num_width = 3;
+      } else {
+        num_width = 2;
+        wide = 1;
+      }
+    }
+    const int32_t letter = T::fmt(g);
+    if (!(letter == 'x' || letter == 'd' || letter == 'u' || letter == 'o' || letter == 'i') ||
+        (given && width == 0))
+      break;
+    f = g + 1;
+    scan_reset_spec(c.sp);
+    scan_spec &sp = c.sp;
+    sp.width = width;
+    sp.width_given = given;
+    sp.num_width = num_width;
+    sp.int64_arg = int64_arg;
+    sp.wide = wide;
+    sp.conversion = sp.written_conversion = static_cast<uint32_t>(letter);
+    int32_t first = k.look();
+    while (T::is_space(first)) {
+      k.take();
+      first = k.look();
+    }
+    if (first == SCAN_EOF || string_integer(c, k) != FIELD_NEXT) {
+      result = LANE_END;
+      break;
+    }
+  }
+  close_cursor(c, k);
+  return result;
 }
 
 template <class Ch>
@@ -460,6 +716,10 @@ template <class Ch>
 int scan_string(scan_call<Ch> &c, int32_t first, const Ch **fp) {
   scan_spec &sp = c.sp;
   back(c, first);
+  if (!scan_string_fits(c.in)) {
+    c.too_long = true;
+    return FIELD_END;
+  }
   if (!sp.suppress) {
     sp.dest = va_arg(c.ap, void *);
     unsigned size = va_arg(c.ap, unsigned);
@@ -708,6 +968,7 @@ int scan_finish(scan_call<Ch> &c, bool float_used) {
   }
   if (c.in->buffer != nullptr) scan_stream_end(c.in);
   va_end(c.ap);
+  if (c.too_long || !scan_string_fits(c.in)) return SCAN_TOO_LONG;
   int assigned = static_cast<int>(c.assigned);
   if (c.sp.ch == SCAN_EOF) return (c.assigned != 0 || c.done != 0) ? assigned : -1;
   if (c.format_error || c.arg_error) return -2;
@@ -719,11 +980,14 @@ int scan_core_t(scan_stream *stream, const Ch *format, va_list args) {
   using T = scan_traits<Ch>;
   scan_call<Ch> c;
   c.in = stream;
-  c.sp = scan_spec{};
+  c.sp.ch = 0;
+  c.sp.char_count = 0;
+  scan_reset_spec(c.sp);  // field by field: a block clear starts slowly
   c.assigned = 0;
   c.done = 0;
   c.format_error = false;
   c.arg_error = false;
+  c.too_long = false;
   c.fb.capacity = SCAN_FLOAT_AREA;
   c.fb.length = 0;
   c.fb.buf = c.area;
@@ -732,7 +996,9 @@ int scan_core_t(scan_stream *stream, const Ch *format, va_list args) {
   va_copy(c.ap, args);
   bool float_used = false;
   const Ch *f = format;
+  const bool lane = (c.in->kind & SCAN_KIND_STRING) != 0;
   for (;;) {
+    if (lane && string_lane(c, f) == LANE_END) break;
     int32_t fc = T::fmt(f);
     if (fc == 0) break;
     if (T::is_space(fc)) {
@@ -754,7 +1020,7 @@ int scan_core_t(scan_stream *stream, const Ch *format, va_list args) {
         if (c.in->kind & SCAN_KIND_STRING) {
           const unsigned char *p = c.in->position;
           uint64_t left = c.in->count;
-          while (left != 0 && *p == static_cast<unsigned char>(*f) && *f != '%' &&
+          while (left != 0 && *p == static_cast<unsigned char>(*f) && *f != '\0' && *f != '%' &&
                  !T::is_space(T::fmt(f))) {
             ++p;
             ++f;

@@ -200,6 +200,23 @@ void scan_clear_dest(bool empty, const Ch *format, va_list args) {
     *static_cast<char *>(dest) = '\0';
 }
 
+// A narrow string is not measured up front: the engine reads it up to its
+// terminator and makes sure of its length only before it stores anything.
+int scan_narrow_string_input(const char *buffer, const char *format, va_list args) {
+  if (buffer == nullptr || format == nullptr) return -1;
+  if (*buffer == '\0') {
+    scan_clear_dest(true, format, args);
+    return -1;
+  }
+  scan_stream s{};
+  s.kind = SCAN_KIND_STRING | SCAN_KIND_UNMEASURED;
+  s.position = reinterpret_cast<const unsigned char *>(buffer);
+  s.count = VELLUMC_MAX_BYTES;
+  int r = scan_core(&s, format, args);
+  if (r == SCAN_TOO_LONG) scan_clear_dest(false, format, args);
+  return r < 0 ? -1 : r;
+}
+
 template <class Ch>
 int scan_string_input(const Ch *buffer, const Ch *format, va_list args, size_t limit) {
   if (buffer == nullptr || format == nullptr) return -1;
@@ -229,7 +246,7 @@ int scan_file_input(FILE *stream, const Ch *format, va_list args) {
 }  // namespace
 
 int vsscanf_s(const char *buffer, const char *format, va_list args) {
-  return scan_string_input(buffer, format, args, VELLUMC_MAX_BYTES);
+  return scan_narrow_string_input(buffer, format, args);
 }
 
 int sscanf_s(const char *buffer, const char *format, ...) {

@@ -15,6 +15,10 @@ constexpr uint32_t SCAN_KIND_STRING = 1;
 constexpr uint32_t SCAN_KIND_BUFFERED = 2;  // stream read through a buffer
 constexpr uint32_t SCAN_KIND_CHARWISE = 4;  // fgetc/fgetwc, no position
 constexpr uint32_t SCAN_KIND_IN_USE = 8;    // the read buffer holds data
+// A string whose end has not been found yet: count is only the most it may
+// hold, its terminator ends the input. Its length is made sure of before
+// the first store into a destination and at the end of the call.
+constexpr uint32_t SCAN_KIND_UNMEASURED = 16;
 
 constexpr int32_t SCAN_EOF = -1;
 
@@ -55,6 +59,11 @@ inline int32_t scan_get_char(scan_stream *s, uint64_t *char_count) {
       memcpy(&w, s->position, sizeof w);
       v = static_cast<int32_t>(w);
     }
+    if (v == 0 && (s->kind & SCAN_KIND_STRING)) {
+      // The terminator: the end of a string, now found.
+      s->kind &= ~SCAN_KIND_UNMEASURED;
+      return SCAN_EOF;
+    }
     s->position += sizeof(Ch);
     s->count -= sizeof(Ch);
     s->consumed += sizeof(Ch);  // read only for streams; unsigned: no trap check
@@ -85,6 +94,43 @@ inline void scan_unget_char_fast(int32_t ch, scan_stream *s, uint64_t *char_coun
 // End of a call: a buffered stream is set right after the last character
 // used and its buffer freed.
 void scan_stream_end(scan_stream *s);
+
+// An unmeasured string longer than count: false when it is (the call must
+// then end as for an over-long input), true otherwise; measures at most once.
+inline bool scan_string_fits(scan_stream *s) {
+  if (!(s->kind & SCAN_KIND_UNMEASURED)) return true;
+  s->kind &= ~SCAN_KIND_UNMEASURED;
+  // Most inputs end within a few bytes of where the fields stop.
+  const unsigned char *p = s->position;
+  const size_t near = s->count < 16 ? static_cast<size_t>(s->count) : 16;
+  for (size_t i = 0; i < near; ++i) {
+    if (p[i] == 0) return true;
+  }
+  return strnlen(reinterpret_cast<const char *>(p), static_cast<size_t>(s->count) + 1) <= s->count;
+}
+
+// The same for a string read up to pos with left bytes at most; end_found:
+// its terminator has been seen.
+inline bool scan_string_fits_at(scan_stream *s, const unsigned char *pos, uint64_t left,
+                                bool end_found) {
+  if (!(s->kind & SCAN_KIND_UNMEASURED)) return true;
+  if (end_found) {
+    s->kind &= ~SCAN_KIND_UNMEASURED;
+    return true;
+  }
+  const unsigned char *saved = s->position;
+  const uint64_t saved_count = s->count;
+  s->position = pos;
+  s->count = left;
+  const bool fits = scan_string_fits(s);
+  s->position = saved;
+  s->count = saved_count;
+  return fits;
+}
+
+// scan_core's result for an unmeasured string found over-long before
+// anything was stored.
+constexpr int SCAN_TOO_LONG = -3;
 
 int scan_core(scan_stream *stream, const char *format, va_list args);
 int wscan_core(scan_stream *stream, const wchar_t *format, va_list args);

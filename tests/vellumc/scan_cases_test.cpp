@@ -5,7 +5,12 @@
 #include <locale.h>
 #include <string.h>
 
+#include <stdio.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "vellumc/vellumc.h"
@@ -541,6 +546,177 @@ TEST(ScanEntry, DevicePathsAndPciAddresses) {
   unsigned byte = 0;
   EXPECT_EQ(sscanf_s("a5ff", "%2x", &byte), 1);
   EXPECT_EQ(byte, 0xa5u);
+}
+
+}  // namespace
+
+namespace {
+
+// A string is read in place with its own field steps, a stream through the
+// character source: random integer formats and inputs must give the same
+// result, the same stored bytes and the same counts both ways.
+std::string random_int_format(std::mt19937_64 &gen, int *pointers) {
+  static const char *const kSizes[] = {"", "", "h", "hh", "l", "ll", "hhh", "L", "z"};
+  static const char kLetters[] = "diouxXpdx";
+  static const char kLiterals[] = ":.-x0 a%";
+  std::string f;
+  *pointers = 0;
+  const int parts = 1 + static_cast<int>(gen() % 5);
+  for (int i = 0; i < parts; ++i) {
+    switch (gen() % 6) {
+      case 0: {
+        const char lit = kLiterals[gen() % (sizeof kLiterals - 1)];
+        f += lit == '%' ? std::string("%%") : std::string(1, lit);
+        break;
+      }
+      case 1:
+        f += gen() % 2 ? " " : "\t ";
+        break;
+      case 2:
+        if (*pointers < 6) {
+          f += "%n";
+          ++*pointers;
+        }
+        break;
+      default: {
+        f += '%';
+        const bool suppress = gen() % 8 == 0;
+        if (suppress) f += '*';
+        if (gen() % 2) f += std::to_string(gen() % 5 == 0 ? 0 : 1 + gen() % 4);
+        f += kSizes[gen() % (sizeof kSizes / sizeof kSizes[0])];
+        f += kLetters[gen() % (sizeof kLetters - 1)];
+        if (!suppress) ++*pointers;
+        break;
+      }
+    }
+    if (*pointers >= 6) break;
+  }
+  return f;
+}
+
+std::string random_int_input(std::mt19937_64 &gen) {
+  static const char *const kPieces[] = {"0",  "7",   "3b", "ff", "0x",  "0X1f", "-",  "+", " ",
+                                        ":",  ".",   "9",  "a5", "\t",  "00",   "x",  "z", "18446744073709551616",
+                                        "-9223372036854775809", "4294967296", "777", "8"};
+  std::string s;
+  const int n = static_cast<int>(gen() % 7);
+  for (int i = 0; i < n; ++i) s += kPieces[gen() % (sizeof kPieces / sizeof kPieces[0])];
+  return s;
+}
+
+TEST(ScanEntry, StringsAndStreamsAgree) {
+  std::mt19937_64 gen(20261216);
+  int failures = 0;
+  for (int i = 0; i < 40000 && failures < 10; ++i) {
+    int pointers = 0;
+    const std::string fmt = random_int_format(gen, &pointers);
+    const std::string in = random_int_input(gen);
+    uint64_t a[6], b[6];
+    memset(a, PATTERN, sizeof a);
+    memset(b, PATTERN, sizeof b);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const int ra = sscanf_s(in.c_str(), fmt.c_str(), &a[0], &a[1], &a[2], &a[3], &a[4], &a[5]);
+    int rb = -1;
+    if (in.empty()) {
+      rb = -1;  // an empty string is refused before the engine; compared below
+    } else {
+      FILE *f = fmemopen(const_cast<char *>(in.data()), in.size(), "r");
+      ASSERT_NE(f, nullptr);
+      rb = fscanf_s(f, fmt.c_str(), &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
+      fclose(f);
+    }
+#pragma GCC diagnostic pop
+    if (in.empty()) {
+      if (ra != -1 || memcmp(a, b, sizeof a) != 0) {
+        ADD_FAILURE() << "empty input, format \"" << fmt << "\": " << ra;
+        ++failures;
+      }
+      continue;
+    }
+    if (ra != rb || memcmp(a, b, sizeof a) != 0) {
+      std::string da, db;
+      for (int k = 0; k < 6; ++k) {
+        da += std::to_string(a[k]) + " ";
+        db += std::to_string(b[k]) + " ";
+      }
+      ADD_FAILURE() << "format \"" << fmt << "\" input \"" << in << "\": string " << ra << " [" << da
+                    << "], stream " << rb << " [" << db << "]";
+      ++failures;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An input string of more than 2^31 - 1 bytes, made of one block of
+// digits mapped again and again, its last page ending in a terminator.
+class HugeString {
+ public:
+  static constexpr size_t kBlock = size_t{2} << 20;
+  static constexpr size_t kBlocks = (size_t{VELLUMC_MAX_BYTES} + 1) / kBlock;
+
+  HugeString() {
+    const size_t total = kBlocks * kBlock + kPage;
+    void *base = mmap(nullptr, total, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) return;
+    base_ = static_cast<char *>(base);
+    size_ = total;
+    const int fd = memfd_create("vellumc_huge", 0);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(kBlock)) != 0) {
+      if (fd >= 0) close(fd);
+      return;
+    }
+    void *first = mmap(base_, kBlock, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0);
+    if (first == MAP_FAILED) {
+      close(fd);
+      return;
+    }
+    memset(base_, '1', kBlock);
+    for (size_t i = 1; i < kBlocks; ++i) {
+      if (mmap(base_ + i * kBlock, kBlock, PROT_READ, MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd, 0) ==
+          MAP_FAILED) {
+        close(fd);
+        return;
+      }
+    }
+    close(fd);
+    char *tail = base_ + kBlocks * kBlock;
+    if (mprotect(tail, kPage, PROT_READ | PROT_WRITE) != 0) return;
+    memset(tail, '1', kPage - 1);
+    tail[kPage - 1] = '\0';
+    ok_ = true;
+  }
+  ~HugeString() {
+    if (base_ != nullptr) munmap(base_, size_);
+  }
+  bool ok() const { return ok_; }
+  const char *text() const { return base_; }
+
+ private:
+  static constexpr size_t kPage = 4096;
+  char *base_ = nullptr;
+  size_t size_ = 0;
+  bool ok_ = false;
+};
+
+// Found over-long only after a field has been read, the input still ends
+// the call as one measured up front: -1, nothing stored, the first string
+// destination emptied.
+TEST(ScanEntry, OverLongStringIsRefusedBeforeAnythingIsStored) {
+  HugeString huge;
+  if (!huge.ok()) GTEST_SKIP() << "no room to map a 2 GiB string";
+  int v = -7;
+  EXPECT_EQ(sscanf_s(huge.text(), "%2d", &v), -1);
+  EXPECT_EQ(v, -7);
+  char s[8] = "keep";
+  EXPECT_EQ(sscanf_s(huge.text(), "%3s", s, 8u), -1);
+  EXPECT_STREQ(s, "");
+  // 2^31 - 1 bytes are within the limit and read as usual.
+  EXPECT_EQ(sscanf_s(huge.text() + 4096, "%2d", &v), 1);
+  EXPECT_EQ(v, 11);
 }
 
 }  // namespace
