@@ -99,7 +99,8 @@ int cmd_journal(const char *root, bool clear) {
 int cmd_vd(const char *root, int argc, char **argv) {
   int64_t c = 0, id = 0;
   if (argc < 2 || !parse_int(argv[0], &c) || !parse_int(argv[1], &id)) return usage();
-  json_object *st = sim_state_load(root);
+  sim_hold hold(root);
+  json_object *st = hold.ok() ? sim_run_state() : nullptr;
   if (st == nullptr) return 1;
   int ret = sim_vd_set(st, static_cast<int>(c), static_cast<int>(id), nullptr, nullptr);
   for (int i = 2; i < argc && ret == 0; ++i) {
@@ -111,8 +112,10 @@ int cmd_vd(const char *root, int argc, char **argv) {
     std::string key(argv[i], eq - argv[i]);
     ret = sim_vd_set(st, static_cast<int>(c), static_cast<int>(id), key.c_str(), eq + 1);
   }
-  if (ret == 0) ret = sim_state_save(root, st);
-  json_object_put(st);
+  if (ret == 0) {
+    sim_run_changed();
+    ret = sim_run_save();
+  }
   if (ret != 0) fprintf(stderr, "corvexsim: cannot set the virtual drive\n");
   return ret == 0 ? 0 : 1;
 }
@@ -139,11 +142,14 @@ int main(int argc, char **argv) {
   if (strcmp(cmd, "drives") == 0) {
     int64_t c = 0, n = 0;
     if (argc < 5 || !parse_int(argv[3], &c) || !parse_int(argv[4], &n)) return usage();
-    json_object *st = sim_state_load(root);
+    sim_hold hold(root);
+    json_object *st = hold.ok() ? sim_run_state() : nullptr;
     if (st == nullptr) return 1;
     int ret = sim_set_drives(st, static_cast<int>(c), static_cast<int>(n));
-    if (ret == 0) ret = sim_state_save(root, st);
-    json_object_put(st);
+    if (ret == 0) {
+      sim_run_changed();
+      ret = sim_run_save();
+    }
     return ret == 0 ? 0 : 1;
   }
   if (strcmp(cmd, "vd") == 0) return cmd_vd(root, argc - 3, argv + 3);

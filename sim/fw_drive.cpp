@@ -138,7 +138,7 @@ uint32_t set_passthru(fw_ctx *ctx) {
   uint32_t st = drive_request(ctx, 0xC0, 12, 0, &d);
   if (st != FW_ST_OK) return st;
   if (fw_int(d, "role", 0) != kRoleFree || fw_int(d, "state", 0) != kStGood) return kBadState;
-  set_int(d, "role", kRolePassthru);
+  fw_set_int(ctx, d, "role", kRolePassthru);
   return FW_ST_OK;
 }
 
@@ -150,7 +150,7 @@ uint32_t set_boot(fw_ctx *ctx) {
   if (st != FW_ST_OK) return st;
   int64_t role = fw_int(d, "role", 0);
   if (role != kRoleMember && role != kRolePassthru) return kBadState;
-  set_int(d, "boot", sw);
+  fw_set_int(ctx, d, "boot", sw);
   return FW_ST_OK;
 }
 
@@ -177,10 +177,10 @@ uint32_t set_hotspare(fw_ctx *ctx) {
   if (state == kStFault || state == kStBad) return kHspFailed;
   if (fw_int(d, "role", 0) != kRoleFree || state != kStGood) return kHspNotFree;
   if (global == 0 && !group_exists(ctx, rg)) return kHspNoGroup;
-  set_int(d, "role", kRoleSpare);
-  set_int(d, "state", kStSpare);
-  set_int(d, "hotspare", 1);
-  set_int(d, "rg_id", global == 1 ? 0xff : rg);
+  fw_set_int(ctx, d, "role", kRoleSpare);
+  fw_set_int(ctx, d, "state", kStSpare);
+  fw_set_int(ctx, d, "hotspare", 1);
+  fw_set_int(ctx, d, "rg_id", global == 1 ? 0xff : rg);
   return FW_ST_OK;
 }
 
@@ -193,10 +193,10 @@ uint32_t set_on_offline(fw_ctx *ctx) {
   int64_t state = fw_int(d, "state", 0);
   if (on == 1) {
     if (state != kStOffline) return kNotOnline;
-    set_int(d, "state", kStOnline);
+    fw_set_int(ctx, d, "state", kStOnline);
   } else {
     if (state != kStOnline) return kBadState;
-    set_int(d, "state", kStOffline);
+    fw_set_int(ctx, d, "state", kStOffline);
   }
   return FW_ST_OK;
 }
@@ -209,11 +209,11 @@ uint32_t set_free(fw_ctx *ctx) {
   int64_t role = fw_int(d, "role", 0);
   if (role == kRoleFree) return FW_ST_OK;
   if (role != kRoleSpare && role != kRolePassthru) return kBadState;
-  set_int(d, "role", kRoleFree);
-  set_int(d, "state", kStGood);
-  set_int(d, "hotspare", 0);
-  set_int(d, "rg_id", 0xff);
-  set_int(d, "boot", 0);
+  fw_set_int(ctx, d, "role", kRoleFree);
+  fw_set_int(ctx, d, "state", kStGood);
+  fw_set_int(ctx, d, "hotspare", 0);
+  fw_set_int(ctx, d, "rg_id", 0xff);
+  fw_set_int(ctx, d, "boot", 0);
   return FW_ST_OK;
 }
 
@@ -226,9 +226,9 @@ uint32_t set_phy(fw_ctx *ctx) {
   uint8_t sp = ctx->req->param[9];
   if (func < 1 || func > 7 || !is_speed(sp)) return FW_ST_INVALID;
   if (fw_int(d, "phy_busy", 0) != 0) return kPhyBusy;
-  set_int(d, "phy_func", func);
-  if (func == 3 || func == 4) set_int(d, "phy_enabled", func == 4 ? 1 : 0);
-  if (func == 5) set_int(d, "phy_speed", sp);
+  fw_set_int(ctx, d, "phy_func", func);
+  if (func == 3 || func == 4) fw_set_int(ctx, d, "phy_enabled", func == 4 ? 1 : 0);
+  if (func == 5) fw_set_int(ctx, d, "phy_speed", sp);
   return FW_ST_OK;
 }
 
@@ -239,7 +239,7 @@ uint32_t set_cache(fw_ctx *ctx) {
   uint32_t st = switch_request(ctx, 12, 1, &d, &sw);
   if (st != FW_ST_OK) return st;
   if (fw_int(d, "pdcache_supported", 1) == 0) return kNoPdcache;
-  set_int(d, "cache_on", sw);
+  fw_set_int(ctx, d, "cache_on", sw);
   return FW_ST_OK;
 }
 
@@ -252,7 +252,7 @@ uint32_t set_led(fw_ctx *ctx) {
   uint8_t sw = ctx->req->param[9];
   if (!is_bool(type)) return kBadLed;
   if (!is_bool(sw)) return FW_ST_INVALID;
-  set_int(d, type == 1 ? "locate_led" : "err_led", sw);
+  fw_set_int(ctx, d, type == 1 ? "locate_led" : "err_led", sw);
   return FW_ST_OK;
 }
 
@@ -264,8 +264,8 @@ uint32_t active_fw(fw_ctx *ctx) {
   if (st != FW_ST_OK) return st;
   const char *pending = fw_str(d, "fw_pending", nullptr);
   if (pending == nullptr) return kActivateFail;
-  json_object_object_add(d, "firmware", json_object_new_string(pending));
-  json_object_object_del(d, "fw_pending");
+  fw_set_str(ctx, d, "firmware", pending);
+  fw_unset(ctx, d, "fw_pending");
   return FW_ST_OK;
 }
 
@@ -275,7 +275,7 @@ uint32_t clear_phyerror(fw_ctx *ctx) {
   uint32_t st = drive_request(ctx, 0xC0, 8, 0, &d);
   if (st != FW_ST_OK) return st;
   if (fw_int(d, "intf", 0) == kIntfNvme) return kNotSupported;
-  set_int(d, "phy_errors", 0);
+  fw_set_int(ctx, d, "phy_errors", 0);
   return FW_ST_OK;
 }
 
@@ -287,8 +287,8 @@ uint32_t set_phy_cfg(fw_ctx *ctx) {
   if (st != FW_ST_OK) return st;
   uint8_t speed = ctx->req->param[9];
   if (!is_speed(speed)) return FW_ST_INVALID;
-  set_int(d, "phy_cfg_sw", sw);
-  set_int(d, "phy_cfg_speed", speed);
+  fw_set_int(ctx, d, "phy_cfg_sw", sw);
+  fw_set_int(ctx, d, "phy_cfg_speed", speed);
   return FW_ST_OK;
 }
 
@@ -298,7 +298,7 @@ uint32_t set_hspslot(fw_ctx *ctx) {
   uint8_t sw = 0;
   uint32_t st = switch_request(ctx, 16, 1, &d, &sw);
   if (st != FW_ST_OK) return st;
-  set_int(d, "hspslot", sw);
+  fw_set_int(ctx, d, "hspslot", sw);
   return FW_ST_OK;
 }
 

@@ -68,6 +68,16 @@ json_object *array_of(json_object *o, const char *key) {
   return a;
 }
 
+// The same in a handler: attaching a missing array changes the state.
+json_object *array_of(fw_ctx *ctx, json_object *o, const char *key) {
+  json_object *a = nullptr;
+  if (!json_object_object_get_ex(o, key, &a) || !json_object_is_type(a, json_type_array)) {
+    a = json_object_new_array();
+    fw_set(ctx, o, key, a);
+  }
+  return a;
+}
+
 json_object *object_of(json_object *o, const char *key) {
   json_object *v = nullptr;
   if (!json_object_object_get_ex(o, key, &v) || !json_object_is_type(v, json_type_object)) {
@@ -187,7 +197,7 @@ uint32_t new_rg(fw_ctx *ctx, const uint8_t *p, int64_t *rg_out) {
   }
   uint32_t data = data_drives(level, n, per_sg);
   if (data == 0) return kStDriveNum;
-  json_object *rgs = array_of(ctx->ctrl, "raid_groups");
+  json_object *rgs = array_of(ctx, ctx->ctrl, "raid_groups");
   int id = free_id(rgs, kMaxRgs);
   if (id < 0) return kStRgLimit;
   uint64_t per_drive = kAllOnes;
@@ -209,11 +219,11 @@ uint32_t new_rg(fw_ctx *ctx, const uint8_t *p, int64_t *rg_out) {
   json_object *dids = json_object_new_array();
   for (uint32_t i = 0; i < n; ++i) {
     json_object_array_add(dids, json_object_new_int64(fw_int(members[i], "did", 0xffff)));
-    add_int(members[i], "role", kRoleMember);
-    add_int(members[i], "state", kStateOnline);
+    fw_set_int(ctx, members[i], "role", kRoleMember);
+    fw_set_int(ctx, members[i], "state", kStateOnline);
   }
   json_object_object_add(rg, "drives", dids);
-  json_object_array_add(rgs, rg);
+  fw_append(ctx, rgs, rg);
   *rg_out = id;
   return FW_ST_OK;
 }
@@ -250,7 +260,7 @@ uint32_t create_vd(fw_ctx *ctx) {
   uint64_t size = fw_get64(p, kCrSize);
   if (size == 0) return kStVdBadCapacity0;
 
-  json_object *vds = array_of(ctx->ctrl, "virtual_drives");
+  json_object *vds = array_of(ctx, ctx->ctrl, "virtual_drives");
   char name[25] = {};
   fw_put_text(reinterpret_cast<uint8_t *>(name), sizeof(name), 0, 24, reinterpret_cast<const char *>(p));
   for (size_t i = 0; name[0] != '\0' && i < json_object_array_length(vds); ++i) {
@@ -259,7 +269,7 @@ uint32_t create_vd(fw_ctx *ctx) {
   int vd_id = free_id(vds, kMaxVds);
   if (vd_id < 0) return kStVdLimit;
 
-  json_object *rgs = array_of(ctx->ctrl, "raid_groups");
+  json_object *rgs = array_of(ctx, ctx->ctrl, "raid_groups");
   int64_t rg_id = p[kCrRg];
   if (p[kCrRgGiven] == 1) {
     json_object *rg = find_by_id(rgs, rg_id);
@@ -283,11 +293,11 @@ uint32_t create_vd(fw_ctx *ctx) {
       for (size_t i = 0; dids != nullptr && i < json_object_array_length(dids); ++i) {
         json_object *d = find_drive(json_object_object_get(ctx->ctrl, "drives"), 1,
                                     static_cast<uint16_t>(json_object_get_int(json_object_array_get_idx(dids, i))), 0);
-        add_int(d, "role", kRoleFree);
-        add_int(d, "state", kStateUcfgGood);
+        fw_set_int(ctx, d, "role", kRoleFree);
+        fw_set_int(ctx, d, "state", kStateUcfgGood);
       }
       for (size_t i = 0; i < json_object_array_length(rgs); ++i) {
-        if (json_object_array_get_idx(rgs, i) == rg) json_object_array_del_idx(rgs, i, 1);
+        if (json_object_array_get_idx(rgs, i) == rg) fw_remove(ctx, rgs, i);
       }
       return kStRgNoSpace;
     }
@@ -347,7 +357,7 @@ uint32_t create_vd(fw_ctx *ctx) {
   add_int(blk, "sectors", static_cast<int64_t>(per_drive_mb * (kMiB / sector)));
   json_object_array_add(blocks, blk);
   json_object_object_add(v, "blocks", blocks);
-  json_object_array_add(vds, v);
+  fw_append(ctx, vds, v);
 
   uint8_t pdcache = p[kCrPdcache];
   ctx->result0 = (pdcache == 0 || pdcache == 1) && rg_pdcache_mixed(ctx->ctrl, rg) ? 0x2u : 0;

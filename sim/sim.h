@@ -18,15 +18,56 @@ int sim_root_create(const char *root, const char *fixture);
 // Creates the default root when it has no state file yet.
 int sim_root_ensure(const char *root);
 
-// Rewrites the host tree (sysfs, device nodes, directories) from the state.
+// Rewrites the host tree (sysfs, device nodes, directories) from the state:
+// the new tree is built beside the old one and swapped in by one rename
+// (ROOT/sys and ROOT/dev lead through the link ROOT/.host), so a sync killed
+// at any point leaves a whole tree.
 int sim_sync_host(const char *root);
 
 // Installs the simulated host: host paths under root, SG_IO answered here.
 void sim_install(const char *root);
 
-// State file of a root; the caller owns the object (json_object_put).
+// State file of a root as saved; the caller owns the object
+// (json_object_put). A save writes a unique temporary file beside it and
+// renames it over, under the root's lock, so readers and parallel runs only
+// ever see whole files.
 struct json_object *sim_state_load(const char *root);
 int sim_state_save(const char *root, struct json_object *state);
+
+// A run's hold on a root. sim_run_enter takes the root's exclusive lock (a
+// nested enter in the same process only counts); while held, the state is
+// parsed once (sim_run_state, NULL when the root has none), a change is
+// marked with sim_run_changed, and the outermost sim_run_leave saves a
+// changed state once and unlocks. corvexcli-sim holds its root for the
+// whole invocation; a request outside any hold takes one of its own.
+// The journal's newest seq is merged into the state when it is loaded, so
+// a run that changes nothing needs not write the state back.
+int sim_run_enter(const char *root);
+struct json_object *sim_run_state(void);
+void sim_run_changed(void);
+int sim_run_save(void);  // now, when changed; 0 or -1
+int sim_run_leave(void);  // 0, or -1 when the save failed
+// Forgets the loaded state unsaved; the next sim_run_state reads the file.
+void sim_run_discard(void);
+// The held root's state becomes this object (its saved form).
+void sim_run_replace_state(const char *root, struct json_object *state);
+// The journal of the held root, opened once per hold; -1 without a hold.
+int sim_run_journal_fd(void);
+
+// Enters a hold for the scope.
+class sim_hold {
+ public:
+  explicit sim_hold(const char *root) : ok_(sim_run_enter(root) == 0) {}
+  ~sim_hold() {
+    if (ok_) sim_run_leave();
+  }
+  sim_hold(const sim_hold &) = delete;
+  sim_hold &operator=(const sim_hold &) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
 
 // Fixture pieces, for tests and the control program.
 struct json_object *sim_fixture(const char *name);
@@ -52,8 +93,9 @@ int sim_journal_clear(const char *root);
 void sim_journal_append(const char *root, struct json_object *entry);
 
 // Host disks of the state's "disks" array (sim/sim_disk.cpp): their nodes
-// and sysfs pages, and the INQUIRY answered on a disk node.
-int sim_sync_disks(const char *root, struct json_object *state);
+// and sysfs pages under base/dev and base/sys, and the INQUIRY answered on a
+// disk node.
+int sim_sync_disks(const char *base, struct json_object *state);
 int sim_disk_ioctl(const char *root, int fd, void *arg);
 
 // Sets (or with value NULL removes) the state entry at a dotted path such as

@@ -141,9 +141,9 @@ const char *check_inquiry(const sg_io_hdr_t &h) {
 
 }  // namespace
 
-int sim_sync_disks(const char *root, json_object *state) {
-  // sim_sync_host has removed the nodes and pages of the last sync.
-  fs::path r(root);
+int sim_sync_disks(const char *base, json_object *state) {
+  // Into the new tree of sim_sync_host.
+  fs::path r(base);
   std::error_code ec;
   json_object *disks = json_object_object_get(state, "disks");
   bool ok = true;
@@ -185,7 +185,8 @@ int sim_disk_ioctl(const char *root, int fd, void *arg) {
   }
   tag[strcspn(tag, "\n")] = '\0';
   const char *name = tag + tag_len;
-  json_object *st = sim_state_load(root);
+  sim_hold hold(root);
+  json_object *st = hold.ok() ? sim_run_state() : nullptr;
   json_object *disk = find_disk(st, name);
   json_object *e = json_object_new_object();
   json_object_object_add(e, "disk", json_object_new_string(name));
@@ -219,7 +220,6 @@ int sim_disk_ioctl(const char *root, int fd, void *arg) {
   json_object_object_add(e, "errno", json_object_new_int(err));
   sim_journal_append(root, e);
   json_object_put(e);
-  json_object_put(st);
   if (err != 0) {
     errno = err;
     return -1;

@@ -9,6 +9,7 @@
 #include <linux/bsg.h>
 #include <scsi/sg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -193,7 +194,7 @@ json_object *find_function(json_object *st, const char *addr, int *ctrl, int *pf
 }
 
 // The first fault for this code; consumed when it is a one-shot fault.
-json_object *take_fault(json_object *st, uint16_t code) {
+json_object *take_fault(json_object *st, uint16_t code, bool *consumed) {
   json_object *faults = json_object_object_get(st, "faults");
   for (size_t i = 0; faults != nullptr && i < json_object_array_length(faults); ++i) {
     json_object *f = json_object_array_get_idx(faults, i);
@@ -203,6 +204,7 @@ json_object *take_fault(json_object *st, uint16_t code) {
     json_object *once = json_object_object_get(f, "once");
     if (once != nullptr && json_object_get_boolean(once)) {
       json_object_array_del_idx(faults, i, 1);
+      *consumed = true;
     }
     return keep;
   }
@@ -242,6 +244,31 @@ void journal(const char *root, json_object *st, const decoded &d, int ctrl, int 
   json_object_put(e);
 }
 
+// Whether every handler is checked for changes it did not mark: always in
+// the sanitizer build (which runs every test), else on request.
+bool check_changes(void) {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#else
+  static const bool on = getenv("CORVEX_SIM_CHECK_CHANGES") != nullptr;
+  return on;
+#endif
+}
+
+// A handler that changes the state without saying so would lose the change
+// at the end of the run: such a slip stops the program at once.
+uint32_t run_handler(fw_handler_fn fn, fw_ctx *ctx) {
+  if (!check_changes()) return fn(ctx);
+  std::string before = json_object_to_json_string_ext(ctx->state, JSON_C_TO_STRING_PLAIN);
+  uint32_t status = fn(ctx);
+  if (!ctx->changed && before != json_object_to_json_string_ext(ctx->state, JSON_C_TO_STRING_PLAIN)) {
+    fprintf(stderr, "corvexcli-sim: the handler of 0x%x changed the state without fw_changed\n",
+            ctx->req->code);
+    abort();
+  }
+  return status;
+}
+
 int fail(int err) {
   errno = err;
   return -1;
@@ -252,12 +279,41 @@ int fail(int err) {
 void sim_journal_append(const char *root, json_object *entry) {
   std::string line = json_object_to_json_string_ext(entry, JSON_C_TO_STRING_PLAIN);
   line += "\n";
-  std::string path = std::string(root) + "/" + SIM_JOURNAL_FILE;
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  sim_hold hold(root);
+  int fd = hold.ok() ? sim_run_journal_fd() : -1;
   if (fd < 0) return;
   ssize_t n = write(fd, line.data(), line.size());
   (void)n;
-  close(fd);
+}
+
+void fw_changed(fw_ctx *ctx) { ctx->changed = true; }
+
+void fw_set(fw_ctx *ctx, json_object *obj, const char *key, json_object *value) {
+  json_object_object_add(obj, key, value);
+  fw_changed(ctx);
+}
+
+void fw_set_int(fw_ctx *ctx, json_object *obj, const char *key, int64_t v) {
+  fw_set(ctx, obj, key, json_object_new_int64(v));
+}
+
+void fw_set_str(fw_ctx *ctx, json_object *obj, const char *key, const char *text) {
+  fw_set(ctx, obj, key, json_object_new_string(text));
+}
+
+void fw_unset(fw_ctx *ctx, json_object *obj, const char *key) {
+  json_object_object_del(obj, key);
+  fw_changed(ctx);
+}
+
+void fw_append(fw_ctx *ctx, json_object *array, json_object *value) {
+  json_object_array_add(array, value);
+  fw_changed(ctx);
+}
+
+void fw_remove(fw_ctx *ctx, json_object *array, size_t idx) {
+  json_object_array_del_idx(array, idx, 1);
+  fw_changed(ctx);
 }
 
 uint16_t fw_get16(const uint8_t *p, size_t off) { return static_cast<uint16_t>(p[off] | p[off + 1] << 8); }
@@ -338,15 +394,13 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   node[strcspn(node, "\n")] = '\0';
   // A host disk node answers SG_IO itself.
   if (strncmp(node, "disk ", 5) == 0) return sim_disk_ioctl(root, fd, arg);
-  json_object *st = sim_state_load(root);
+  sim_hold hold(root);
+  json_object *st = hold.ok() ? sim_run_state() : nullptr;
   if (st == nullptr) return fail(ENODEV);
   int ctrl = -1;
   int pf = -1;
   json_object *co = find_function(st, node, &ctrl, &pf);
-  if (co == nullptr) {
-    json_object_put(st);
-    return fail(ENODEV);
-  }
+  if (co == nullptr) return fail(ENODEV);
   auto *hdr = static_cast<sg_io_v4 *>(arg);
   static decoded d;  // the 4 KiB parameter copy stays off the stack
   memset_s(&d, sizeof(d), 0, sizeof(d));
@@ -362,8 +416,6 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   }
   if (d.reject != nullptr) {
     journal(root, st, d, ctrl, pf, 0, EINVAL);
-    sim_state_save(root, st);
-    json_object_put(st);
     return fail(EINVAL);
   }
   fw_ctx ctx = {};
@@ -381,7 +433,9 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   }
   uint32_t status = FW_ST_OK;
   int err = 0;
-  json_object *fault = take_fault(st, d.req.code);
+  bool consumed = false;
+  json_object *fault = take_fault(st, d.req.code, &consumed);
+  if (consumed) sim_run_changed();
   const char *fkind = fw_str(fault, "kind", "");
   if (fault != nullptr && strcmp(fkind, "errno") == 0) {
     err = static_cast<int>(fw_int(fault, "value", EIO));
@@ -390,7 +444,8 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   } else {
     if (fault != nullptr && strcmp(fkind, "reply") == 0) ctx.reply_fault = fw_str(fault, "what", nullptr);
     fw_handler_fn fn = fw_find_handler(d.req.code);
-    status = fn != nullptr ? fn(&ctx) : FW_ST_UNSUPPORTED;
+    status = fn != nullptr ? run_handler(fn, &ctx) : FW_ST_UNSUPPORTED;
+    if (ctx.changed) sim_run_changed();
   }
   if (err == 0) {
     hdr->device_status = status & 0xff;
@@ -408,9 +463,10 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   json_object *fns = unplug ? json_object_object_get(co, "functions") : nullptr;
   for (size_t i = 0; fns != nullptr && i < json_object_array_length(fns); ++i)
     json_object_object_add(json_object_array_get_idx(fns, i), "vendor", json_object_new_int(0xffff));
-  sim_state_save(root, st);
-  if (unplug) sim_sync_host(root);
+  if (unplug) {
+    sim_run_changed();
+    sim_sync_host(root);
+  }
   json_object_put(fault);
-  json_object_put(st);
   return err != 0 ? fail(err) : 0;
 }

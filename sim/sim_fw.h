@@ -30,8 +30,16 @@ struct fw_request {
   uint8_t cdb[32];
 };
 
-// What a handler works on and answers. The state is saved after every
-// request, so a handler just changes it.
+// What a handler works on and answers.
+//
+// The state is parsed once per run and written back only when a handler
+// says it changed it. So a handler that changes the state (ctx->state,
+// ctx->ctrl or anything under them) does so through the fw_set* /
+// fw_unset / fw_append / fw_remove helpers below, or calls fw_changed
+// after editing by hand; a handler that only reads needs nothing. Building
+// a new object and attaching it with one of the helpers counts as one
+// change. The sanitizer build (and CORVEX_SIM_CHECK_CHANGES=1) compares the
+// state before and after every handler and stops on an unmarked change.
 struct fw_ctx {
   json_object *state;  // whole state
   json_object *ctrl;   // the addressed controller
@@ -44,7 +52,17 @@ struct fw_ctx {
   uint32_t dout_len;
   uint32_t result0, result1;
   const char *reply_fault;  // "over_need", "beyond_page" or NULL
+  bool changed;             // set by the state-edit helpers
 };
+
+// State-edit helpers of the handlers: each marks the state changed.
+void fw_changed(fw_ctx *ctx);
+void fw_set(fw_ctx *ctx, json_object *obj, const char *key, json_object *value);  // takes value
+void fw_set_int(fw_ctx *ctx, json_object *obj, const char *key, int64_t v);
+void fw_set_str(fw_ctx *ctx, json_object *obj, const char *key, const char *text);
+void fw_unset(fw_ctx *ctx, json_object *obj, const char *key);
+void fw_append(fw_ctx *ctx, json_object *array, json_object *value);  // takes value
+void fw_remove(fw_ctx *ctx, json_object *array, size_t idx);
 
 // Returns the controller status of the request (FW_ST_OK on success).
 typedef uint32_t (*fw_handler_fn)(fw_ctx *ctx);

@@ -3,6 +3,8 @@
 #include <json-c/json.h>
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -55,26 +57,33 @@ const host_ops sim_ops = {g_root, sim_ioctl};
 
 }  // namespace
 
-int sim_sync_host(const char *root) {
-  json_object *st = sim_state_load(root);
-  if (st == nullptr) return -1;
-  fs::path r(root);
+namespace {
+
+constexpr char kHostLink[] = ".host";  // names the tree in use
+constexpr char kTreePrefix[] = ".host-";
+
+// ROOT/sys and ROOT/dev lead into the tree in use. A root of the older
+// layout holds real directories there: they go once.
+bool link_into_tree(const fs::path &r, const char *name) {
+  std::string want = std::string(kHostLink) + "/" + name;
   std::error_code ec;
-  for (const char *sub : {"sys/bus/pci/devices", "sys/class/scsi_host", "sys/block", "dev/bsg"})
-    fs::remove_all(r / sub, ec);
-  for (const auto &e : fs::directory_iterator(r / "dev", ec)) {
-    if (e.path().filename().string().rfind("sd", 0) == 0) fs::remove(e.path(), ec);
+  fs::path p = r / name;
+  if (fs::is_symlink(fs::symlink_status(p, ec))) {
+    if (fs::read_symlink(p, ec).string() == want) return true;
   }
-  for (const char *sub : {"sys/bus/pci/devices", "sys/class/scsi_host", "sys/block", "dev/bsg", "opt/corvexcli",
-                          "var/tmp"}) {
-    fs::create_directories(r / sub, ec);
-    if (ec) {
-      json_object_put(st);
-      return -1;
-    }
+  fs::remove_all(p, ec);
+  fs::create_directory_symlink(want, p, ec);
+  return !ec;
+}
+
+bool build_tree(const fs::path &t, json_object *st) {
+  std::error_code ec;
+  for (const char *sub : {"sys/bus/pci/devices", "sys/class/scsi_host", "sys/block", "dev/bsg"}) {
+    fs::create_directories(t / sub, ec);
+    if (ec) return false;
   }
   bool ok = true;
-  fs::path pci = r / "sys/bus/pci/devices";
+  fs::path pci = t / "sys/bus/pci/devices";
   json_object *others = json_object_object_get(st, "other_pci");
   for (size_t i = 0; others != nullptr && i < json_object_array_length(others); ++i) {
     json_object *o = json_object_array_get_idx(others, i);
@@ -93,14 +102,49 @@ int sim_sync_host(const char *root) {
       std::string hn = "host" + std::to_string(host);
       fs::create_directories(dir / hn, ec);
       ok = ok && !ec;
-      ok = ok && write_file(r / "sys/class/scsi_host" / hn / "can_queue",
+      ok = ok && write_file(t / "sys/class/scsi_host" / hn / "can_queue",
                             std::to_string(fw_int(f, "can_queue", 1024)) + "\n");
       // The node names the function it stands for.
-      ok = ok && write_file(r / "dev/bsg" / ("corvex" + std::to_string(host)), std::string(addr) + "\n");
+      ok = ok && write_file(t / "dev/bsg" / ("corvex" + std::to_string(host)), std::string(addr) + "\n");
     }
   }
-  ok = ok && sim_sync_disks(root, st) == 0;
-  json_object_put(st);
+  return ok && sim_sync_disks(t.c_str(), st) == 0;
+}
+
+}  // namespace
+
+int sim_sync_host(const char *root) {
+  sim_hold hold(root);
+  json_object *st = hold.ok() ? sim_run_state() : nullptr;
+  if (st == nullptr) return -1;
+  fs::path r(root);
+  std::error_code ec;
+  for (const char *sub : {"opt/corvexcli", "var/tmp"}) {
+    fs::create_directories(r / sub, ec);
+    if (ec) return -1;
+  }
+  // The new tree beside the one in use, then one rename of the link swaps
+  // it in: a reader, or a sync killed half-way, meets the old tree or the
+  // new one, never a half-made one.
+  std::string tmpl = (r / kTreePrefix).string() + "XXXXXX";
+  if (mkdtemp(tmpl.data()) == nullptr) return -1;
+  fs::path tree(tmpl);
+  std::string name = tree.filename().string();
+  bool ok = build_tree(tree, st);
+  std::string link_tmp = (r / (name + ".link")).string();
+  ok = ok && symlink(name.c_str(), link_tmp.c_str()) == 0;
+  ok = ok && rename(link_tmp.c_str(), (r / kHostLink).c_str()) == 0;
+  if (!ok) {
+    unlink(link_tmp.c_str());
+    fs::remove_all(tree, ec);
+    return -1;
+  }
+  ok = link_into_tree(r, "sys") && link_into_tree(r, "dev");
+  // Trees of earlier syncs, also of syncs that were cut short.
+  for (const auto &e : fs::directory_iterator(r, ec)) {
+    std::string n = e.path().filename().string();
+    if (n.rfind(kTreePrefix, 0) == 0 && n != name) fs::remove_all(e.path(), ec);
+  }
   return ok ? 0 : -1;
 }
 

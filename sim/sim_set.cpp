@@ -100,7 +100,8 @@ int set_last(json_object *cur, const std::string &part, const char *value) {
 
 int sim_set_value(const char *root, const char *path, const char *value) {
   if (root == nullptr || path == nullptr || *path == '\0') return -1;
-  json_object *st = sim_state_load(root);
+  sim_hold hold(root);
+  json_object *st = hold.ok() ? sim_run_state() : nullptr;
   if (st == nullptr) {
     fprintf(stderr, "corvexsim: no state in %s\n", root);
     return -1;
@@ -109,9 +110,14 @@ int sim_set_value(const char *root, const char *path, const char *value) {
   json_object *cur = st;
   for (size_t i = 0; cur != nullptr && i + 1 < parts.size(); ++i) cur = step(cur, parts[i], parts[i + 1]);
   int ret = cur != nullptr ? set_last(cur, parts.back(), value) : -1;
-  if (ret != 0) fprintf(stderr, "corvexsim: cannot set %s\n", path);
-  if (ret == 0) ret = sim_state_save(root, st);
-  json_object_put(st);
+  if (ret != 0) {
+    fprintf(stderr, "corvexsim: cannot set %s\n", path);
+    // Nothing of a refused edit is kept (steps may have added containers).
+    sim_run_discard();
+    return ret;
+  }
+  sim_run_changed();
+  ret = sim_run_save();
   if (ret == 0) ret = sim_sync_host(root);
   return ret;
 }

@@ -142,14 +142,17 @@ json_object *state_controller(json_object *state, int ctrl) {
   return json_object_array_get_idx(ctrls, ctrl);
 }
 
-// Loads, changes and saves the state of a root.
+// Changes the state of a root under its lock; saved when change gives 0.
 template <class F>
 int with_state(const char *root, F change) {
-  json_object *st = sim_state_load(root);
+  sim_hold hold(root);
+  json_object *st = hold.ok() ? sim_run_state() : nullptr;
   if (st == nullptr) return -1;
   int ret = change(st);
-  if (ret == 0) ret = sim_state_save(root, st);
-  json_object_put(st);
+  if (ret == 0) {
+    sim_run_changed();
+    ret = sim_run_save();
+  }
   return ret;
 }
 
@@ -232,11 +235,32 @@ json_object *sim_state_load(const char *root) {
 
 int sim_state_save(const char *root, json_object *state) {
   if (root == nullptr || state == nullptr) return -1;
-  // Written beside and renamed, so a reader never sees half a file.
+  sim_hold hold(root);
+  if (!hold.ok()) return -1;
+  // A name of its own beside the file, renamed over it: a reader never sees
+  // half a file, and no other writer's temporary file is taken for ours.
   std::string p = path_in(root, SIM_STATE_FILE);
-  std::string tmp = p + ".tmp";
-  if (json_object_to_file_ext(tmp.c_str(), state, JSON_C_TO_STRING_PRETTY) != 0) return -1;
-  return rename(tmp.c_str(), p.c_str()) == 0 ? 0 : -1;
+  std::string tmp = p + ".XXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) return -1;
+  const char *text = json_object_to_json_string_ext(state, JSON_C_TO_STRING_PRETTY);
+  size_t len = text != nullptr ? strlen(text) : 0;
+  bool ok = text != nullptr;
+  for (size_t done = 0; ok && done < len;) {
+    ssize_t n = write(fd, text + done, len - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ok && fchmod(fd, 0644) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(tmp.c_str(), p.c_str()) == 0;
+  if (!ok) {
+    unlink(tmp.c_str());
+    return -1;
+  }
+  sim_run_replace_state(root, state);
+  return 0;
 }
 
 int sim_root_create(const char *root, const char *fixture) {
@@ -250,7 +274,8 @@ int sim_root_create(const char *root, const char *fixture) {
     fprintf(stderr, "corvexsim: cannot create %s: %s\n", root, strerror(errno));
     return -1;
   }
-  int ret = sim_state_save(root, st);
+  sim_hold hold(root);
+  int ret = hold.ok() ? sim_state_save(root, st) : -1;
   json_object_put(st);
   if (ret == 0) ret = sim_journal_clear(root);
   if (ret == 0) ret = sim_sync_host(root);
@@ -258,11 +283,13 @@ int sim_root_create(const char *root, const char *fixture) {
 }
 
 int sim_root_ensure(const char *root) {
-  json_object *st = sim_state_load(root);
-  if (st != nullptr) {
-    json_object_put(st);
-    return 0;
-  }
+  if (mkdir(root, 0755) != 0 && errno != EEXIST) return -1;
+  sim_hold hold(root);
+  if (!hold.ok()) return -1;
+  // A state without a host tree is a creation that was cut short.
+  struct stat sb;
+  if (sim_run_state() != nullptr && lstat(path_in(root, ".host").c_str(), &sb) == 0) return 0;
+  if (sim_run_state() != nullptr) return sim_sync_host(root);
   return sim_root_create(root, "default");
 }
 
@@ -324,9 +351,14 @@ int sim_clear_faults(const char *root) {
 }
 
 int sim_journal_clear(const char *root) {
-  std::string p = path_in(root, SIM_JOURNAL_FILE);
-  int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
-  close(fd);
-  return 0;
+  sim_hold hold(root);
+  if (!hold.ok()) return -1;
+  // The newest seq moves into the state before the journal that holds it
+  // goes, so sequence numbers never repeat.
+  if (sim_run_state() != nullptr) {
+    sim_run_changed();
+    if (sim_run_save() != 0) return -1;
+  }
+  int jfd = sim_run_journal_fd();
+  return jfd >= 0 && ftruncate(jfd, 0) == 0 ? 0 : -1;
 }
