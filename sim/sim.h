@@ -47,6 +47,9 @@ struct json_object *sim_run_state(void);
 void sim_run_changed(void);
 int sim_run_save(void);  // now, when changed; 0 or -1
 int sim_run_leave(void);  // 0, or -1 when the save failed
+// The same for a program's outermost hold when the program ends: the
+// parsed state is not freed.
+int sim_run_finish(void);
 // Forgets the loaded state unsaved; the next sim_run_state reads the file.
 void sim_run_discard(void);
 // The held root's state becomes this object (its saved form).

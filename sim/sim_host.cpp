@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -127,7 +128,7 @@ int sim_sync_host(const char *root) {
   // it in: a reader, or a sync killed half-way, meets the old tree or the
   // new one, never a half-made one.
   std::string tmpl = (r / kTreePrefix).string() + "XXXXXX";
-  if (mkdtemp(tmpl.data()) == nullptr) return -1;
+  if (mkdtemp(tmpl.data()) == nullptr || chmod(tmpl.c_str(), 0755) != 0) return -1;
   fs::path tree(tmpl);
   std::string name = tree.filename().string();
   bool ok = build_tree(tree, st);

@@ -165,11 +165,21 @@ int sim_run_save(void) {
   return r;
 }
 
-int sim_run_leave(void) {
+namespace {
+
+// The state of a program's last hold, left unfreed at its end.
+json_object *g_kept = nullptr;
+
+int leave(bool keep) {
   if (g_run.depth == 0) return -1;
   int r = 0;
   if (g_run.depth == 1) {
     r = sim_run_save();
+    if (keep) {
+      json_object_put(g_kept);
+      g_kept = g_run.state;
+      g_run.state = nullptr;
+    }
     drop_state();
     if (g_run.journal_fd >= 0) close(g_run.journal_fd);
     g_run.journal_fd = -1;
@@ -181,6 +191,14 @@ int sim_run_leave(void) {
   g_lock.unlock();
   return r;
 }
+
+}  // namespace
+
+int sim_run_leave(void) { return leave(false); }
+
+// Freeing a parsed state object by object costs about what parsing it did:
+// a program that ends anyway keeps it.
+int sim_run_finish(void) { return leave(true); }
 
 void sim_run_replace_state(const char *root, json_object *state) {
   std::lock_guard<std::recursive_mutex> guard(g_lock);
