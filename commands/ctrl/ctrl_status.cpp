@@ -12,6 +12,7 @@
 #include "commands/ctrl/ctrl_cmds.h"
 #include "lib/lib_param.h"
 #include "lib/lib_pci.h"
+#include "lib/lib_transport.h"
 #include "vellumc/vellumc.h"
 
 namespace {
@@ -52,6 +53,28 @@ int status_and_die_id(const cli_minor_node *node, const ctrl_status_info **st, c
   return die_id_text(*st, die, size);
 }
 
+// The PCI identity of the function the request went to, as a fresh scan
+// sees it now. Looked up by its address, never by its place in the list: a
+// controller that left the bus after answering would otherwise lend its
+// place to the next one. Scanned here, so that a failure is the command's
+// status; -65559 when that function is gone.
+int status_identity(pci_dev_info *out) {
+  const pci_dev_info sent = cur_dev;
+  if (sent.dev_name[0] == '\0') return CLI_ERR(23);
+  pci_dev_info list[LIB_MAX_PCI_DEV];
+  memset_s(list, sizeof(list), 0, sizeof(list));
+  uint32_t count = 0;
+  int ret = lib_scan_device(list, LIB_MAX_PCI_DEV, &count);
+  if (ret != 0) return ret;
+  for (uint32_t i = 0; i < count && i < LIB_MAX_PCI_DEV; i++) {
+    if (lib_cmp_pci_addr(&list[i], &sent) == 0) {
+      *out = list[i];
+      return 0;
+    }
+  }
+  return CLI_ERR(23);
+}
+
 }  // namespace
 
 int ctrl_get_status(struct cli_minor_node *node) {
@@ -62,10 +85,7 @@ int ctrl_show_status_exec(struct cli_minor_node *node, struct cli_type_node *) {
   memset_s(&status_pci, sizeof(status_pci), 0, sizeof(status_pci));
   int ret = ctrl_get_status(node);
   if (ret != 0) return ret;
-  // Scanned here, so that a failure is the command's status: the function
-  // the request went to, the first one of the controller asked.
-  uint8_t card = static_cast<uint8_t>(cmd_path_id(node, CLI_TYPE_CTRL) & 0xff);
-  return lib_get_pci_device_info(0, card, &status_pci);
+  return status_identity(&status_pci);
 }
 
 int ctrl_show_status_print(struct cli_minor_node *node) {

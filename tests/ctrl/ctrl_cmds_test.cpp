@@ -265,6 +265,34 @@ TEST_F(CtrlCmds, StatusScanFailureIsTheStatus) {
   EXPECT_EQ(keys_of(doc.data()).size(), 0u);
 }
 
+// On the two-controller host the list closes up when c0 leaves the bus:
+// its status must never be shown with c1's PCI identity. A controller that
+// stays shows its own address.
+TEST_F(CtrlCmds, StatusIdentityIsTheDeviceAsked) {
+  use("default");
+  run_result r = cli_quiet({"c1", "show", "status"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Bus Number          | 81\n"), std::string::npos) << r.out;
+  for (const char *last : {"", "j"}) {
+    SCOPED_TRACE(last);
+    use("default");
+    fault(0x520, "reply", 0, "unplug", true);
+    std::vector<std::string> words = {"c0", "show", "status"};
+    if (*last != '\0') words.push_back(last);
+    r = cli_quiet(words);
+    EXPECT_EQ(r.status, cli_exit_status(-65559));
+    EXPECT_EQ(r.out.find("| 81\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\"81\""), std::string::npos) << r.out;
+    if (*last == '\0') {
+      expect_golden("status_unplugged.txt", r.out);
+    } else {
+      json_doc doc(r.out);
+      EXPECT_EQ(doc.code(), -65559);
+      EXPECT_EQ(keys_of(doc.data()).size(), 0u);
+    }
+  }
+}
+
 TEST_F(CtrlCmds, FailedRequestPrintsOnlyTheStatus) {
   for (const char *noun : {"status", "info", "error", "repair_process", "pdlist"}) {
     SCOPED_TRACE(noun);
