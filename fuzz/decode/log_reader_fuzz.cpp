@@ -1,22 +1,37 @@
-// Fuzz target of the log readers: the input's first part is an unpacked
-// index text, the rest a log file (ap.bin or imu.bin by the first byte).
-// Every line of the text also goes through the line grammar and the
-// message formatting on its own.
+// Fuzz target of the log readers. The input holds the four files of a log
+// download: two index texts, packed here into real index files (16-byte
+// header with the chosen version, then a gzip stream, cut short when asked,
+// or raw fuzzer bytes as the body), and ap.bin and imu.bin. The pair goes
+// through log_parse_ap_imu_files, so unpacking, index lookups, message
+// formatting and the item areas all see the input. Every index line also
+// goes through the line grammar and the message formatting on its own.
+#include <fuzzer/FuzzedDataProvider.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "fuzz/common/scratch.h"
 #include "decode/log_file.h"
 #include "decode/log_index.h"
 #include "decode/log_item.h"
+#include "lib/host.h"
 
 namespace {
 
-bool write_all(const char *path, const void *data, size_t len) {
-  FILE *fp = fopen(path, "wb");
+char g_root[64];
+std::string g_dir;
+host_ops g_ops = {g_root, nullptr};
+
+bool write_all(const std::string &path, const void *data, size_t len) {
+  FILE *fp = fopen(path.c_str(), "wb");
   if (fp == nullptr) return false;
   bool ok = len == 0 || fwrite(data, 1, len, fp) == len;
   return fclose(fp) == 0 && ok;
@@ -44,42 +59,75 @@ void lines_alone(const std::string &text) {
   }
 }
 
+// gzip (RFC 1952) of text, as the firmware build writes the index.
+std::vector<uint8_t> gzip(const std::string &text) {
+  std::vector<uint8_t> out(compressBound(text.size()) + 64);
+  z_stream zs = {};
+  if (deflateInit2(&zs, 6, Z_DEFLATED, 9 + 16, 1, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  int r = deflate(&zs, Z_FINISH);
+  out.resize(r == Z_STREAM_END ? zs.total_out : 0);
+  deflateEnd(&zs);
+  return out;
+}
+
+// One index file: header with the version, then the body the flags choose.
+std::vector<uint8_t> index_file(FuzzedDataProvider &in, const std::string &text) {
+  std::vector<uint8_t> file(16, 0);
+  uint64_t ver = in.ConsumeIntegral<uint64_t>();
+  memcpy(file.data(), &ver, sizeof(ver));
+  uint8_t how = in.ConsumeIntegral<uint8_t>();
+  std::vector<uint8_t> body = (how & 3) == 3 ? std::vector<uint8_t>(text.begin(), text.end()) : gzip(text);
+  if ((how & 4) != 0 && !body.empty()) body.resize(in.ConsumeIntegralInRange<size_t>(0, body.size()));
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
+}
+
+void remove_root(void) {
+  std::error_code ec;
+  std::filesystem::remove_all(g_root, ec);
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size < 3) return 0;
-  size_t text_len = (data[1] | (data[2] << 8)) % (size - 2);
-  std::string text(reinterpret_cast<const char *>(data + 3), text_len > size - 3 ? size - 3 : text_len);
-  const uint8_t *bin = data + 3 + text.size();
-  size_t bin_len = size - 3 - text.size();
-  lines_alone(text);
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzz_scratch_dir(g_root, sizeof(g_root), "log-fuzz");
+  atexit(remove_root);
+  // The temporary index texts go to the root's /var/tmp.
+  g_dir = std::string(g_root) + "/dl";
+  std::filesystem::create_directories(std::string(g_root) + "/var/tmp");
+  std::filesystem::create_directories(g_dir);
+  host_set(&g_ops);
+  if (freopen("/dev/null", "w", stdout) == nullptr) abort();
+  return 0;
+}
 
-  char dir[] = "/tmp/decode_logs_fuzz_XXXXXX";
-  if (mkdtemp(dir) == nullptr) return 0;
-  std::string d = dir;
-  std::string index_gz = d + "/ap_index.gz", index_text = d + "/index.txt", bin_path = d + "/ap.bin";
-  const uint8_t gz_head[18] = {1, 0, 2, 0, 3, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x1F, 0x8B};
-  if (write_all(index_gz.c_str(), gz_head, sizeof(gz_head)) &&
-      write_all(index_text.c_str(), text.data(), text.size()) &&
-      write_all(bin_path.c_str(), bin, bin_len)) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  const uint8_t mode = in.ConsumeIntegral<uint8_t>();
+  std::string ap_text = in.ConsumeRandomLengthString(1 << 16);
+  std::string imu_text = in.ConsumeRandomLengthString(1 << 16);
+  std::vector<uint8_t> ap_index = index_file(in, ap_text);
+  std::vector<uint8_t> imu_index = index_file(in, imu_text);
+  std::string imu_bin = in.ConsumeRandomLengthString(1 << 16);
+  std::vector<uint8_t> ap_bin = in.ConsumeRemainingBytes<uint8_t>();
+  lines_alone(ap_text);
+
+  const std::string ap = g_dir + "/ap.bin", imu = g_dir + "/imu.bin";
+  bool ok = write_all(g_dir + "/ap_index.gz", ap_index.data(), ap_index.size()) &&
+            write_all(g_dir + "/imu_index.gz", imu_index.data(), imu_index.size()) &&
+            write_all(ap, ap_bin.data(), ap_bin.size()) && write_all(imu, imu_bin.data(), imu_bin.size());
+  if (ok) {
     log_files_new_run();
-    log_print_mode = data[0] % 4;
-    log_out_files[LOG_OUT_FLASH].fp = fopen("/dev/null", "w");
-    log_out_files[LOG_OUT_RAM].fp = fopen("/dev/null", "w");
-    // Odd first byte: read the file as imu.bin.
-    snprintf(imu_index_tmp_path, sizeof(imu_index_tmp_path), "%s",
-             (data[0] & 1) != 0 ? index_text.c_str() : "");
-    FILE *saved = stdout;
-    stdout = fopen("/dev/null", "w");
-    log_parse_bin_file(bin_path.c_str(), index_gz.c_str(), index_text.c_str());
-    fclose(stdout);
-    stdout = saved;
-    file_close_all(log_out_files, LOG_OUT_NUM);
-    imu_index_tmp_path[0] = '\0';
+    // The pair is decoded from either of its files.
+    log_parse_ap_imu_files((mode & 1) != 0 ? imu.c_str() : ap.c_str(), "", (g_dir + "/out.txt").c_str());
   }
-  unlink(index_gz.c_str());
-  unlink(index_text.c_str());
-  unlink(bin_path.c_str());
-  rmdir(dir);
+  for (const char *name : {"/ap_index.gz", "/imu_index.gz", "/ap.bin", "/imu.bin", "/out-flash.txt",
+                           "/out-ram.txt"}) {
+    unlink((g_dir + name).c_str());
+  }
   return 0;
 }

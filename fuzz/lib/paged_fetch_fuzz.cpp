@@ -1,5 +1,6 @@
 // Controller replies chosen by the fuzzer against the paged list fetch and
-// the transport: the gathered array is never overrun, whatever the replies.
+// the transport (errnos, statuses, result words, pages up to the whole reply
+// buffer): the gathered array is never overrun, whatever the replies.
 #include <linux/bsg.h>
 #include <scsi/sg.h>
 #include <stdio.h>
@@ -10,29 +11,18 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/common/scratch.h"
+#include "fuzz/common/reply_script.h"
 #include "lib/host.h"
 #include "lib/lib_list.h"
 #include "lib/lib_transport.h"
 
 namespace {
 
-const uint8_t *g_data;
-size_t g_size;
-size_t g_pos;
+FuzzedDataProvider *g_in;
 char g_root[64];
 
-// Each reply takes the next bytes of the input into the reply page.
-int reply_ioctl(int, unsigned long request, void *arg) {
-  if (request != SG_IO) return -1;
-  auto *h = static_cast<sg_io_v4 *>(arg);
-  auto *page = reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(h->din_xferp));
-  if (page == nullptr) return 0;
-  size_t n = g_size - g_pos < h->din_xfer_len ? g_size - g_pos : h->din_xfer_len;
-  if (n > 512) n = 512;
-  memcpy(page, g_data + g_pos, n);
-  g_pos += n;
-  return 0;
-}
+int reply_ioctl(int, unsigned long request, void *arg) { return fuzz_replies::answer(*g_in, request, arg); }
 
 void put(const std::string &path, const char *text) {
   FILE *f = fopen((std::string(g_root) + path).c_str(), "w");
@@ -52,8 +42,7 @@ void remove_root(void) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  strcpy(g_root, "/tmp/corvex-fuzz-XXXXXX");
-  if (mkdtemp(g_root) == nullptr) abort();
+  fuzz_scratch_dir(g_root, sizeof(g_root), "corvex-fuzz");
   atexit(remove_root);
   std::string r = g_root;
   const char *dirs[] = {"/sys", "/sys/bus", "/sys/bus/pci", "/sys/bus/pci/devices",
@@ -73,19 +62,17 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size < 12) return 0;
+  FuzzedDataProvider in(data, size);
   ctrl_param desc = {};
-  desc.need = 1 + data[0] % 64;
-  desc.supported = static_cast<uint32_t>(data[1] | (data[2] & 1) << 8);
-  desc.item_size = 1 + data[3] % 160;
-  desc.start_offset = data[4] % 23;
-  desc.need_offset = data[5] % 23;
-  desc.returned_offset = static_cast<uint32_t>(data[6] | (data[7] & 0x1f) << 8);
-  desc.items_offset = static_cast<uint32_t>(data[8] | (data[9] & 0x1f) << 8);
+  desc.need = in.ConsumeIntegralInRange<uint32_t>(1, 64);
+  desc.supported = in.ConsumeIntegralInRange<uint32_t>(0, 511);
+  desc.item_size = in.ConsumeIntegralInRange<uint32_t>(1, 160);
+  desc.start_offset = in.ConsumeIntegralInRange<uint32_t>(0, 22);
+  desc.need_offset = in.ConsumeIntegralInRange<uint32_t>(0, 22);
+  desc.returned_offset = in.ConsumeIntegralInRange<uint32_t>(0, 0x1fff);
+  desc.items_offset = in.ConsumeIntegralInRange<uint32_t>(0, 0x1fff);
   desc.obj_type = CMD_OBJ_CTRL;
-  g_data = data;
-  g_size = size;
-  g_pos = 12;
+  g_in = &in;
   cli_minor_node node = {};
   lib_param req = {};
   req.opcode = LIB_OPCODE_READ;

@@ -1,0 +1,77 @@
+// Fuzz target of the last-word reader. The first byte chooses the road: one
+// slot straight from memory (a heap copy of exactly the input, so a read past
+// it is caught), or the whole file through lastword_parse_file, now and then
+// padded to the four-slot size so that the slot walk is reached too.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz/common/scratch.h"
+#include "cli/cli_file.h"
+#include "decode/lastword.h"
+
+namespace {
+
+char g_dir[64];
+
+bool write_all(const std::string &path, const uint8_t *data, size_t len) {
+  FILE *fp = fopen(path.c_str(), "wb");
+  if (fp == nullptr) return false;
+  bool ok = len == 0 || fwrite(data, 1, len, fp) == len;
+  return fclose(fp) == 0 && ok;
+}
+
+void remove_dir(void) {
+  for (const char *name : {"/lastword.bin", "/out-lastword.txt"}) unlink((std::string(g_dir) + name).c_str());
+  rmdir(g_dir);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzz_scratch_dir(g_dir, sizeof(g_dir), "lastword-fuzz");
+  atexit(remove_dir);
+  // Nothing of the decoders' console text is wanted.
+  if (freopen("/dev/null", "w", stdout) == nullptr) abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 1) return 0;
+  const uint8_t mode = data[0];
+  data++;
+  size--;
+  if ((mode & 1) == 0) {
+    std::unique_ptr<uint8_t[]> slot(new uint8_t[size == 0 ? 1 : size]);
+    if (size != 0) memcpy(slot.get(), data, size);
+    lastword_out_files[0].fp = fopen("/dev/null", "w");
+    lastword_parse_slot(slot.get(), static_cast<uint32_t>(size));
+    file_close_all(lastword_out_files, 1);
+    return 0;
+  }
+  std::string dir = g_dir;
+  std::string bin = dir + "/lastword.bin";
+  bool ok;
+  // The four-slot file is large: one input in sixteen takes it.
+  if ((mode & 0x1e) == 0x1e) {
+    // Four slots: the input is the first, the rest repeat it cut at a
+    // different place each, so that every slot differs.
+    std::vector<uint8_t> file(LASTWORD_FILE_MAX, 0);
+    for (uint32_t s = 0; s < LASTWORD_FILE_MAX / LASTWORD_SLOT_SIZE && size != 0; s++) {
+      size_t n = size > LASTWORD_SLOT_SIZE ? LASTWORD_SLOT_SIZE : size;
+      memcpy(file.data() + s * LASTWORD_SLOT_SIZE, data, n - (n * s) / 8);
+    }
+    ok = write_all(bin, file.data(), file.size());
+  } else {
+    ok = write_all(bin, data, size);
+  }
+  if (ok) lastword_parse_file(bin.c_str(), "", (dir + "/out.txt").c_str());
+  unlink(bin.c_str());
+  return 0;
+}
