@@ -34,7 +34,6 @@ void put_entry(uint8_t *buf, size_t len, size_t at, json_object *list, size_t i,
 // entries.
 uint32_t show_fw_version(fw_ctx *ctx) {
   if (!plain_read(ctx, kVersionReply)) return FW_ST_INVALID;
-  memset_s(ctx->din, ctx->din_len, 0, kVersionReply);
   json_object *list = json_object_object_get(ctx->ctrl, "fw_versions");
   for (size_t i = 0; i < 2 * kComponents; ++i) {
     put_entry(ctx->din, ctx->din_len, i * kEntry, list, i, i < kComponents ? "3.1.0" : "3.0.9");
@@ -46,7 +45,6 @@ uint32_t show_fw_version(fw_ctx *ctx) {
 // "entries"}, by default nothing loaded since the last activation.
 uint32_t show_load_fw_version(fw_ctx *ctx) {
   if (!plain_read(ctx, kLoadedReply)) return FW_ST_INVALID;
-  memset_s(ctx->din, ctx->din_len, 0, kLoadedReply);
   json_object *loaded = json_object_object_get(ctx->ctrl, "loaded_fw");
   json_object *list = json_object_object_get(loaded, "entries");
   for (size_t i = 0; i < kComponents; ++i) put_entry(ctx->din, ctx->din_len, i * kEntry, list, i, "3.2.0");
@@ -81,7 +79,6 @@ constexpr label_field label_fields[] = {
 // ADM_CMD_SHOW_ELECTRON_LABEL: no parameters.
 uint32_t show_elabel(fw_ctx *ctx) {
   if (!plain_read(ctx, kLabelReply)) return FW_ST_INVALID;
-  memset_s(ctx->din, ctx->din_len, 0, kLabelReply);
   json_object *label = json_object_object_get(ctx->ctrl, "elabel");
   for (const label_field &f : label_fields) {
     fw_put_text(ctx->din, ctx->din_len, f.off, f.width, fw_str(label, f.key, f.dflt));

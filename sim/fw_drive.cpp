@@ -78,7 +78,6 @@ uint32_t show_disk(fw_ctx *ctx) {
   const int64_t intf = fw_int(d, "intf", 0);
   const int64_t media = fw_int(d, "media", 0);
   const int64_t link = fw_int(d, "link_speed", 0);
-  memset_s(p, n, 0, n);
   fw_put16(p, n, 0x00, fw_int(d, "enc", 0xffff));
   fw_put16(p, n, 0x02, slot);
   fw_put16(p, n, 0x04, did);

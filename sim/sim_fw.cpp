@@ -339,6 +339,8 @@ void fw_put64(uint8_t *buf, size_t len, size_t off, uint64_t v) { put_le(buf, le
 void fw_put_text(uint8_t *buf, size_t len, size_t off, size_t width, const char *text) {
   if (buf == nullptr || text == nullptr || off > len || width > len - off) return;
   size_t n = strnlen(text, width);
+  // The rest of the field is NUL, as the firmware writes its texts.
+  memset_s(buf + off, width, 0, width);
   memcpy_s(buf + off, width, text, n);
 }
 
@@ -444,6 +446,10 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   } else {
     if (fault != nullptr && strcmp(fkind, "reply") == 0) ctx.reply_fault = fw_str(fault, "what", nullptr);
     fw_handler_fn fn = fw_find_handler(d.req.code);
+    // A real controller's reused buffers hold old bytes: what a handler
+    // leaves unwritten (reserved and unused bytes) is never zero, so a
+    // field read too wide or at a wrong offset shows.
+    if (fn != nullptr && ctx.din != nullptr) memset(ctx.din, FW_REPLY_FILL, ctx.din_len);
     status = fn != nullptr ? run_handler(fn, &ctx) : FW_ST_UNSUPPORTED;
     if (ctx.changed) sim_run_changed();
   }

@@ -12,6 +12,8 @@ struct json_object;
 
 #define FW_PAGE 4096u
 #define FW_ST_OK 0u
+// Every byte of a reply page that a handler does not write.
+#define FW_REPLY_FILL 0xA5
 #define FW_ST_UNSUPPORTED 0x700u  // admin code the model does not know
 #define FW_ST_INVALID 0x2c0u      // parameters the model refuses
 
@@ -100,7 +102,7 @@ void fw_put8(uint8_t *buf, size_t len, size_t off, uint64_t v);
 void fw_put16(uint8_t *buf, size_t len, size_t off, uint64_t v);
 void fw_put32(uint8_t *buf, size_t len, size_t off, uint64_t v);
 void fw_put64(uint8_t *buf, size_t len, size_t off, uint64_t v);
-// Copies at most width bytes of text; the rest of the field stays as it is.
+// Copies at most width bytes of text; the rest of the field is NUL.
 void fw_put_text(uint8_t *buf, size_t len, size_t off, size_t width, const char *text);
 
 // State helpers.

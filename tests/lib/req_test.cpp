@@ -1,9 +1,11 @@
 // Request glue: rows and object ids into the parameter block, the reply
 // page, the controller index and the answer words.
+#include <errno.h>
 #include <stdlib.h>
 
 #include "cli/cli_param.h"
 #include "lib/lib_req.h"
+#include "sim/sim_fw.h"
 #include "tests/support/sim_host.h"
 
 namespace {
@@ -162,7 +164,20 @@ TEST_F(Glue, ReadGetsAZeroedPageUnlessItBringsOne) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(cmd.noun.data) % 4096, 0u);
   const auto *page = static_cast<const uint8_t *>(cmd.noun.data);
   EXPECT_EQ(page[0], 2);  // two entries returned
-  EXPECT_EQ(page[64 + 112 * 2], 0) << "the rest of the page stays zero";
+  // The simulated controller leaves no byte of the page as it was.
+  EXPECT_EQ(page[64 + 112 * 2], FW_REPLY_FILL);
+  // A request the driver fails moves no data: the page is still the
+  // glue's zeroed one.
+  command failed;
+  lib_param failed_req = {};
+  failed_req.opcode = LIB_OPCODE_READ;
+  failed_req.subopcode = ADM_CMD_SHOW_PDLIST;
+  failed_req.param_len = 8;
+  fault(ADM_CMD_SHOW_PDLIST, "errno", EIO, nullptr, true);
+  ASSERT_EQ(cmd_send_req(&failed.noun, &failed_req, CMD_OBJ_CTRL), -EIO);
+  ASSERT_NE(failed.noun.data, nullptr);
+  const auto *zeroed = static_cast<const uint8_t *>(failed.noun.data);
+  for (size_t i = 0; i < 4096; i++) ASSERT_EQ(zeroed[i], 0) << i;
 
   // A buffer of the handler's own: no page, the data slot is left alone.
   command own;
@@ -175,8 +190,8 @@ TEST_F(Glue, ReadGetsAZeroedPageUnlessItBringsOne) {
   EXPECT_EQ(own.noun.data, nullptr);
   EXPECT_EQ(buf[0], 1);
   auto j = journal();
-  ASSERT_EQ(j.size(), 2u);
-  EXPECT_EQ(j[1].din, 512);
+  ASSERT_EQ(j.size(), 3u);
+  EXPECT_EQ(j[2].din, 512);
 
   // A second read of the same handler gets a new page in the slot.
   lib_param r3 = {};
