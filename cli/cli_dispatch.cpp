@@ -49,6 +49,7 @@ int exec_once(Node *node) {
   cli_root *root = type->root;
   if (node->exec == nullptr) {
     show_status(type, k_unsupported);
+    cli_help_guard to_err(root->json_mode);
     show_help(node);
     return k_unsupported;
   }
@@ -154,6 +155,7 @@ int dispatch_verb(cli_root *root, cli_major_node *verb, std::vector<char *> &wor
   if (n == 1) {
     if (required && !has_noprompt(verb->params, verb->param_num)) {
       refuse(root, k_param_missing);
+      cli_help_guard to_err(root->json_mode);
       cli_print_major_help(verb);
       return k_param_missing;
     }
@@ -166,6 +168,7 @@ int dispatch_verb(cli_root *root, cli_major_node *verb, std::vector<char *> &wor
     if (r != 0) {
       CLI_DIAG(0, "verify user input param in major fail, ret %d\n", r);
       refuse(root, r);
+      cli_help_guard to_err(root->json_mode);
       cli_print_major_help(verb);
       return r;
     }
@@ -175,6 +178,7 @@ int dispatch_verb(cli_root *root, cli_major_node *verb, std::vector<char *> &wor
     if (first_required(noun->params, noun->param_num) != nullptr &&
         !has_noprompt(verb->params, verb->param_num)) {
       refuse(root, k_param_missing);
+      cli_help_guard to_err(root->json_mode);
       show_help(noun);
       return k_param_missing;
     }
@@ -185,6 +189,7 @@ int dispatch_verb(cli_root *root, cli_major_node *verb, std::vector<char *> &wor
   if (r != 0) {
     CLI_DIAG(0, "verify user input param in minor fail, ret %d\n", r);
     refuse(root, r);
+    cli_help_guard to_err(root->json_mode);
     show_help(noun);
     return r;
   }
@@ -216,12 +221,14 @@ int cli_dispatch(struct cli_root *root, int argc, char **argv) {
   }
   if (type == nullptr) {
     refuse(root, k_unsupported);
+    cli_help_guard to_err(root->json_mode);
     cli_print_usage(root->tool_name);
     return k_unsupported;
   }
   int verb_at = type->type_id == CLI_TYPE_SYS ? 1 : 2;
   if (verb_at >= argc) {
     refuse(root, k_unsupported);
+    cli_help_guard to_err(root->json_mode);
     printf("[%s] type supports the following operations:\n", type->name);
     if (type->ops->help != nullptr) type->ops->help(type);
     return 0;
@@ -230,6 +237,7 @@ int cli_dispatch(struct cli_root *root, int argc, char **argv) {
   if (verb == nullptr) {
     CLI_DIAG(0, "Adapter doesn't support major cmd %s\n", argv[verb_at]);
     refuse(root, k_unsupported);
+    cli_help_guard to_err(root->json_mode);
     cli_print_usage(root->tool_name);
     return k_unsupported;
   }

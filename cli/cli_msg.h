@@ -12,6 +12,20 @@ void cli_msg_set_json(int on);
 FILE *cli_msg_stream(void);
 void cli_msg(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// Help and usage text printed after a refusal: in JSON mode it goes to
+// standard error for the lifetime of this guard, so that standard output
+// stays one document; text mode is left alone.
+class cli_help_guard {
+ public:
+  explicit cli_help_guard(int json_mode);
+  ~cli_help_guard();
+  cli_help_guard(const cli_help_guard &) = delete;
+  cli_help_guard &operator=(const cli_help_guard &) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 // Internal diagnostics, printed only above the given diagnostic level.
 #define CLI_DIAG(level, ...)                                     \
   do {                                                           \

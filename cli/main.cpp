@@ -15,6 +15,7 @@
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
 #include "commands/commands.h"
+#include "lib/lib_transport.h"
 #include "vellumc/vellumc.h"
 
 namespace {
@@ -81,12 +82,23 @@ void register_all(cli_root *root, const cli_reg_entry *table, size_t count) {
   }
 }
 
+// The parameter rows are static tables: they keep this run's words until
+// the next run of the same process would read them as its own.
+void forget_words(cli_param *row, uint32_t n) {
+  for (uint32_t i = 0; i < n && row != nullptr; i++, row = row->next) {
+    row->value = nullptr;
+    row->given = 0;
+  }
+}
+
 void clean_up(cli_root *root, cli_type_ops *ops) {
   for (cli_type_node *t : root->types) {
     if (t == nullptr) continue;
     cli_major_node *v = t->majors;
     while (v != nullptr) {
       cli_major_node *next = v->next;
+      forget_words(v->params, v->param_num);
+      for (cli_minor_node *m = v->minors; m != nullptr; m = m->next) forget_words(m->params, m->param_num);
       cli_free_major(v);
       v = next;
     }
@@ -147,6 +159,9 @@ int cli_main_with(int argc, char **argv, const struct cli_reg_entry *table, size
   (void)oplog_init();
   if (json) argc--;
 
+  // A run selects its controller afresh, also when it is not the first of
+  // the process.
+  lib_reset_cur_dev();
   cli_root root;
   memset(&root, 0, sizeof root);
   root.json_mode = json ? 1 : 0;
@@ -156,11 +171,13 @@ int cli_main_with(int argc, char **argv, const struct cli_reg_entry *table, size
     int r = oplog_begin(argc, argv);
     if (r != 0) {
       out_status(root.json_mode, r, root.root_json);
+      cli_help_guard to_err(root.json_mode);
       cli_print_usage(root.tool_name);
       result = r;
     } else if (argc > 1) {
       result = cli_dispatch(&root, argc, argv);
     } else {
+      // Not a refusal: the help alone is the output, also in JSON mode.
       cli_print_usage(root.tool_name);
     }
   }

@@ -227,9 +227,61 @@ TEST(Registration, BrokenGroupIsUnavailableAtRunTime) {
   EXPECT_NE(out.find("Description = Unsupported command."), std::string::npos);
   EXPECT_NE(out.find("Run corvexcli help to list all commands."), std::string::npos);
   EXPECT_EQ(json_status, 253);
-  EXPECT_EQ(json_err, "The minor command [half] are not completely registered.\n");
+  // The message, then the refusal's usage text: both off the document.
+  EXPECT_EQ(json_err.rfind("The minor command [half] are not completely registered.\n"
+                           "Run corvexcli help to list all commands.\n",
+                           0),
+            0u)
+      << json_err;
+  EXPECT_EQ(json_out.find("Run corvexcli help"), std::string::npos);
   EXPECT_EQ(json_out.find("registered"), std::string::npos);
   EXPECT_EQ(json_out.rfind("{", 0), 0u) << json_out;
+}
+
+// Two runs in one process (as a fuzz target makes them): the static rows
+// keep nothing of the first run's words, whose storage is gone by then.
+std::string g_seen;
+cli_param echo_rows[] = {row("name", 0, 16, "dflt")};
+int echo_exec(cli_minor_node *node, cli_type_node *) {
+  cli_param *p = node->params;
+  g_seen = std::string(p->value != nullptr ? p->value : "<null>") + (p->given != 0 ? " given" : "");
+  return 0;
+}
+cli_minor_cmd echo_nouns[] = {{"echo", 1, echo_rows, help_minor, echo_exec, nullptr, nullptr}};
+cli_major_cmd echo_cmd = {"probe", 0, 1, nullptr, echo_nouns, nullptr, nullptr, nullptr, nullptr};
+cli_major_node *echo_cmds(void) { return cli_create_major(&echo_cmd); }
+
+TEST(Registration, RunsInOneProcessShareNoWords) {
+  std::string dir = (std::filesystem::temp_directory_path() / "corvex_model_XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  static host_ops ops{};
+  ops.root = dir.c_str();
+  host_set(&ops);
+  const cli_reg_entry table[] = {{echo_cmds, CLI_TYPE_CTRL}};
+  {
+    std::vector<std::string> words = {"corvexcli", "c0", "probe", "echo", "name=first"};
+    std::vector<char *> argv;
+    for (std::string &w : words) argv.push_back(w.data());
+    CaptureStdout();
+    cli_main_with(5, argv.data(), table, 1);
+    GetCapturedStdout();
+    // The words die with the first run.
+    for (std::string &w : words) w.assign(w.size(), 'X');
+  }
+  EXPECT_EQ(echo_rows[0].value, nullptr);
+  EXPECT_EQ(echo_rows[0].given, 0);
+  EXPECT_EQ(g_seen, "first given");
+  std::vector<std::string> words = {"corvexcli", "c0", "probe", "echo"};
+  std::vector<char *> argv;
+  for (std::string &w : words) argv.push_back(w.data());
+  CaptureStdout();
+  EXPECT_EQ(cli_main_with(4, argv.data(), table, 1), 0);
+  GetCapturedStdout();
+  host_set(nullptr);
+  std::filesystem::remove_all(dir);
+  // As in a first run without the word: no value, the handler takes the
+  // default.
+  EXPECT_EQ(g_seen, "<null>");
 }
 
 TEST(HelpSlots, SetParamsEchoesGivenAndDefaultValues) {

@@ -511,4 +511,42 @@ TEST_F(CtrlCmds, HostScanFailure) {
   }
 }
 
+// Refusals followed by help or usage text: in JSON mode standard output is
+// one document that json-c reads to its end, and the help goes to standard
+// error; in text mode the help stays on standard output.
+TEST_F(FirstCmds, JsonRefusalsKeepOneDocument) {
+  struct {
+    std::vector<std::string> words;
+    int64_t code;
+    const char *help;  // a piece of the help text
+  } cases[] = {
+      {{"c0:e1,2", "show"}, 0, "cx:ex show phy"},  // one status per id inside the document
+      {{"c0", "show"}, -65539, "cx show status"},
+      {{"c0", "bogus"}, -65539, "Run corvexcli help"},
+      {{"bogus"}, -65539, "Run corvexcli help"},
+      {{"c0"}, -65539, "type supports the following operations"},
+      {{"c0", "show", "pdlist", "x=1"}, -65539, "cx show pdlist"},
+      {{"c0:e1:s3", "set", "led"}, -65540, "cx:ex:sx set led type="},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.words[0] + " " + (c.words.size() > 1 ? c.words[1] : ""));
+    std::vector<std::string> argv = {std::string(CORVEX_BINARY_DIR) + "/sim/corvexcli-sim", "--sim-root", root};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    run_result text = run_prog(argv);
+    EXPECT_NE(text.out.find(c.help), std::string::npos) << text.out;
+    argv.push_back("j");
+    run_result r = run_prog(argv);
+    json_tokener *tok = json_tokener_new();
+    json_object *doc = json_tokener_parse_ex(tok, r.out.c_str(), static_cast<int>(r.out.size()));
+    ASSERT_NE(doc, nullptr) << r.out;
+    size_t used = json_tokener_get_parse_end(tok);
+    json_tokener_free(tok);
+    EXPECT_EQ(r.out.find_first_not_of(" \t\n", used), std::string::npos) << "after the document: " << r.out.substr(used);
+    json_object *status = member(doc, "CommandStatus");
+    EXPECT_EQ(json_object_get_int64(member(status, "StatusCode")), c.code);
+    json_object_put(doc);
+    EXPECT_NE(r.err.find(c.help), std::string::npos) << r.err;
+  }
+}
+
 }  // namespace
