@@ -62,7 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if ((mode & 0x1e) == 0x1e) {
     // Four slots: the input is the first, the rest repeat it cut at a
     // different place each, so that every slot differs.
-    std::vector<uint8_t> file(LASTWORD_FILE_MAX, 0);
+    // Kept across runs: a fresh 128 KiB block each time costs more than
+    // the decode.
+    static std::vector<uint8_t> file(LASTWORD_FILE_MAX);
+    memset(file.data(), 0, file.size());
     for (uint32_t s = 0; s < LASTWORD_FILE_MAX / LASTWORD_SLOT_SIZE && size != 0; s++) {
       size_t n = size > LASTWORD_SLOT_SIZE ? LASTWORD_SLOT_SIZE : size;
       memcpy(file.data() + s * LASTWORD_SLOT_SIZE, data, n - (n * s) / 8);
