@@ -514,7 +514,7 @@ TEST_F(CtrlCmds, HostScanFailure) {
 // Refusals followed by help or usage text: in JSON mode standard output is
 // one document that json-c reads to its end, and the help goes to standard
 // error; in text mode the help stays on standard output.
-TEST_F(FirstCmds, JsonRefusalsKeepOneDocument) {
+TEST_F(CtrlCmds, JsonRefusalsKeepOneDocument) {
   struct {
     std::vector<std::string> words;
     int64_t code;
@@ -530,12 +530,11 @@ TEST_F(FirstCmds, JsonRefusalsKeepOneDocument) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.words[0] + " " + (c.words.size() > 1 ? c.words[1] : ""));
-    std::vector<std::string> argv = {std::string(CORVEX_BINARY_DIR) + "/sim/corvexcli-sim", "--sim-root", root};
-    argv.insert(argv.end(), c.words.begin(), c.words.end());
-    run_result text = run_prog(argv);
+    run_result text = cli(c.words);
     EXPECT_NE(text.out.find(c.help), std::string::npos) << text.out;
-    argv.push_back("j");
-    run_result r = run_prog(argv);
+    std::vector<std::string> words = c.words;
+    words.push_back("j");
+    run_result r = cli(words);
     json_tokener *tok = json_tokener_new();
     json_object *doc = json_tokener_parse_ex(tok, r.out.c_str(), static_cast<int>(r.out.size()));
     ASSERT_NE(doc, nullptr) << r.out;
