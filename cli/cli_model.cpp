@@ -19,16 +19,16 @@ const struct cli_type_def cli_type_defs[CLI_TYPE_NUM] = {
 
 namespace {
 
-// A row the store functions would write outside every parameter block, or a
-// table too long for the node's 8-bit count, is a broken table: refuse it
-// here rather than let a request scribble past its block.
-bool rows_valid(const char *cmd, const cli_param *rows, uint32_t n) {
+// A row the store functions would write outside its command's parameter
+// block, or a table too long for the node's 8-bit count, is a broken table:
+// refuse it here rather than have the request refused at every run.
+bool rows_valid(const char *cmd, const cli_param *rows, uint32_t n, uint32_t block_len) {
   if (n > UINT8_MAX) {
     cli_msg("The command [%s] has too many parameters.\n", cmd);
     return false;
   }
   for (uint32_t i = 0; rows != nullptr && i < n; i++) {
-    if (!cmd_param_row_fits(&rows[i], CLI_PARAM_BLOCK_MAX)) {
+    if (!cmd_param_row_fits(&rows[i], block_len)) {
       cli_msg("The parameter [%s] of the command [%s] lies outside the parameter block.\n",
               rows[i].name != nullptr ? rows[i].name : "", cmd);
       return false;
@@ -38,9 +38,12 @@ bool rows_valid(const char *cmd, const cli_param *rows, uint32_t n) {
 }
 
 // Links a static row table into a node's list; 0 or a result code.
-int attach_rows(const char *cmd, uint8_t *count, cli_param **list, cli_param *rows, uint32_t n) {
+// A record that states no block length is held to the largest block.
+int attach_rows(const char *cmd, uint8_t *count, cli_param **list, cli_param *rows, uint32_t n,
+                uint32_t block_len) {
   if (rows == nullptr && n == 0) return 0;
-  if (!rows_valid(cmd, rows, n)) return -22;
+  if (block_len == 0 || block_len > CLI_PARAM_BLOCK_MAX) block_len = CLI_PARAM_BLOCK_MAX;
+  if (!rows_valid(cmd, rows, n, block_len)) return -22;
   return param_attach_table(count, list, rows, n);
 }
 
@@ -78,7 +81,9 @@ struct cli_major_node *cli_create_major(const struct cli_major_cmd *cmd) {
   node->exec = cmd->exec;
   node->print = cmd->print;
   node->json = cmd->json;
-  if (attach_rows(cmd->name, &node->param_num, &node->params, cmd->params, cmd->param_num) != 0) {
+  node->req = &cmd->req;
+  if (attach_rows(cmd->name, &node->param_num, &node->params, cmd->params, cmd->param_num,
+                  cmd->req.block_len) != 0) {
     free(node);
     return nullptr;
   }
@@ -96,7 +101,9 @@ struct cli_major_node *cli_create_major(const struct cli_major_cmd *cmd) {
     m->exec = mc->exec;
     m->print = mc->print;
     m->json = mc->json;
-    if (attach_rows(m->name, &m->param_num, &m->params, mc->params, mc->param_num) != 0) {
+    m->req = &mc->req;
+    if (attach_rows(m->name, &m->param_num, &m->params, mc->params, mc->param_num,
+                    mc->req.block_len) != 0) {
       free(m);
       cli_free_major(node);
       return nullptr;

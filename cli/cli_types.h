@@ -72,6 +72,17 @@ typedef int (*cli_minor_help_fn)(struct cli_minor_node *node);
 typedef int (*cli_minor_exec_fn)(struct cli_minor_node *node, struct cli_type_node *type);
 typedef int (*cli_minor_out_fn)(struct cli_minor_node *node);
 
+// What a noun or verb sends, stated in its row: request kind (0 when the
+// handler builds every request itself), admin command code, parameter block
+// length and where the glue writes the path's ids (a cmd_obj_type).
+// Registration refuses a row whose parameters lie outside block_len.
+struct cli_req_spec {
+  uint8_t kind;
+  uint8_t obj;
+  uint16_t code;
+  uint16_t block_len;
+};
+
 // Static noun record.
 struct cli_minor_cmd {
   const char *name;
@@ -81,6 +92,7 @@ struct cli_minor_cmd {
   cli_minor_exec_fn exec;
   cli_minor_out_fn print;
   cli_minor_out_fn json;
+  struct cli_req_spec req = {};  // what the row sends; zero in a record without one
 };
 
 // Static verb record.
@@ -94,6 +106,7 @@ struct cli_major_cmd {
   cli_major_exec_fn exec;
   cli_major_out_fn print;
   cli_major_out_fn json;
+  struct cli_req_spec req = {};  // what the row sends; zero in a record without one
 };
 
 // Run-time noun.
@@ -112,6 +125,8 @@ struct cli_minor_node {
   cli_minor_exec_fn exec;
   cli_minor_out_fn print;
   cli_minor_out_fn json;
+  const struct cli_req_spec *req;  // the row's request, never NULL once built
+  uint32_t item_num;               // entries a list handler gathered into data
 };
 
 // Run-time verb.
@@ -132,6 +147,7 @@ struct cli_major_node {
   cli_major_exec_fn exec;
   cli_major_out_fn print;
   cli_major_out_fn json;
+  const struct cli_req_spec *req;  // the row's request, never NULL once built
 };
 
 struct cli_type_ops {

@@ -7,9 +7,6 @@
 
 #include "cli/cli_json.h"
 #include "cli/cli_types.h"
-#include "lib/lib_param.h"
-#include "lib/lib_req.h"
-#include "vellumc/vellumc.h"
 
 inline struct cli_root *cmd_root_of(const struct cli_minor_node *node) {
   if (node == nullptr || node->major == nullptr || node->major->type == nullptr) return nullptr;
@@ -28,17 +25,6 @@ inline uint16_t cmd_path_id(const struct cli_minor_node *node, uint32_t type_id)
 inline int cmd_set_json_data(const struct cli_minor_node *node, struct json_object *data) {
   const struct cli_root *root = cmd_root_of(node);
   return json_add_obj(root != nullptr ? root->root_json : nullptr, "CommandData", data);
-}
-
-// Sends a controller request without parameters (the reply page comes from
-// the request glue for a read); its result.
-inline int cmd_send_ctrl_req(struct cli_minor_node *node, uint8_t opcode, uint16_t subopcode) {
-  struct lib_param req;
-  memset_s(&req, sizeof(req), 0, sizeof(req));
-  req.opcode = opcode;
-  req.subopcode = subopcode;
-  req.param_len = 0;
-  return cmd_send_req(node, &req, CMD_OBJ_CTRL);
 }
 
 #endif

@@ -9,9 +9,7 @@ static struct cli_param rg_set_pdcache_params[] = {
 };
 CMD_USAGE(rg_set_pdcache_help, "%s cx:rgx set pdcache sw={on|off|default}\n")
 
-static const struct cli_minor_cmd rg_set_minors[] = {
-    cmd_minor("pdcache", rg_set_pdcache_params, rg_set_pdcache_help, rg_set_pdcache_exec),
-};
+static const struct cli_minor_cmd rg_set_minors[] = {RG_SET_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd rg_set_record = cmd_major("set", rg_set_minors);
 

@@ -10,11 +10,9 @@ static struct cli_param rg_show_pdarray_params[] = {
 };
 CMD_MAJOR_USAGE(rg_show_help, "%s cx:rgx show\n")
 
-static const struct cli_minor_cmd rg_show_minors[] = {
-    cmd_minor("pdarray", rg_show_pdarray_params, cmd_usage_rg, rgvd_show_pdarray_exec),
-};
+static const struct cli_minor_cmd rg_show_minors[] = {RG_SHOW_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd rg_show_record =
-    cmd_with_minors(cmd_major("show", rg_show_help, rg_show_exec), rg_show_minors);
+    cmd_with_minors(cmd_major("show", rg_show_help, cmd_unsupported_major), rg_show_minors);
 
 struct cli_major_node *rg_show_cmds(void) { return cli_create_major(&rg_show_record); }

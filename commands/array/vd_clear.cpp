@@ -4,9 +4,7 @@
 #include "commands/commands.h"
 #include "commands/array/array_cmds.h"
 
-static const struct cli_minor_cmd vd_clear_minors[] = {
-    cmd_minor("name", cmd_usage_vd, vd_clear_name_exec),
-};
+static const struct cli_minor_cmd vd_clear_minors[] = {VD_CLEAR_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd vd_clear_record = cmd_major("clear", vd_clear_minors);
 

@@ -16,12 +16,12 @@ static struct cli_param vd_delete_params[] = {
 };
 CMD_MAJOR_USAGE(vd_delete_help, "%s cx:vdx delete [noprompt] [flushcache={yes|no}]\n")
 
-static const struct cli_minor_cmd vd_delete_minors[] = {
-    cmd_minor("pinnedcache", cmd_usage_vd, vd_delete_pinnedcache_exec),
-};
+static const struct cli_minor_cmd vd_delete_minors[] = {VD_DELETE_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd vd_delete_record = cmd_with_minors(
-    cmd_with_params(cmd_major("delete", vd_delete_help, vd_delete_exec), vd_delete_params),
+    cmd_with_params(cmd_with_req(cmd_major("delete", vd_delete_help, cmd_unsupported_major),
+                                 CMD_KIND_NONE, 0, 8, CMD_OBJ_CTRL),
+                    vd_delete_params),
     vd_delete_minors);
 
 struct cli_major_node *vd_delete_cmds(void) { return cli_create_major(&vd_delete_record); }

@@ -16,6 +16,8 @@ static struct cli_param vd_expand_params[] = {
 CMD_MAJOR_USAGE(vd_expand_help, "%s cx:vdx expand size={x|max_left} (MB)\n")
 
 static const struct cli_major_cmd vd_expand_record =
-    cmd_with_params(cmd_major("expand", vd_expand_help, vd_expand_exec), vd_expand_params);
+    cmd_with_params(cmd_with_req(cmd_major("expand", vd_expand_help, cmd_unsupported_major),
+                                 CMD_KIND_NONE, 0, 24, CMD_OBJ_CTRL),
+                    vd_expand_params);
 
 struct cli_major_node *vd_expand_cmds(void) { return cli_create_major(&vd_expand_record); }

@@ -162,24 +162,6 @@ static void vd_os_drive(const struct vd_info *vd, char *buf, size_t size) {
   if (lib_find_disk_by_wwn(buf, size, vd->wwn_high, vd->wwn_low, LIB_WWN_VD) != 0) strcpy_s(buf, size, "NA");
 }
 
-static int vd_send_read(struct cli_minor_node *node, uint16_t code) {
-  struct lib_param req{};
-  req.opcode = LIB_OPCODE_READ;
-  req.subopcode = code;
-  req.param_len = 4;
-  return cmd_send_req(node, &req, CMD_OBJ_ID);
-}
-
-int vd_show_exec(struct cli_major_node *node, struct cli_type_node *type) {
-  (void)type;
-  if (node == nullptr) return CLI_ERR(1);
-  struct lib_param req{};
-  req.opcode = LIB_OPCODE_READ;
-  req.subopcode = ADM_CMD_SHOW_VD_INFO;
-  req.param_len = 4;
-  return cmd_send_major_req(node, &req, CMD_OBJ_ID);
-}
-
 int vd_show_print(struct cli_major_node *node) {
   const struct vd_info vd = vd_record<struct vd_info>(node->data);
   char disk[VD_DISK_NAME_LEN] = {};
@@ -342,12 +324,6 @@ int vd_show_json(struct cli_major_node *node) {
   return 0;
 }
 
-int vd_show_sanitize_exec(struct cli_minor_node *node, struct cli_type_node *type) {
-  (void)type;
-  if (node == nullptr) return CLI_ERR(1);
-  return vd_send_read(node, ADM_CMD_SHOW_VD_SANITIZE);
-}
-
 static const char *vd_task_status_word(uint8_t status) {
   switch (status) {
     case 1:
@@ -422,12 +398,6 @@ int vd_show_sanitize_json(struct cli_minor_node *node) {
   return 0;
 }
 
-int vd_show_ccheck_exec(struct cli_minor_node *node, struct cli_type_node *type) {
-  (void)type;
-  if (node == nullptr) return CLI_ERR(1);
-  return vd_send_read(node, ADM_CMD_SHOW_VD_CONSIS_CHECK);
-}
-
 int vd_show_ccheck_print(struct cli_minor_node *node) {
   const struct vd_ccheck_info c = vd_record<struct vd_ccheck_info>(node->data);
   printf("               Consistency Check Information\n");
@@ -458,12 +428,6 @@ int vd_show_ccheck_print(struct cli_minor_node *node) {
   }
   out_print_rule("-", 55);
   return 0;
-}
-
-int vd_show_inconsistent_exec(struct cli_minor_node *node, struct cli_type_node *type) {
-  (void)type;
-  if (node == nullptr) return CLI_ERR(1);
-  return vd_send_read(node, ADM_CMD_SHOW_VD_INCONSISTENT);
 }
 
 int vd_show_inconsistent_print(struct cli_minor_node *node) {

@@ -86,15 +86,7 @@ CMD_USAGE(vd_set_boot_help, "%s cx:vdx set boot sw={on|off}\n")
 CMD_USAGE(vd_set_pdcache_help, "%s cx:vdx set pdcache sw={on|off|default}\n")
 CMD_USAGE(vd_set_access_help, "%s cx:vdx set access policy={RW|RO}\n")
 
-static const struct cli_minor_cmd vd_set_minors[] = {
-    cmd_minor("wcache", vd_set_wcache_params, vd_set_wcache_help, vd_set_attr_exec),
-    cmd_minor("rcache", vd_set_rcache_params, cli_help_none, vd_set_attr_exec),
-    cmd_minor("name", vd_set_name_params, cli_help_none, vd_set_attr_exec),
-    cmd_minor("boot", vd_set_boot_params, vd_set_boot_help, vd_set_boot_exec,
-              cli_print_set_params),
-    cmd_minor("pdcache", vd_set_pdcache_params, vd_set_pdcache_help, vd_set_pdcache_exec),
-    cmd_minor("access", vd_set_access_params, vd_set_access_help, vd_set_attr_exec),
-};
+static const struct cli_minor_cmd vd_set_minors[] = {VD_SET_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd vd_set_record = cmd_major("set", vd_set_minors);
 

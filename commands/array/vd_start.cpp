@@ -22,11 +22,7 @@ static struct cli_param vd_start_ccheck_params[] = {
 CMD_USAGE(vd_start_sanitize_help, "%s cx:vdx start sanitize mode={simple|normal|thorough}\n")
 CMD_USAGE(vd_start_ccheck_help, "%s cx:vdx start ccheck [delay=x(h)]\n")
 
-static const struct cli_minor_cmd vd_start_minors[] = {
-    cmd_minor("sanitize", vd_start_sanitize_params, vd_start_sanitize_help,
-              vd_start_sanitize_exec),
-    cmd_minor("ccheck", vd_start_ccheck_params, vd_start_ccheck_help, vd_start_ccheck_exec),
-};
+static const struct cli_minor_cmd vd_start_minors[] = {VD_START_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd vd_start_record = cmd_major("start", vd_start_minors);
 

@@ -4,10 +4,7 @@
 #include "commands/commands.h"
 #include "commands/array/array_cmds.h"
 
-static const struct cli_minor_cmd vd_stop_minors[] = {
-    cmd_minor("sanitize", cmd_usage_vd, vd_stop_sanitize_exec),
-    cmd_minor("ccheck", cmd_usage_vd, vd_stop_ccheck_exec),
-};
+static const struct cli_minor_cmd vd_stop_minors[] = {VD_STOP_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd vd_stop_record = cmd_major("stop", vd_stop_minors);
 

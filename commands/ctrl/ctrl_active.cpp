@@ -10,9 +10,7 @@ static struct cli_param ctrl_active_fw_params[] = {
 };
 CMD_USAGE(ctrl_active_fw_help, "%s cx active fw [type={cold|hot}]\n")
 
-static const struct cli_minor_cmd ctrl_active_minors[] = {
-    cmd_minor("fw", ctrl_active_fw_params, ctrl_active_fw_help, ctrl_active_fw_exec),
-};
+static const struct cli_minor_cmd ctrl_active_minors[] = {CTRL_ACTIVE_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd ctrl_active_record = cmd_major("active", ctrl_active_minors);
 

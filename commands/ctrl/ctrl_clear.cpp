@@ -10,9 +10,7 @@ static struct cli_param ctrl_clear_fncfg_params[] = {
 };
 CMD_USAGE(ctrl_clear_fncfg_help, "%s cx clear fncfg [guid=0xyyy]\n")
 
-static const struct cli_minor_cmd ctrl_clear_minors[] = {
-    cmd_minor("fncfg", ctrl_clear_fncfg_params, ctrl_clear_fncfg_help, ctrl_clear_fncfg_exec),
-};
+static const struct cli_minor_cmd ctrl_clear_minors[] = {CTRL_CLEAR_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd ctrl_clear_record = cmd_major("clear", ctrl_clear_minors);
 

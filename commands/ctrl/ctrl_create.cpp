@@ -164,10 +164,7 @@ static int ctrl_create_vd_help(struct cli_minor_node *node) {
   return 0;
 }
 
-static const struct cli_minor_cmd ctrl_create_minors[] = {
-    cmd_minor("vd", ctrl_create_vd_params, ctrl_create_vd_help, ctrl_create_vd_exec,
-              ctrl_create_vd_print),
-};
+static const struct cli_minor_cmd ctrl_create_minors[] = {CTRL_CREATE_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd ctrl_create_record = cmd_major("create", ctrl_create_minors);
 

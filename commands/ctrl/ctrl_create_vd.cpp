@@ -4,28 +4,15 @@
 
 #include "cli/cli_param.h"
 #include "commands/ctrl/ctrl_cmds.h"
-#include "lib/lib_param.h"
-#include "lib/lib_req.h"
 
-#define CREATE_VD_PARAM_LEN 384
 // Controller status for a strip unit it does not take.
 #define CREATE_VD_ST_BAD_STRIP 717
 // Bit of result0: some member drives kept their own drive-cache setting.
 #define CREATE_VD_PDCACHE_MIXED 0x2u
 
-static int ctrl_create_vd_send(struct cli_minor_node *node) {
-  struct lib_param req{};
-  req.opcode = LIB_OPCODE_NODATA;
-  req.subopcode = ADM_CMD_CREATE_VD;
-  req.param_len = CREATE_VD_PARAM_LEN;
-  req.timeout_ms = LIB_DEFAULT_TIMEOUT_MS;
-  return cmd_send_req(node, &req, CMD_OBJ_CTRL);
-}
-
 int ctrl_create_vd_exec(struct cli_minor_node *node, struct cli_type_node *type) {
-  (void)type;
   if (node == nullptr) return CLI_ERR(1);
-  int ret = ctrl_create_vd_send(node);
+  int ret = cmd_row_send(node, type);
   if (ret != CREATE_VD_ST_BAD_STRIP) return ret;
   // The controller may not take its own default strip unit for this layout;
   // 64 is one every level accepts. A strip unit the user chose is never changed.
@@ -34,7 +21,7 @@ int ctrl_create_vd_exec(struct cli_minor_node *node, struct cli_type_node *type)
     return ret;
   static char strip_64[] = "64";
   susize->value = strip_64;
-  return ctrl_create_vd_send(node);
+  return cmd_row_send(node, type);
 }
 
 int ctrl_create_vd_print(struct cli_minor_node *node) {

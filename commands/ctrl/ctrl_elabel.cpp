@@ -7,7 +7,6 @@
 #include "cli/cli_fmt.h"
 #include "cli/cli_msg.h"
 #include "commands/ctrl/ctrl_cmds.h"
-#include "commands/ctrl/ctrl_read.h"
 #include "lib/adm_cmd.h"
 
 namespace {
@@ -72,10 +71,6 @@ const void *reply_of(const struct cli_minor_node *node, const char *what) {
 
 }  // namespace
 
-int ctrl_show_elabel_exec(struct cli_minor_node *node, struct cli_type_node *) {
-  return ctrl_send_read(node, ADM_CMD_SHOW_ELECTRON_LABEL);
-}
-
 int ctrl_show_elabel_print(struct cli_minor_node *node) {
   const auto *base = static_cast<const char *>(reply_of(node, "elabel_info"));
   if (base == nullptr) return -1;
@@ -83,10 +78,6 @@ int ctrl_show_elabel_print(struct cli_minor_node *node) {
     printf("%s=%s\n", line.label, fmt_str_or_na(base + line.offset, line.size));
   }
   return 0;
-}
-
-int ctrl_show_scaplearn_exec(struct cli_minor_node *node, struct cli_type_node *) {
-  return ctrl_send_read(node, ADM_CMD_SHOW_CAP_LEARN);
 }
 
 int ctrl_show_scaplearn_print(struct cli_minor_node *node) {
@@ -98,11 +89,6 @@ int ctrl_show_scaplearn_print(struct cli_minor_node *node) {
   printf("Super Cap Cf  | %.2f\n", static_cast<double>(info->cf) / 100);
   printf("High Cap Vol  | %u mV\n", static_cast<unsigned>(info->high_cap_mv));
   return 0;
-}
-
-// Named for setting in the admin code table, yet it reads.
-int ctrl_show_backupcap_exec(struct cli_minor_node *node, struct cli_type_node *) {
-  return ctrl_send_read(node, ADM_CMD_SET_BACKUPCAP);
 }
 
 int ctrl_show_backupcap_print(struct cli_minor_node *node) {

@@ -116,8 +116,6 @@ int print_error_rows(const ctrl_status_info *st) {
 
 }  // namespace
 
-int ctrl_show_error_exec(struct cli_minor_node *node, struct cli_type_node *) { return ctrl_get_status(node); }
-
 int ctrl_show_error_print(struct cli_minor_node *node) {
   const ctrl_status_info *st = ctrl_status_of(node);
   if (st == nullptr) return -1;
@@ -149,10 +147,6 @@ int ctrl_show_error_print(struct cli_minor_node *node) {
   }
   out_print_rule("-", OUT_RULE_WIDTH);
   return 0;
-}
-
-int ctrl_show_repair_process_exec(struct cli_minor_node *node, struct cli_type_node *) {
-  return cmd_send_ctrl_req(node, LIB_OPCODE_RESULT, ADM_CMD_USER_RECOVERY_PROCESS);
 }
 
 int ctrl_show_repair_process_print(struct cli_minor_node *node) {

@@ -8,7 +8,6 @@
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
 #include "commands/ctrl/ctrl_cmds.h"
-#include "commands/ctrl/ctrl_read.h"
 #include "lib/adm_cmd.h"
 
 namespace {
@@ -48,10 +47,6 @@ void print_region(const fw_version_entry *entries, char region) {
 
 }  // namespace
 
-int ctrl_show_fw_version_exec(struct cli_minor_node *node, struct cli_type_node *) {
-  return ctrl_send_read(node, ADM_CMD_SHOW_FW_VERSION);
-}
-
 int ctrl_show_fw_version_print(struct cli_minor_node *node) {
   const auto *reply = static_cast<const corvcli_version_query *>(node != nullptr ? node->data : nullptr);
   if (reply == nullptr) {
@@ -64,10 +59,6 @@ int ctrl_show_fw_version_print(struct cli_minor_node *node) {
   print_region(reply->entries + kFwComponents, 's');
   out_print_rule("=", OUT_RULE_WIDTH);
   return 0;
-}
-
-int ctrl_show_inactivefw_exec(struct cli_minor_node *node, struct cli_type_node *) {
-  return ctrl_send_read(node, ADM_CMD_SHOW_LOAD_FW_VERSION);
 }
 
 int ctrl_show_inactivefw_print(struct cli_minor_node *node) {

@@ -20,11 +20,7 @@ CMD_USAGE(ctrl_get_log_help, "%s cx get log path=x\n")
 CMD_USAGE(ctrl_get_dump_help, "%s cx get dump path=x [type={flash|ram}]\n")
 CMD_USAGE(ctrl_get_nandlog_help, "%s cx get nandlog path=x [id=x]\n")
 
-static const struct cli_minor_cmd ctrl_get_minors[] = {
-    cmd_minor("log", ctrl_get_log_params, ctrl_get_log_help, ctrl_get_log_exec),
-    cmd_minor("dump", ctrl_get_dump_params, ctrl_get_dump_help, ctrl_get_dump_exec),
-    cmd_minor("nandlog", ctrl_get_nandlog_params, ctrl_get_nandlog_help, ctrl_get_nandlog_exec),
-};
+static const struct cli_minor_cmd ctrl_get_minors[] = {CTRL_GET_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd ctrl_get_record = cmd_major("get", ctrl_get_minors);
 

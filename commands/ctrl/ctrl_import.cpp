@@ -10,9 +10,7 @@ static struct cli_param ctrl_import_fncfg_params[] = {
 };
 CMD_USAGE(ctrl_import_fncfg_help, "%s cx import fncfg [guid=0xyyy]\n")
 
-static const struct cli_minor_cmd ctrl_import_minors[] = {
-    cmd_minor("fncfg", ctrl_import_fncfg_params, ctrl_import_fncfg_help, ctrl_import_fncfg_exec),
-};
+static const struct cli_minor_cmd ctrl_import_minors[] = {CTRL_IMPORT_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd ctrl_import_record = cmd_major("import", ctrl_import_minors);
 

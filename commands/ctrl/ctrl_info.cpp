@@ -314,10 +314,6 @@ int ctrl_show_info_join_name(char *buf, const char *name, int not_first) {
   return strcat_s(buf, INFO_LIST_LEN, name);
 }
 
-int ctrl_show_info_exec(struct cli_minor_node *node, struct cli_type_node *) {
-  return cmd_send_ctrl_req(node, LIB_OPCODE_READ, ADM_CMD_GET_CTRL_INFO);
-}
-
 int ctrl_show_info_print(struct cli_minor_node *node) {
   const cmd_controller_info *info = info_of(node);
   if (info == nullptr) {

@@ -11,10 +11,7 @@ static struct cli_param ctrl_reset_defaultconfig_params[] = {
 };
 CMD_USAGE(ctrl_reset_defaultconfig_help, "%s cx reset defaultconfig [noprompt]\n")
 
-static const struct cli_minor_cmd ctrl_reset_minors[] = {
-    cmd_minor("defaultconfig", ctrl_reset_defaultconfig_params, ctrl_reset_defaultconfig_help,
-              ctrl_reset_defaultconfig_exec),
-};
+static const struct cli_minor_cmd ctrl_reset_minors[] = {CTRL_RESET_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd ctrl_reset_record = cmd_major("reset", ctrl_reset_minors);
 

@@ -221,44 +221,13 @@ CMD_USAGE(ctrl_set_vdmerge_help,
           "%s cx set vdmerge vd=x [stripelen=default|x] [startlen=default|x] "
           "[mergelen=default|x]\n")
 
-static const struct cli_minor_cmd ctrl_set_minors[] = {
-    cmd_minor("ehsp", ctrl_set_ehsp_params, ctrl_set_ehsp_help, ctrl_set_ehsp_exec,
-              cli_print_set_params),
-    cmd_minor("precopy", ctrl_set_precopy_params, ctrl_set_precopy_help, ctrl_set_precopy_exec,
-              cli_print_set_params),
-    cmd_minor("bgrate", ctrl_set_bgrate_params, ctrl_set_bgrate_help, ctrl_set_bgrate_exec,
-              cli_print_set_params),
-    cmd_minor("ccheck", ctrl_set_ccheck_params, ctrl_set_ccheck_help, ctrl_set_ccheck_exec),
-    cmd_minor("patrolread", ctrl_set_patrolread_params, ctrl_set_patrolread_help,
-              ctrl_set_patrolread_exec),
-    cmd_minor("copyback", ctrl_set_copyback_params, ctrl_set_copyback_help,
-              ctrl_set_copyback_exec, cli_print_set_params),
-    cmd_minor("smart_polling", ctrl_set_smart_polling_params, ctrl_set_smart_polling_help,
-              ctrl_set_smart_polling_exec, cli_print_set_params),
-    cmd_minor("bootwithpinnedcache", ctrl_set_bootwithpinnedcache_params,
-              ctrl_set_bootwithpinnedcache_help, ctrl_set_bootwithpinnedcache_exec),
-    cmd_minor("slowdrive", ctrl_set_slowdrive_params, ctrl_set_slowdrive_help,
-              ctrl_set_slowdrive_exec),
-    cmd_minor("dump", ctrl_set_dump_help, ctrl_set_dump_exec),
-    cmd_minor("kickdrive", ctrl_set_kickdrive_params, ctrl_set_kickdrive_help,
-              ctrl_set_kickdrive_exec),
-    cmd_minor("repair", ctrl_set_repair_params, ctrl_set_repair_help, ctrl_set_repair_exec),
-    cmd_minor("loglevel", ctrl_set_loglevel_params, ctrl_set_loglevel_help,
-              ctrl_set_loglevel_exec),
-    cmd_minor("drivefc", ctrl_set_drivefc_params, ctrl_set_drivefc_help, ctrl_set_drivefc_exec),
-    cmd_minor("dphstartmod", ctrl_set_dphstartmod_params, ctrl_set_dphstartmod_help,
-              ctrl_set_dphstartmod_exec),
-    cmd_minor("dha", ctrl_set_dha_params, ctrl_set_dha_help, ctrl_set_dha_exec),
-    cmd_minor("quedepth", ctrl_set_quedepth_params, ctrl_set_quedepth_help,
-              ctrl_set_quedepth_exec),
-    cmd_minor("vdfc", ctrl_set_vdfc_params, ctrl_set_vdfc_help, ctrl_set_vdfc_exec),
-    cmd_minor("merge", ctrl_set_merge_params, ctrl_set_merge_help, ctrl_set_merge_exec),
-    cmd_minor("vdmerge", ctrl_set_vdmerge_params, ctrl_set_vdmerge_help, ctrl_set_vdmerge_exec),
-    cmd_minor("tspfreq", ctrl_set_tspfreq_params, ctrl_set_tspfreq_help, ctrl_set_tspfreq_exec),
-};
+static const struct cli_minor_cmd ctrl_set_minors[] = {CTRL_SET_ROWS(CMD_TABLE)};
 
+// cx set jbod=... is not built yet.
 static const struct cli_major_cmd ctrl_set_record = cmd_with_minors(
-    cmd_with_params(cmd_major("set", ctrl_set_help, ctrl_set_exec), ctrl_set_params),
+    cmd_with_params(cmd_with_req(cmd_major("set", ctrl_set_help, cmd_unsupported_major),
+                                 CMD_KIND_NONE, 0, 4, CMD_OBJ_CTRL),
+                    ctrl_set_params),
     ctrl_set_minors);
 
 struct cli_major_node *ctrl_set_cmds(void) { return cli_create_major(&ctrl_set_record); }

@@ -40,12 +40,7 @@ CMD_USAGE(ctrl_start_repair_help,
           "%s cx start repair {type=writehole | type=pinnedcache vdid=x | type=restore | "
           "type=drop}\n")
 
-static const struct cli_minor_cmd ctrl_start_minors[] = {
-    cmd_minor("patrolread", ctrl_start_patrolread_params, ctrl_start_patrolread_help,
-              ctrl_start_patrolread_exec),
-    cmd_minor("ccheck", ctrl_start_ccheck_params, ctrl_start_ccheck_help, ctrl_start_ccheck_exec),
-    cmd_minor("repair", ctrl_start_repair_params, ctrl_start_repair_help, ctrl_start_repair_exec),
-};
+static const struct cli_minor_cmd ctrl_start_minors[] = {CTRL_START_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd ctrl_start_record = cmd_major("start", ctrl_start_minors);
 

@@ -77,13 +77,9 @@ int status_identity(pci_dev_info *out) {
 
 }  // namespace
 
-int ctrl_get_status(struct cli_minor_node *node) {
-  return cmd_send_ctrl_req(node, LIB_OPCODE_READ, ADM_CMD_GET_CTRL_STATUS);
-}
-
-int ctrl_show_status_exec(struct cli_minor_node *node, struct cli_type_node *) {
+int ctrl_show_status_exec(struct cli_minor_node *node, struct cli_type_node *type) {
   memset_s(&status_pci, sizeof(status_pci), 0, sizeof(status_pci));
-  int ret = ctrl_get_status(node);
+  int ret = cmd_row_send(node, type);
   if (ret != 0) return ret;
   return status_identity(&status_pci);
 }

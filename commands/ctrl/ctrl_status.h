@@ -74,9 +74,7 @@ enum ctrl_fault_state : uint8_t {
 };
 
 // Asks the controller for its status record into the node's reply page.
-int ctrl_get_status(struct cli_minor_node *node);
-
-// The status record of a node after a successful ctrl_get_status.
+// The status record of a node after its status read succeeded.
 inline const ctrl_status_info *ctrl_status_of(const struct cli_minor_node *node) {
   return node != nullptr ? static_cast<const ctrl_status_info *>(node->data) : nullptr;
 }

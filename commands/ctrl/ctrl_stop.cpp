@@ -4,10 +4,7 @@
 #include "commands/commands.h"
 #include "commands/ctrl/ctrl_cmds.h"
 
-static const struct cli_minor_cmd ctrl_stop_minors[] = {
-    cmd_minor("patrolread", cmd_usage_ctrl, ctrl_stop_patrolread_exec),
-    cmd_minor("ccheck", cmd_usage_ctrl, ctrl_stop_ccheck_exec),
-};
+static const struct cli_minor_cmd ctrl_stop_minors[] = {CTRL_STOP_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd ctrl_stop_record = cmd_major("stop", ctrl_stop_minors);
 

@@ -9,9 +9,7 @@ static struct cli_param ctrl_update_fw_params[] = {
 };
 CMD_USAGE(ctrl_update_fw_help, "%s cx update fw file=x\n")
 
-static const struct cli_minor_cmd ctrl_update_minors[] = {
-    cmd_minor("fw", ctrl_update_fw_params, ctrl_update_fw_help, ctrl_update_fw_exec),
-};
+static const struct cli_minor_cmd ctrl_update_minors[] = {CTRL_UPDATE_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd ctrl_update_record = cmd_major("update", ctrl_update_minors);
 

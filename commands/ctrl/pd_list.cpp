@@ -55,9 +55,6 @@ static_assert(kItemsOffset + kPerRequest * sizeof(pd_list_item) == 4096, "36 ent
 constexpr uint8_t kFlagFua = 0x01;
 constexpr uint8_t kFlagSlow = 0x02;
 
-// Entries gathered by the handler.
-uint32_t pd_count;
-
 const pd_list_item *items_of(const cli_minor_node *node) {
   return static_cast<const pd_list_item *>(node->data);
 }
@@ -123,30 +120,12 @@ json_object *drive_json(uint32_t i, const pd_list_item &d) {
 
 }  // namespace
 
-int ctrl_show_pdlist_exec(struct cli_minor_node *node, struct cli_type_node *) {
-  pd_count = 0;
-  lib_param req;
-  memset_s(&req, sizeof(req), 0, sizeof(req));
-  req.opcode = LIB_OPCODE_READ;
-  req.subopcode = ADM_CMD_SHOW_PDLIST;
-  req.param_len = 8;
-  ctrl_param desc;
-  memset_s(&desc, sizeof(desc), 0, sizeof(desc));
-  desc.need = kPerRequest;
-  desc.supported = kMaxDrives;
-  desc.item_size = sizeof(pd_list_item);
-  desc.had = 0;
-  desc.start_offset = 0;
-  desc.need_offset = 2;
-  desc.returned_offset = 0;
-  desc.items_offset = kItemsOffset;
-  desc.obj_type = CMD_OBJ_CTRL;
-  int ret = cmd_get_paged_list(node, &req, &desc);
-  if (ret == 0) pd_count = desc.had;
-  return ret;
-}
+const struct cmd_page_spec ctrl_show_pdlist_pages = {
+    kPerRequest, kMaxDrives, sizeof(pd_list_item), 0, 2, 0, kItemsOffset,
+};
 
 int ctrl_show_pdlist_print(struct cli_minor_node *node) {
+  const uint32_t pd_count = node->item_num;
   printf("Total pd number is %u\n", pd_count);
   if (pd_count == 0) return 0;
   const pd_list_item *items = items_of(node);
@@ -161,6 +140,7 @@ int ctrl_show_pdlist_print(struct cli_minor_node *node) {
 }
 
 int ctrl_show_pdlist_json(struct cli_minor_node *node) {
+  const uint32_t pd_count = node->item_num;
   const pd_list_item *items = items_of(node);
   json_object *drives = json_object_new_array();
   for (uint32_t i = 0; drives != nullptr && i < pd_count; ++i) {

@@ -82,10 +82,7 @@ static struct cli_param scap_set_learn_params[] = {
 CMD_USAGE(scap_set_alarm_help, "%s cx:sc set alarm temp=x\n")
 CMD_USAGE(scap_set_learn_help, "%s cx:sc set learn cycle=x [starttime=yyyy-MM-dd,hh:mm:ss]\n")
 
-static const struct cli_minor_cmd scap_set_minors[] = {
-    cmd_minor("alarm", scap_set_alarm_params, scap_set_alarm_help, scap_set_alarm_exec),
-    cmd_minor("learn", scap_set_learn_params, scap_set_learn_help, scap_set_learn_exec),
-};
+static const struct cli_minor_cmd scap_set_minors[] = {SCAP_SET_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd scap_set_record = cmd_major("set", scap_set_minors);
 

@@ -4,10 +4,7 @@
 #include "commands/commands.h"
 #include "commands/ctrl/ctrl_cmds.h"
 
-static const struct cli_minor_cmd scap_show_minors[] = {
-    cmd_minor("supercap", cmd_usage_scap, scap_show_supercap_exec),
-    cmd_minor("selflearn", cmd_usage_scap, scap_show_selflearn_exec),
-};
+static const struct cli_minor_cmd scap_show_minors[] = {SCAP_SHOW_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd scap_show_record = cmd_major("show", scap_show_minors);
 

@@ -12,12 +12,7 @@ static struct cli_param sys_show_log_params[] = {
 };
 CMD_USAGE(sys_show_log_help, "%s show log path=x out_file=x [timezone=+xxxx|-xxxx]\n")
 
-static const struct cli_minor_cmd sys_show_minors[] = {
-    cmd_minor("ctrlcount", cmd_usage_sys, sys_show_ctrlcount_exec, sys_show_ctrlcount_print),
-    cmd_minor("log", sys_show_log_params, sys_show_log_help, sys_show_log_exec),
-    cmd_minor("allctrl", cmd_usage_sys, sys_show_allctrl_exec, sys_show_allctrl_print,
-              sys_show_allctrl_json),
-};
+static const struct cli_minor_cmd sys_show_minors[] = {SYS_SHOW_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd sys_show_record = cmd_major("show", sys_show_minors);
 

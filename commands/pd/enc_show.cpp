@@ -4,9 +4,7 @@
 #include "commands/commands.h"
 #include "commands/pd/pd_cmds.h"
 
-static const struct cli_minor_cmd enc_show_minors[] = {
-    cmd_minor("phy", cmd_usage_encl, enc_show_phy_exec),
-};
+static const struct cli_minor_cmd enc_show_minors[] = {ENC_SHOW_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd enc_show_record = cmd_major("show", enc_show_minors);
 

@@ -4,9 +4,7 @@
 #include "commands/commands.h"
 #include "commands/pd/pd_cmds.h"
 
-static const struct cli_minor_cmd pd_active_minors[] = {
-    cmd_minor("fw", cmd_usage_slot, pd_active_fw_exec),
-};
+static const struct cli_minor_cmd pd_active_minors[] = {PD_ACTIVE_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd pd_active_record = cmd_major("active", pd_active_minors);
 

@@ -4,9 +4,7 @@
 #include "commands/commands.h"
 #include "commands/pd/pd_cmds.h"
 
-static const struct cli_minor_cmd pd_clear_minors[] = {
-    cmd_minor("phyerror", cmd_usage_slot, pd_clear_phyerror_exec),
-};
+static const struct cli_minor_cmd pd_clear_minors[] = {PD_CLEAR_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd pd_clear_record = cmd_major("clear", pd_clear_minors);
 

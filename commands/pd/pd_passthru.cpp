@@ -17,9 +17,7 @@ CMD_USAGE(pd_passthru_scsi_help,
           "%s cx:ex:sx passthru scsi type={read|write|set} cdblen=x cdb=0xy,0xy... "
           "[file=x data_len=x (B)]\n")
 
-static const struct cli_minor_cmd pd_passthru_minors[] = {
-    cmd_minor("scsi", pd_passthru_scsi_params, pd_passthru_scsi_help, pd_passthru_scsi_exec),
-};
+static const struct cli_minor_cmd pd_passthru_minors[] = {PD_PASSTHRU_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd pd_passthru_record = cmd_major("passthru", pd_passthru_minors);
 

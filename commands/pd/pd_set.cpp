@@ -64,21 +64,7 @@ CMD_USAGE(pd_set_hotspare_help, "%s cx:ex:sx set hotspare [rg=x]\n")
 CMD_USAGE(pd_set_boot_help, "%s cx:ex:sx set boot sw={on|off}\n")
 CMD_USAGE(pd_set_led_help, "%s cx:ex:sx set led type={err|locate} sw={on|off}\n")
 
-static const struct cli_minor_cmd pd_set_minors[] = {
-    cmd_minor("phy", pd_set_phy_params, pd_set_phy_help, pd_set_phy_exec, pd_set_phy_print),
-    cmd_minor("phy_cfg", pd_set_phy_cfg_params, pd_set_phy_cfg_help, pd_set_phy_cfg_exec,
-              cli_print_set_params),
-    cmd_minor("hspslot", pd_set_hspslot_params, pd_set_hspslot_help, pd_set_hspslot_exec),
-    cmd_minor("pdcache", pd_set_pdcache_params, pd_set_pdcache_help, pd_set_pdcache_exec,
-              cli_print_set_params),
-    cmd_minor("free", cmd_usage_slot, pd_set_free_exec, cli_print_set_params),
-    cmd_minor("hotspare", pd_set_hotspare_params, pd_set_hotspare_help, pd_set_hotspare_exec),
-    cmd_minor("jbod", cmd_usage_slot, pd_set_jbod_exec),
-    cmd_minor("boot", pd_set_boot_params, pd_set_boot_help, pd_set_boot_exec),
-    cmd_minor("online", pd_set_online_params, cmd_usage_slot, pd_set_online_exec),
-    cmd_minor("offline", pd_set_offline_params, cmd_usage_slot, pd_set_offline_exec),
-    cmd_minor("led", pd_set_led_params, pd_set_led_help, pd_set_led_exec),
-};
+static const struct cli_minor_cmd pd_set_minors[] = {PD_SET_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd pd_set_record = cmd_major("set", pd_set_minors);
 

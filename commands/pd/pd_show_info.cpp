@@ -257,15 +257,6 @@ json_object *detail_json(const pd_info *pd) {
 
 }  // namespace
 
-int pd_show_exec(struct cli_major_node *node, struct cli_type_node *) {
-  struct lib_param req;
-  if (memset_s(&req, sizeof(req), 0, sizeof(req)) != 0) return -22;
-  req.opcode = LIB_OPCODE_READ;
-  req.subopcode = ADM_CMD_SHOW_DISK;
-  req.param_len = 8;
-  return cmd_send_major_req(node, &req, CMD_OBJ_DRIVE);
-}
-
 int pd_show_print(struct cli_major_node *node) {
   const pd_info *pd = info_of(node);
   if (pd == nullptr) return 0;

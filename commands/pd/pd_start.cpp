@@ -50,13 +50,7 @@ CMD_USAGE(pd_start_sanitize_help,
 CMD_USAGE(pd_start_erase_help,
           "%s cx:ex:sx start erase mode={simple|normal|thorough} [pa=11100000 pb=11110000]\n")
 
-static const struct cli_minor_cmd pd_start_minors[] = {
-    cmd_minor("patrolread", pd_start_patrolread_params, pd_start_patrolread_help,
-              pd_start_patrolread_exec),
-    cmd_minor("sanitize", pd_start_sanitize_params, pd_start_sanitize_help,
-              pd_start_sanitize_exec),
-    cmd_minor("erase", pd_start_erase_params, pd_start_erase_help, pd_start_erase_exec),
-};
+static const struct cli_minor_cmd pd_start_minors[] = {PD_START_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd pd_start_record = cmd_major("start", pd_start_minors);
 

@@ -8,10 +8,7 @@ static struct cli_param pd_stop_erase_params[] = {
     row_hidden(PARAM_OP_ENUM8, 8, cmd_attr_erase_op, "off"),
 };
 
-static const struct cli_minor_cmd pd_stop_minors[] = {
-    cmd_minor("patrolread", cmd_usage_slot, pd_stop_patrolread_exec),
-    cmd_minor("erase", pd_stop_erase_params, cmd_usage_slot, pd_stop_erase_exec),
-};
+static const struct cli_minor_cmd pd_stop_minors[] = {PD_STOP_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd pd_stop_record = cmd_major("stop", pd_stop_minors);
 

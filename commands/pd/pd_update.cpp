@@ -9,9 +9,7 @@ static struct cli_param pd_update_fw_params[] = {
 };
 CMD_USAGE(pd_update_fw_help, "%s cx:ex:sx update fw file=filepath\n")
 
-static const struct cli_minor_cmd pd_update_minors[] = {
-    cmd_minor("fw", pd_update_fw_params, pd_update_fw_help, pd_update_fw_exec),
-};
+static const struct cli_minor_cmd pd_update_minors[] = {PD_UPDATE_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd pd_update_record = cmd_major("update", pd_update_minors);
 

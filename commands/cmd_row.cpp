@@ -1,0 +1,56 @@
+// Handlers of the common row shapes.
+#include "commands/cmd_row.h"
+
+#include "cli/cli_out.h"
+#include "lib/lib_list.h"
+#include "lib/lib_req.h"
+
+namespace {
+
+struct lib_param request_of(const struct cli_req_spec &spec) {
+  struct lib_param req{};
+  req.opcode = spec.kind;
+  req.subopcode = spec.code;
+  req.param_len = spec.block_len;
+  return req;
+}
+
+}  // namespace
+
+int cmd_none(struct cli_minor_node *) { return 0; }
+
+int cmd_row_send(struct cli_minor_node *node, struct cli_type_node *) {
+  if (node == nullptr || node->req == nullptr) return CLI_ERR_NULL_INPUT;
+  struct lib_param req = request_of(*node->req);
+  return cmd_send_req(node, &req, node->req->obj);
+}
+
+int cmd_row_send_major(struct cli_major_node *node, struct cli_type_node *) {
+  if (node == nullptr || node->req == nullptr) return CLI_ERR_NULL_INPUT;
+  struct lib_param req = request_of(*node->req);
+  return cmd_send_major_req(node, &req, node->req->obj);
+}
+
+int cmd_row_pages(struct cli_minor_node *node, const struct cmd_page_spec *pages) {
+  if (node == nullptr || node->req == nullptr || pages == nullptr) return CLI_ERR_NULL_INPUT;
+  node->item_num = 0;
+  struct lib_param req = request_of(*node->req);
+  struct ctrl_param desc{};
+  desc.need = pages->need;
+  desc.supported = pages->supported;
+  desc.item_size = pages->item_size;
+  desc.start_offset = pages->start_offset;
+  desc.need_offset = pages->need_offset;
+  desc.returned_offset = pages->returned_offset;
+  desc.items_offset = pages->items_offset;
+  desc.obj_type = node->req->obj;
+  int ret = cmd_get_paged_list(node, &req, &desc);
+  if (ret == 0) node->item_num = desc.had;
+  return ret;
+}
+
+int cmd_unsupported(struct cli_minor_node *, struct cli_type_node *) { return CLI_ERR_UNSUPPORTED; }
+
+int cmd_unsupported_major(struct cli_major_node *, struct cli_type_node *) {
+  return CLI_ERR_UNSUPPORTED;
+}
