@@ -119,7 +119,7 @@ int take_public_param(cli_root *root, std::vector<char *> &words) {
     cli_public_param.given = 1;
     int r = cli_public_param.parse(&cli_public_param, root);
     if (r != 0) {
-      CLI_DIAG(0, "Handle param in public param [%s] value fail.\n", w);
+      diag(0, "Handle param in public param [%s] value fail.\n", w);
       out_status(root->json_mode, r, root->root_json);
       return r;
     }
@@ -166,7 +166,7 @@ int dispatch_verb(cli_root *root, cli_major_node *verb, std::vector<char *> &wor
     int r = param_match_args(verb->params, verb->param_num, static_cast<int>(n - 1),
                              words.data() + 1);
     if (r != 0) {
-      CLI_DIAG(0, "verify user input param in major fail, ret %d\n", r);
+      diag(0, "verify user input param in major fail, ret %d\n", r);
       refuse(root, r);
       cli_help_guard to_err(root->json_mode);
       cli_print_major_help(verb);
@@ -187,7 +187,7 @@ int dispatch_verb(cli_root *root, cli_major_node *verb, std::vector<char *> &wor
   int r = param_match_args(noun->params, noun->param_num, static_cast<int>(n - 2),
                            words.data() + 2);
   if (r != 0) {
-    CLI_DIAG(0, "verify user input param in minor fail, ret %d\n", r);
+    diag(0, "verify user input param in minor fail, ret %d\n", r);
     refuse(root, r);
     cli_help_guard to_err(root->json_mode);
     show_help(noun);
@@ -235,7 +235,7 @@ int cli_dispatch(struct cli_root *root, int argc, char **argv) {
   }
   cli_major_node *verb = find_major(type, argv[verb_at]);
   if (verb == nullptr) {
-    CLI_DIAG(0, "Adapter doesn't support major cmd %s\n", argv[verb_at]);
+    diag(0, "Adapter doesn't support major cmd %s\n", argv[verb_at]);
     refuse(root, k_unsupported);
     cli_help_guard to_err(root->json_mode);
     cli_print_usage(root->tool_name);

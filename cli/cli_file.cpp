@@ -10,11 +10,11 @@
 
 #include <algorithm>
 
+#include "base/host.h"
 #include "cli/cli_msg.h"
 #include "cli/cli_param.h"
 #include "cli/cli_types.h"
 #include "cli/cli_util.h"
-#include "lib/host.h"
 #include "vellumc/vellumc.h"
 
 namespace {
@@ -23,8 +23,6 @@ constexpr int ERR_FILE_OPEN = CLI_ERR(8);     // -65544
 constexpr int ERR_INTERNAL = CLI_ERR(19);     // -65555
 constexpr int ERR_TOO_LONG = CLI_ERR(22);     // -65558
 constexpr mode_t DIR_MODE = 0750;
-
-bool diag() { return util_get_debug_level() > 0; }
 
 const char *or_empty(const char *text) { return text != nullptr ? text : ""; }
 
@@ -84,7 +82,7 @@ int file_split_path(const char *path, char *dir, size_t dir_size, char *name, si
     size_t limit = std::min(dir_size, static_cast<size_t>(FILE_DIR_SIZE));
     if (dir_len >= limit || memcpy_s(dir, limit, path, dir_len) != 0) {
       dir[0] = '\0';
-      if (diag()) printf("memcpy dir_str failed!\n");
+      diag(0, "memcpy dir_str failed!\n");
       return ERR_INTERNAL;
     }
     dir[dir_len] = '\0';
@@ -95,7 +93,7 @@ int file_split_path(const char *path, char *dir, size_t dir_size, char *name, si
     base = slash + 1;
   }
   if (strcpy_s(name, std::min(name_size, static_cast<size_t>(FILE_BASE_SIZE)), base) != 0) {
-    if (diag()) printf("strcpy_s input_file failed!\n");
+    diag(0, "strcpy_s input_file failed!\n");
     return ERR_INTERNAL;
   }
   return 0;
@@ -113,14 +111,14 @@ int file_make_name(const char *prefix, const char *kind, const char *user_path, 
   char *dot = strrchr(name, '.');
   if (dot != nullptr && dot != name) {
     if (strcpy_s(ext, sizeof(ext), dot) != 0) {
-      if (diag()) printf("strcpy_s file_type failed!\n");
+      diag(0, "strcpy_s file_type failed!\n");
       return ERR_INTERNAL;
     }
     *dot = '\0';
   }
   size_t limit = std::min(out_size, static_cast<size_t>(FILE_OUT_NAME_SIZE));
   if (sprintf_s(out, limit, "%s%s%s-%s%s", dir, or_empty(prefix), name, or_empty(kind), ext) < 0) {
-    if (diag()) printf("sprintf_s file_name failed!\n");
+    diag(0, "sprintf_s file_name failed!\n");
     return ERR_TOO_LONG;
   }
   return 0;
@@ -134,7 +132,7 @@ int file_prefix_name(const char *prefix, char *path, size_t size) {
   if (r != 0) return r;
   size_t limit = std::min(size, static_cast<size_t>(FILE_OUT_NAME_SIZE));
   if (sprintf_s(path, limit, "%s%s%s", dir, or_empty(prefix), name) < 0) {
-    if (diag()) printf("sprintf_s file_name failed!\n");
+    diag(0, "sprintf_s file_name failed!\n");
     return ERR_TOO_LONG;
   }
   return 0;
@@ -145,13 +143,13 @@ int file_create_stream(const char *path, FILE **fp) {
   *fp = nullptr;
   int fd = open_output_fd(path);
   if (fd < 0) {
-    if (diag()) printf("open(%s) failed\n", path);
+    diag(0, "open(%s) failed\n", path);
     return ERR_FILE_OPEN;
   }
   FILE *f = fdopen(fd, "w");
   if (f == nullptr) {
     close(fd);
-    if (diag()) printf("open(%s) failed\n", path);
+    diag(0, "open(%s) failed\n", path);
     return ERR_FILE_OPEN;
   }
   *fp = f;
@@ -217,18 +215,18 @@ int file_mkdir_p(const char *path) {
 
 int file_write_all(const char *path, const void *data, size_t len) {
   if (path == nullptr || data == nullptr || len == 0) {
-    if (diag()) printf("file_name or data_len is 0");
+    diag(0, "file_name or data_len is 0");
     return ERR_INTERNAL;
   }
   int fd = open_output_fd(path);
   if (fd < 0) {
-    if (diag()) printf("Can not open file %s, error = %d.\n", path, errno);
+    diag(0, "Can not open file %s, error = %d.\n", path, errno);
     return ERR_FILE_OPEN;
   }
   int w = write_full(fd, data, len);
   int c = close(fd);
   if (w != 0 || c != 0) {
-    if (diag()) printf("Can not write file data right, ret %d\n", w != 0 ? w : c);
+    diag(0, "Can not write file data right, ret %d\n", w != 0 ? w : c);
     return ERR_INTERNAL;
   }
   return 0;
@@ -236,11 +234,11 @@ int file_write_all(const char *path, const void *data, size_t len) {
 
 int file_write_fd(int fd, const void *data, size_t len) {
   if (fd < 0 || data == nullptr || len == 0) {
-    if (diag()) printf("file_name or data_len is 0");
+    diag(0, "file_name or data_len is 0");
     return ERR_INTERNAL;
   }
   if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0 || write_full(fd, data, len) != 0) {
-    if (diag()) printf("Can not write file data right, ret %d\n", -1);
+    diag(0, "Can not write file data right, ret %d\n", -1);
     return ERR_INTERNAL;
   }
   return 0;
@@ -258,19 +256,19 @@ int util_replace_str(const char *src, char *dst, size_t size, const char *search
   if (search == nullptr || search[0] == '\0' || repl == nullptr) return -1;
   int r = strcpy_s(dst, size, src);
   if (r != 0) {
-    if (diag()) printf("strcpy str(%s) failed", or_empty(src));
+    diag(0, "strcpy str(%s) failed", or_empty(src));
     return r;
   }
   // Only the file name: a directory may hold the same text.
   char *slash = strrchr(dst, '/');
   char *found = strstr(slash != nullptr ? slash + 1 : dst, search);
   if (found == nullptr) {
-    if (diag()) printf("replace_str(%s) not find, src_str(%s)", search, src);
+    diag(0, "replace_str(%s) not find, src_str(%s)", search, src);
     return -1;
   }
   *found = '\0';
   r = strcat_s(dst, size, repl);
-  if (r != 0 && diag()) printf("str_cat(%s) failed, src_str(%s)", repl, src);
+  if (r != 0) diag(0, "str_cat(%s) failed, src_str(%s)", repl, src);
   return r;
 }
 
@@ -282,7 +280,7 @@ int file_get_prefix(const char *match, const char *name, char *out, size_t size)
   if (len == 0) return 0;
   int r = memcpy_s(out, size - 1, name, len);
   if (r != 0) {
-    if (diag()) printf("memcpy file_pre(%s) failed\n", name);
+    diag(0, "memcpy file_pre(%s) failed\n", name);
     return r;
   }
   out[len] = '\0';
@@ -293,7 +291,7 @@ int file_get_path_param(char **value, struct cli_minor_node *node) {
   if (value == nullptr || node == nullptr) return ERR_INTERNAL;
   cli_param *row = param_find("path", node->params, node->param_num);
   if (row == nullptr || row->value == nullptr) {
-    if (diag()) printf("param path is NULL!");
+    diag(0, "param path is NULL!");
     return ERR_INTERNAL;
   }
   *value = row->value;

@@ -7,9 +7,9 @@
 
 #include <span>
 
+#include "base/diag.h"
 #include "cli/cli_types.h"
 #include "cli/cli_util.h"
-#include "lib/lib_disk.h"
 #include "vellumc/vellumc.h"
 
 namespace {
@@ -303,7 +303,7 @@ json_object *fmt_num_json(const char *prefix, uint64_t value, uint64_t limit, co
   if (limit != 0 && value >= limit) return json_object_new_string("NA");
   const num_format *f = find_num_format(format);
   if (f == nullptr) {
-    if (util_get_debug_level() > 0) printf("[ERROR] unsupported number format %s\n", format);
+    diag(0, "[ERROR] unsupported number format %s\n", format);
     return nullptr;
   }
   char buf[JSON_TEXT_SIZE];
@@ -436,13 +436,4 @@ int fmt_done_duration(time_t start, const char *text) {
 const char *fmt_str_or_na(const char *field, size_t size) {
   if (field == nullptr || memchr(field, '\0', size) == nullptr) return "NA";
   return field;
-}
-
-int util_find_os_drive(char *buf, size_t size, uint32_t role, uint32_t intf, uint64_t wwn) {
-  constexpr uint32_t ROLE_PASSTHRU = 5;
-  constexpr uint32_t ROLE_SED = 8;
-  constexpr uint32_t INTF_SATA = 8;
-  if (buf == nullptr) return -22;
-  if (role < ROLE_PASSTHRU || role > ROLE_SED) return -1;
-  return lib_find_disk_by_wwn(buf, size, wwn, 0, intf == INTF_SATA ? 2 : 3);
 }

@@ -94,9 +94,4 @@ int fmt_done_duration(time_t start, const char *text);
 // The field when it holds a terminator within size, else "NA".
 const char *fmt_str_or_na(const char *field, size_t size);
 
-// Host disk ("/dev/sdX") of a drive that the controller exposes to the host
-// (roles passthru, SMR, rawdrive, SED): 0 with the name in buf; -22 for a
-// NULL buffer, -1 for other roles, else nonzero when no disk is found.
-int util_find_os_drive(char *buf, size_t size, uint32_t role, uint32_t intf, uint64_t wwn);
-
 #endif

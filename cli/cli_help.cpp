@@ -4,7 +4,6 @@
 
 #include "cli/cli_model.h"
 #include "cli/cli_out.h"
-#include "commands/commands.h"
 
 namespace {
 
@@ -39,11 +38,6 @@ constexpr help_line path_lines[] = {
     {"sx", "Specifies a slot number or physical drive"},
     {"sc", "Specifies a supercapacitor"},
 };
-
-const char *tool_of(const cli_major_node *node) {
-  if (node == nullptr || node->type == nullptr || node->type->root == nullptr) return "";
-  return node->type->root->tool_name;
-}
 
 }  // namespace
 
@@ -100,39 +94,3 @@ int cli_print_set_params(struct cli_minor_node *node) {
   out_print_rule("-", 110);
   return 0;
 }
-
-int sys_help_help(struct cli_major_node *node) {
-  printf("%s help\n", tool_of(node));
-  return 0;
-}
-
-int sys_opt_h_help(struct cli_major_node *node) {
-  printf("%s -h\n", tool_of(node));
-  return 0;
-}
-
-int sys_opt_help_help(struct cli_major_node *node) {
-  printf("%s --help\n", tool_of(node));
-  return 0;
-}
-
-int sys_help_exec(struct cli_major_node *node, struct cli_type_node *type) {
-  (void)type;
-  if (node != nullptr) node->ret = 0;
-  return 0;
-}
-
-namespace {
-
-constexpr cli_major_cmd sys_opt_h_cmd = {"-h", 0, 0, nullptr, nullptr, sys_opt_h_help,
-                                         sys_help_exec, cli_print_all_help, nullptr};
-constexpr cli_major_cmd sys_opt_help_cmd = {"--help", 0, 0, nullptr, nullptr, sys_opt_help_help,
-                                            sys_help_exec, cli_print_all_help, nullptr};
-constexpr cli_major_cmd sys_help_cmd = {"help", 0, 0, nullptr, nullptr, sys_help_help,
-                                        sys_help_exec, cli_print_all_help, nullptr};
-
-}  // namespace
-
-struct cli_major_node *sys_opt_h_cmds(void) { return cli_create_major(&sys_opt_h_cmd); }
-struct cli_major_node *sys_opt_help_cmds(void) { return cli_create_major(&sys_opt_help_cmd); }
-struct cli_major_node *sys_help_cmds(void) { return cli_create_major(&sys_help_cmd); }

@@ -1,5 +1,5 @@
-// Help output: the general help, usage listings, the three help verbs and two
-// slots that many command tables share.
+// Help output: the general help, usage listings and two slots that many
+// command tables share.
 #ifndef CORVEX_CLI_HELP_H
 #define CORVEX_CLI_HELP_H
 
@@ -17,10 +17,5 @@ int cli_print_all_help(struct cli_major_node *node);
 int cli_help_none(struct cli_minor_node *node);
 // Text slot of setting nouns: echoes the values the command used.
 int cli_print_set_params(struct cli_minor_node *node);
-
-int sys_help_help(struct cli_major_node *node);
-int sys_opt_h_help(struct cli_major_node *node);
-int sys_opt_help_help(struct cli_major_node *node);
-int sys_help_exec(struct cli_major_node *node, struct cli_type_node *type);
 
 #endif

@@ -3,6 +3,7 @@
 
 #include <stdio.h>
 
+#include "base/diag.h"
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
 
@@ -32,7 +33,7 @@ json_object *row_value(const json_row &row) {
     case JSON_TYPE_OBJECT:
       return row_object(row);
     default:
-      if (util_get_debug_level() > 0) printf("The JSON creation type [%u] is not supported.\n", row.type);
+      diag(0, "The JSON creation type [%u] is not supported.\n", row.type);
       return nullptr;
   }
 }
@@ -43,9 +44,9 @@ int add_rows(json_object *obj, const json_row *rows, size_t n) {
   for (size_t i = 0; i < n; i++) {
     json_object *v = row_value(rows[i]);
     int r = v != nullptr ? json_add_obj(obj, rows[i].key, v) : -22;
-    if (util_get_debug_level() > 4)
-      printf("Create and add json_object Success. Name %s, val 0x%llx, ret %d\n",
-             rows[i].key != nullptr ? rows[i].key : "", static_cast<unsigned long long>(rows[i].value), r);
+    diag(4, "Create and add json_object Success. Name %s, val 0x%llx, ret %d\n",
+         rows[i].key != nullptr ? rows[i].key : "", static_cast<unsigned long long>(rows[i].value),
+         r);
     if (r != 0) {
       release_objects(rows, i + 1, n);
       return -22;
@@ -56,9 +57,8 @@ int add_rows(json_object *obj, const json_row *rows, size_t n) {
 
 bool rows_usable(const json_row *rows, size_t n) {
   if (rows != nullptr && n >= 1 && n <= JSON_ROWS_MAX) return true;
-  if (util_get_debug_level() > 0)
-    printf("Param for create jsons error, table %p, len %llu\n", static_cast<const void *>(rows),
-           static_cast<unsigned long long>(n));
+  diag(0, "Param for create jsons error, table %p, len %llu\n", static_cast<const void *>(rows),
+       static_cast<unsigned long long>(n));
   return false;
 }
 
@@ -107,9 +107,8 @@ int json_fill_object(json_object *obj, const json_row *rows, size_t n) {
 
 int json_add_obj(json_object *obj, const char *key, json_object *val) {
   if (obj == nullptr || key == nullptr || val == nullptr) {
-    if (util_get_debug_level() > 0)
-      printf("Error, param is null for json obj add, obj %p, key %p, val %p\n", static_cast<void *>(obj),
-             static_cast<const void *>(key), static_cast<void *>(val));
+    diag(0, "Error, param is null for json obj add, obj %p, key %p, val %p\n",
+         static_cast<void *>(obj), static_cast<const void *>(key), static_cast<void *>(val));
     json_object_put(val);
     return -22;
   }
@@ -122,9 +121,8 @@ int json_add_obj(json_object *obj, const char *key, json_object *val) {
 
 int json_add_array_item(json_object *array, json_object *val) {
   if (array == nullptr || val == nullptr) {
-    if (util_get_debug_level() > 0)
-      printf("Error, param is null for json obj add, obj %p, val %p\n", static_cast<void *>(array),
-             static_cast<void *>(val));
+    diag(0, "Error, param is null for json obj add, obj %p, val %p\n", static_cast<void *>(array),
+         static_cast<void *>(val));
     json_object_put(val);
     return -22;
   }

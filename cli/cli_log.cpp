@@ -10,10 +10,10 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include "base/host.h"
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
-#include "lib/host.h"
 #include "vellumc/vellumc.h"
 
 namespace {
@@ -272,7 +272,7 @@ int oplog_begin(int argc, char **argv) {
     int r = oplog_escape(argv[i] != nullptr ? argv[i] : "", word, sizeof word);
     if (r == 0) r = sprintf_s(words + pos, sizeof words - pos, "%s ", word);
     if (r < 0) {
-      CLI_DIAG(0, "format user input error.\n");
+      diag(0, "format user input error.\n");
       return CLI_ERR_UNSUPPORTED;
     }
     pos += static_cast<size_t>(r);
@@ -292,14 +292,14 @@ int oplog_begin(int argc, char **argv) {
   const size_t fixed = strlen("[] [] ") + strlen(" [Begin].\n");
   if (pos + fixed + 1 > OPLOG_LINE_SIZE - 1) {
     (void)sprintf_s(g_input_buf, sizeof g_input_buf, "[%s] ", ident);
-    CLI_DIAG(0, "format input str error.\n");
+    diag(0, "format input str error.\n");
     return CLI_ERR_UNSUPPORTED;
   }
   size_t room = OPLOG_LINE_SIZE - 1 - fixed - pos;
   if (strlen(ident) > room) ident[room] = '\0';
   if (sprintf_s(g_input_buf, sizeof g_input_buf, "[%s] [%s] ", ident, words) < 0) {
     g_input_buf[0] = '\0';
-    CLI_DIAG(0, "format input str suffix error.\n");
+    diag(0, "format input str suffix error.\n");
     return CLI_ERR_UNSUPPORTED;
   }
   char line[OPLOG_LINE_SIZE];
@@ -335,12 +335,12 @@ void util_get_login_info(char *user, size_t user_size, char *host, size_t host_s
   char link[4096];
   ssize_t n = readlink("/proc/self/fd/0", link, sizeof link - 1);
   if (n <= 0) {
-    CLI_DIAG(0, "get self dev error\n");
+    diag(0, "get self dev error\n");
     return;
   }
   link[n] = '\0';
   if (strncmp(link, "/dev/", 5) != 0 || link[5] == '\0') {
-    CLI_DIAG(0, "selfdev name error\n");
+    diag(0, "selfdev name error\n");
     return;
   }
   const char *term = link + 5;
@@ -357,11 +357,11 @@ void util_get_login_info(char *user, size_t user_size, char *host, size_t host_s
     if (ulen == 0) {
       (void)strcpy_s(user, user_size, "unkonw");
     } else if (strncpy_s(user, user_size, ut->ut_user, ulen) != 0) {
-      CLI_DIAG(0, "strcpy_s login user name error\n");
+      diag(0, "strcpy_s login user name error\n");
     }
     size_t hlen = strnlen(ut->ut_host, sizeof ut->ut_host);
     if (hlen != 0) {
-      if (strncpy_s(host, host_size, ut->ut_host, hlen) != 0) CLI_DIAG(0, "strcpy_s host ip error\n");
+      if (strncpy_s(host, host_size, ut->ut_host, hlen) != 0) diag(0, "strcpy_s host ip error\n");
     } else {
       (void)strcpy_s(host, host_size, strstr(line, "tty") != nullptr ? "localhost" : "unknow");
     }

@@ -4,11 +4,10 @@
 
 #include "cli/cli_help.h"
 #include "cli/cli_msg.h"
-#include "cli/cli_out.h"
 #include "cli/cli_objpath.h"
+#include "cli/cli_out.h"
 #include "cli/cli_param.h"
 #include "cli/cli_util.h"
-#include "lib/lib_req.h"
 
 const struct cli_type_def cli_type_defs[CLI_TYPE_NUM] = {
     {objpath_parse, CLI_TYPE_CTRL, "c"},  {objpath_parse, CLI_TYPE_SCAP, "sc"},
@@ -62,7 +61,7 @@ void free_minors(cli_major_node *node) {
 struct cli_major_node *cli_create_major(const struct cli_major_cmd *cmd) {
   if (cmd == nullptr) return nullptr;
   if (cmd->name == nullptr) {
-    CLI_DIAG(0, "Please check major cmd name, it is NULL\n");
+    diag(0, "Please check major cmd name, it is NULL\n");
     cli_msg("create major cmd fail!\n");
     return nullptr;
   }
@@ -72,7 +71,7 @@ struct cli_major_node *cli_create_major(const struct cli_major_cmd *cmd) {
   }
   auto *node = static_cast<cli_major_node *>(calloc(1, sizeof(cli_major_node)));
   if (node == nullptr) {
-    CLI_DIAG(0, "Create major malloc failed.\n");
+    diag(0, "Create major malloc failed.\n");
     cli_msg("create major cmd fail!\n");
     return nullptr;
   }
@@ -92,7 +91,7 @@ struct cli_major_node *cli_create_major(const struct cli_major_cmd *cmd) {
     const cli_minor_cmd *mc = &cmd->minors[i];
     auto *m = static_cast<cli_minor_node *>(calloc(1, sizeof(cli_minor_node)));
     if (m == nullptr) {
-      CLI_DIAG(0, "Create minor malloc failed.\n");
+      diag(0, "Create minor malloc failed.\n");
       cli_free_major(node);
       return nullptr;
     }

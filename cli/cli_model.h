@@ -3,8 +3,8 @@
 #ifndef CORVEX_CLI_MODEL_H
 #define CORVEX_CLI_MODEL_H
 
+#include "base/param_block.h"
 #include "cli/cli_types.h"
-#include "lib/lib_param.h"
 
 // Largest parameter block a request can carry; every row must lie inside it.
 #define CLI_PARAM_BLOCK_MAX LIB_PARAM_BLOCK_LEN

@@ -1,12 +1,11 @@
-// Where the tool's own notices go (operation log, output files, registration,
-// prompts): standard output, but standard error while JSON mode is on, so that
-// standard output then carries nothing but the JSON document.
+// The tool's own notices (operation log, output files, registration,
+// prompts), on the notice stream of base/diag.h.
 #ifndef CORVEX_CLI_MSG_H
 #define CORVEX_CLI_MSG_H
 
 #include <stdio.h>
 
-#include "cli/cli_util.h"
+#include "base/diag.h"
 
 void cli_msg_set_json(int on);
 FILE *cli_msg_stream(void);
@@ -25,11 +24,5 @@ class cli_help_guard {
  private:
   int saved_ = -1;
 };
-
-// Internal diagnostics, printed only above the given diagnostic level.
-#define CLI_DIAG(level, ...)                                     \
-  do {                                                           \
-    if (util_get_debug_level() > (level)) cli_msg(__VA_ARGS__); \
-  } while (0)
 
 #endif

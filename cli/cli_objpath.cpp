@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "base/diag.h"
 #include "cli/cli_util.h"
 #include "vellumc/vellumc.h"
 
@@ -142,7 +143,7 @@ int objpath_parse(cli_root *root, const char *word) {
   auto slots = std::make_unique<char[]>(width * OBJPATH_MAX_ELEMS);
   int n = util_split_str(word, ":", slots.get(), OBJPATH_MAX_ELEMS, static_cast<int>(width));
   if (n <= 0) {
-    if (util_get_debug_level() > 0) printf("input str format error\n");
+    diag(0, "input str format error\n");
     return CLI_TYPE_NONE;
   }
   auto elems = std::make_unique<parsed_elem[]>(OBJPATH_MAX_ELEMS);

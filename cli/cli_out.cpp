@@ -5,13 +5,10 @@
 
 #include <json-c/json.h>
 
+#include "base/diag.h"
 #include "cli/cli_json.h"
 #include "cli/cli_util.h"
 #include "vellumc/vellumc.h"
-
-const err_desc err_desc_table[ERR_DESC_NUM] = {
-#include "cli/cli_err_table.inc"
-};
 
 namespace {
 
@@ -59,7 +56,7 @@ const char *object_name(const cli_root *root, uint32_t type_id, char *name, size
 void json_status_multi(int32_t code, const char *label, const char *name, json_object *doc) {
   json_object *list = nullptr;
   if (doc == nullptr || !json_object_object_get_ex(doc, "CommandList", &list)) {
-    if (util_get_debug_level() > 0) printf("add commandlist failed\n");
+    diag(0, "add commandlist failed\n");
     return;
   }
   json_object *data = nullptr;
@@ -78,7 +75,7 @@ void json_status_multi(int32_t code, const char *label, const char *name, json_o
                                  json_row_obj("CommandData", copy)};
   json_object *entry = json_create_object(entry_rows, 2);
   if (entry == nullptr || json_add_array_item(list, entry) != 0) {
-    if (util_get_debug_level() > 0) printf("add commandlist failed\n");
+    diag(0, "add commandlist failed\n");
   }
 }
 

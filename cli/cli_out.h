@@ -1,44 +1,15 @@
-// Result codes and their texts, the status block and the separator rules.
+// The status block of a result code, its text lookup and the separator
+// rules; the codes and texts are those of base/result.h.
 #ifndef CORVEX_CLI_OUT_H
 #define CORVEX_CLI_OUT_H
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include "base/result.h"
 #include "cli/cli_types.h"
 
 struct json_object;
-
-// The tool's own result codes.
-enum cli_err_code : int32_t {
-  CLI_ERR_NULL_INPUT = CLI_ERR(1),
-  CLI_ERR_UNSUPPORTED = CLI_ERR(3),
-  CLI_ERR_PARAM_MISSING = CLI_ERR(4),
-  CLI_ERR_PARAM_MISMATCH = CLI_ERR(5),
-  CLI_ERR_DRIVER_ACCESS = CLI_ERR(7),
-  CLI_ERR_OPEN = CLI_ERR(8),
-  CLI_ERR_OUT_OF_RANGE = CLI_ERR(9),
-  CLI_ERR_USER_CANCEL = CLI_ERR(10),
-  CLI_ERR_RG_OR_DRIVES = CLI_ERR(12),
-  CLI_ERR_DRIVE_NUM = CLI_ERR(13),
-  CLI_ERR_EXISTS = CLI_ERR(14),
-  CLI_ERR_INDEX_FILE = CLI_ERR(16),
-  CLI_ERR_OS = CLI_ERR(19),
-  CLI_ERR_LOG_FILE = CLI_ERR(20),
-  CLI_ERR_NO_PARAM = CLI_ERR(21),
-  CLI_ERR_TOO_LONG = CLI_ERR(22),
-  CLI_ERR_CTRL_NOT_FOUND = CLI_ERR(23),
-  CLI_ERR_FILE_SIZE = CLI_ERR(24),
-  CLI_ERR_PARAM_UNSUPPORTED = CLI_ERR(25),
-  CLI_ERR_FILE_TOO_SMALL = CLI_ERR(32),
-};
-
-struct err_desc {
-  int32_t code;
-  const char *desc;
-};
-#define ERR_DESC_NUM 237
-extern const struct err_desc err_desc_table[ERR_DESC_NUM];
 
 #define OUT_DESC_OTHER_CTRL "Other error from the controller."
 #define OUT_DESC_OTHER_SYS "Other driver or system error."

@@ -10,6 +10,7 @@
 
 #include <type_traits>
 
+#include "base/diag.h"
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
 #include "vellumc/vellumc.h"
@@ -19,8 +20,6 @@ namespace {
 const param_attr k_channel_attr[] = {{"pf0", 0}, {"pf1", 1}};
 
 static_assert(std::is_standard_layout_v<cli_root>, "channel is addressed by offset");
-
-bool diag(int level) { return util_get_debug_level() > level; }
 
 // Reads up to len decimal digits into *v, saturating at UINT64_MAX so that
 // an over-long text can never wrap to a small value.
@@ -118,7 +117,7 @@ int copy_value(Node *node, const char *name, char *dest, size_t size) {
   }
   size_t len = strnlen(row->value, size);
   if (len >= size) {
-    if (diag(0)) printf("The string length [%zu] exceed upper limits [%zu]!\n", strlen(row->value), size);
+    diag(0, "The string length [%zu] exceed upper limits [%zu]!\n", strlen(row->value), size);
     return CLI_ERR_TOO_LONG;
   }
   if (len == 0) return 0;
@@ -193,12 +192,12 @@ int param_match_args(cli_param *rows, uint32_t row_num, int word_num, char **wor
       break;
     }
     if (row->given != 1 && row->default_value == nullptr) {
-      if (diag(0)) printf("Forget input param %s=xx !\n", row->name);
+      diag(0, "Forget input param %s=xx !\n", row->name);
       return CLI_ERR_PARAM_MISSING;
     }
   }
   if (matched != word_num) {
-    if (diag(0)) printf("Num of param error, %d valid, but user entered %d.\n", matched, word_num);
+    diag(0, "Num of param error, %d valid, but user entered %d.\n", matched, word_num);
     return CLI_ERR_UNSUPPORTED;
   }
   return 0;
@@ -208,7 +207,7 @@ int param_apply_default(cli_param *row) {
   if (row == nullptr) return -14;
   if (row->value != nullptr) return 0;
   if (row->default_value == nullptr) {
-    if (diag(0)) printf("please input %s value\n", row->name != nullptr ? row->name : "");
+    diag(0, "please input %s value\n", row->name != nullptr ? row->name : "");
     return -14;
   }
   row->value = const_cast<char *>(row->default_value);
@@ -225,7 +224,7 @@ cli_param *param_find(const char *name, cli_param *rows, uint32_t row_num) {
 
 int64_t param_lookup_attr(const cli_param *row) {
   if (row == nullptr || row->attr == nullptr || row->value == nullptr) {
-    if (diag(0)) printf("attr table is NULL!\n");
+    diag(0, "attr table is NULL!\n");
     return -12;
   }
   for (uint32_t i = 0; i < row->attr_num; i++) {
@@ -235,9 +234,8 @@ int64_t param_lookup_attr(const cli_param *row) {
     while (a[k] != '\0' && tolower(static_cast<unsigned char>(row->value[k])) == a[k]) k++;
     if (a[k] == '\0' && row->value[k] == '\0') return row->attr[i].value;
   }
-  if (diag(1))
-    printf("User input param : %s value : %s doesn't supported or matched\n",
-           row->name != nullptr ? row->name : "", row->value);
+  diag(1, "User input param : %s value : %s doesn't supported or matched\n",
+       row->name != nullptr ? row->name : "", row->value);
   return CLI_ERR_PARAM_MISMATCH;
 }
 
@@ -246,9 +244,8 @@ int param_store_str(cli_param *row, void *block) {
   if (row->value == nullptr) return -14;
   size_t len = strnlen(row->value, static_cast<size_t>(row->width) + 1);
   if (len > static_cast<size_t>(row->width)) {
-    if (diag(0))
-      printf("copy value to cmd param memory fail! ret [%d], support len %d\n", VELLUMC_ERANGE_CLEARED,
-             row->width);
+    diag(0, "copy value to cmd param memory fail! ret [%d], support len %d\n",
+         VELLUMC_ERANGE_CLEARED, row->width);
     return CLI_ERR_PARAM_MISMATCH;
   }
   if (len == 0) return 0;
@@ -296,14 +293,14 @@ int64_t param_parse_i64(const char *text) {
   size_t len = 0;
   for (; text[len] != '\0'; len++) {
     if (text[len] < '0' || text[len] > '9') {
-      if (diag(0)) printf("get param format fail, ret %d!\n", -1);
+      diag(0, "get param format fail, ret %d!\n", -1);
       return CLI_ERR_PARAM_MISMATCH;
     }
   }
   if (len >= 20) return CLI_ERR_TOO_LONG;
   static const char k_max[] = "9223372036854775807";
   if (len == 19 && strcmp(text, k_max) > 0) {
-    if (diag(0)) printf("val represented by the input [%s] exceeds the max val[%s]\n", text, k_max);
+    diag(0, "val represented by the input [%s] exceeds the max val[%s]\n", text, k_max);
     return CLI_ERR_OUT_OF_RANGE;
   }
   return static_cast<int64_t>(read_decimal(text, len));
@@ -312,7 +309,7 @@ int64_t param_parse_i64(const char *text) {
 int param_parse_num(const char *text, uint32_t len, int kind, void *out) {
   if (text == nullptr || len == 0 || out == nullptr) return CLI_ERR_OS;
   if (len > 20) {
-    if (diag(0)) printf("The input is too long.\n");
+    diag(0, "The input is too long.\n");
     return CLI_ERR_TOO_LONG;
   }
   switch (kind) {
@@ -320,7 +317,7 @@ int param_parse_num(const char *text, uint32_t len, int kind, void *out) {
     case PARAM_NUM_U16:
     case PARAM_NUM_U32: {
       if (util_is_decimal(text, len) != 0) {
-        if (diag(0)) printf("The input is not a number.\n");
+        diag(0, "The input is not a number.\n");
         return CLI_ERR_PARAM_MISMATCH;
       }
       uint64_t v = read_decimal(text, len);
@@ -342,7 +339,7 @@ int param_parse_num(const char *text, uint32_t len, int kind, void *out) {
     case PARAM_NUM_S16:
     case PARAM_NUM_S32: {
       if (util_is_signed_decimal(text, len) != 0) {
-        if (diag(0)) printf("The input is not a decimal number.\n");
+        diag(0, "The input is not a decimal number.\n");
         return CLI_ERR_PARAM_MISMATCH;
       }
       bool neg = text[0] == '-';
@@ -400,7 +397,7 @@ int param_parse_did_list(const cli_param *row, uint16_t *ids, uint32_t max, uint
   for (int i = 0; i < n; i++) {
     uint32_t len = static_cast<uint32_t>(strlen(tokens[i]));
     if (util_is_decimal(tokens[i], len) != 0) {
-      if (diag(0)) printf("get did :%s is not number\n", tokens[i]);
+      diag(0, "get did :%s is not number\n", tokens[i]);
       return -22;
     }
     uint16_t id = 0;
@@ -416,9 +413,8 @@ int param_parse_did_list(const cli_param *row, uint16_t *ids, uint32_t max, uint
 int param_parse_bounded(const cli_param *row, param_range range, int64_t *out) {
   if (row == nullptr || out == nullptr) return -22;
   if (range.min > range.max) {
-    if (diag(0))
-      printf("set input param error, min(%lld), max(%lld)\n", static_cast<long long>(range.min),
-             static_cast<long long>(range.max));
+    diag(0, "set input param error, min(%lld), max(%lld)\n", static_cast<long long>(range.min),
+         static_cast<long long>(range.max));
     return -22;
   }
   const char *text = text_of(row);

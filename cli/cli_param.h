@@ -7,8 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "base/param_block.h"
 #include "cli/cli_types.h"
-#include "lib/lib_param.h"
 
 // Longest command word looked at; a longer one is refused with -65558.
 #define PARAM_MAX_WORD 2048
@@ -112,5 +112,36 @@ int param_parse_capacity(struct cli_param *row, void *block);
 // (text too long).
 int param_copy_value(struct cli_major_node *node, const char *name, char *dest, size_t size);
 int param_copy_value(struct cli_minor_node *node, const char *name, char *dest, size_t size);
+
+// Whether a row's bytes lie within a parameter block of block_len bytes
+// (kinds of fixed size by their size, strings and custom rows by width).
+inline bool cmd_param_row_fits(const struct cli_param *row, uint32_t block_len) {
+  if (row == nullptr) return false;
+  // A custom row without a store function writes nothing.
+  if (row->op_type == PARAM_OP_CUSTOM && row->parse == nullptr) return true;
+  int64_t width = row->width;
+  switch (row->op_type) {
+    case PARAM_OP_UINT8:
+    case PARAM_OP_ENUM8:
+      width = 1;
+      break;
+    case PARAM_OP_UINT16:
+    case PARAM_OP_ENUM16:
+      width = 2;
+      break;
+    case PARAM_OP_UINT32:
+    case PARAM_OP_ENUM32:
+      width = 4;
+      break;
+    case PARAM_OP_INT64:
+    case PARAM_OP_HEX64:
+      width = 8;
+      break;
+    default:
+      break;
+  }
+  if (row->offset < 0 || width < 0) return false;
+  return static_cast<int64_t>(row->offset) + width <= static_cast<int64_t>(block_len);
+}
 
 #endif

@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "base/diag.h"
 #include "cli/cli_util.h"
 
 namespace {
@@ -23,8 +24,6 @@ bool wake = false;
 double percent = 0.0;
 pthread_t display_thread;
 bool started = false;
-
-bool diag() { return util_get_debug_level() > 0; }
 
 // A wake-up is a flag as well as a signal, so one sent before the thread
 // waits (a stop right after the start) is not lost.
@@ -63,14 +62,14 @@ void *prompt_info_thread(void *) {
 int post(bool set_percent, double value) {
   int ret = pthread_mutex_lock(&state_lock);
   if (ret != 0) {
-    if (diag()) printf("set progress mutex lock failed,ret:%d!\n", ret);
+    diag(0, "set progress mutex lock failed,ret:%d!\n", ret);
     return ret;
   }
   if (set_percent) percent = value;
   if (started) {
     wake = true;
     ret = pthread_cond_signal(&state_cond);
-    if (ret != 0 && diag()) printf("set progress conditon signal failed,ret:%d!\n", ret);
+    if (ret != 0) diag(0, "set progress conditon signal failed,ret:%d!\n", ret);
   }
   pthread_mutex_unlock(&state_lock);
   return ret;
@@ -88,7 +87,7 @@ int progress_start(void) {
     pthread_condattr_destroy(&attr);
   }
   if (ret != 0) {
-    if (diag()) printf("condition init failed,ret:%d!\n", ret);
+    diag(0, "condition init failed,ret:%d!\n", ret);
     return ret;
   }
   pthread_mutex_lock(&state_lock);
@@ -97,7 +96,7 @@ int progress_start(void) {
   running.store(1);
   ret = pthread_create(&display_thread, nullptr, prompt_info_thread, nullptr);
   if (ret != 0) {
-    if (diag()) printf("prompt_info_thread create failed, ret:%d!\n", ret);
+    diag(0, "prompt_info_thread create failed, ret:%d!\n", ret);
     running.store(0);
     pthread_cond_destroy(&state_cond);
     return ret;

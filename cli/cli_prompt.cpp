@@ -36,7 +36,7 @@ int param_confirm(struct cli_param *row, void *block) {
   // One blank-delimited word; a longer one than the buffer is no answer.
   char answer[k_answer_size] = {0};
   if (scanf_s("%s", answer, k_answer_size) != 1) {
-    CLI_DIAG(1, "user input error\n");
+    diag(1, "user input error\n");
     return CLI_ERR_USER_CANCEL;
   }
   bool yes = strcmp(answer, "y") == 0 || strcmp(answer, "Y") == 0;
@@ -46,15 +46,13 @@ int param_confirm(struct cli_param *row, void *block) {
   int r = sprintf_s(text, sizeof text, "%s[%s]\n", yes ? "user authorize " : "user refused ",
                     logged);
   if (r < 0) {
-    if (util_get_debug_level() > 0) {
-      cli_msg("get input log failed. ret %d, param %s, input %s\n", r,
-              row != nullptr && row->name != nullptr ? row->name : "", answer);
-    }
+    diag(0, "get input log failed. ret %d, param %s, input %s\n", r,
+         row != nullptr && row->name != nullptr ? row->name : "", answer);
     return -22;
   }
   oplog_write(text);
   if (!yes) {
-    CLI_DIAG(1, "User canceled operation!\n");
+    diag(1, "User canceled operation!\n");
     return CLI_ERR_USER_CANCEL;
   }
   return 0;

@@ -7,6 +7,8 @@
 #include <stdint.h>
 #include <time.h>
 
+#include "base/result.h"
+
 struct json_object;
 
 enum cli_type_id : uint32_t {
@@ -191,8 +193,5 @@ struct cli_reg_entry {
   struct cli_major_node *(*reg)(void);
   uint32_t type_id;
 };
-
-// The tool's own result codes, -(65536 + n).
-#define CLI_ERR(n) (-(65536 + (n)))
 
 #endif

@@ -13,12 +13,11 @@
 #include <array>
 #include <memory>
 
+#include "base/diag.h"
 #include "cli/cli_out.h"
 #include "vellumc/vellumc.h"
 
 namespace {
-
-int32_t g_debug_level = 0;
 
 bool is_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -56,8 +55,8 @@ struct fd_closer {
 
 }  // namespace
 
-int32_t util_get_debug_level(void) { return g_debug_level; }
-void util_set_debug_level(int32_t level) { g_debug_level = level; }
+int32_t util_get_debug_level(void) { return diag_level(); }
+void util_set_debug_level(int32_t level) { diag_set_level(level); }
 
 void util_str_tolower(char *text) {
   if (text == nullptr) return;
@@ -86,7 +85,7 @@ int file_read_at(const char *path, void *buf, uint32_t offset, uint32_t len) {
   if (path == nullptr || buf == nullptr || offset == 0xFFFFFFFFU || len == 0xFFFFFFFFU) return -22;
   fd_closer f{open(path, O_RDONLY | O_CLOEXEC)};
   if (f.fd < 0) {
-    if (util_get_debug_level() > 0) printf("open(%s) failed\n", path);
+    diag(0, "open(%s) failed\n", path);
     return CLI_ERR_OPEN;
   }
   if (lseek(f.fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(-1)) return -1;
@@ -173,7 +172,7 @@ int util_split_str(const char *text, const char *delims, char *slots, int slot_c
   size_t len = strlen(text);
   if (len >= VELLUMC_MAX_BYTES) return -22;
   if (text[0] == delims[0] || text[len - 1] == delims[0]) {
-    if (util_get_debug_level() > 0) printf("Wrong delimiter at beginning or int the end\n");
+    diag(0, "Wrong delimiter at beginning or int the end\n");
     return -22;
   }
   std::unique_ptr<char[]> copy(new (std::nothrow) char[len + 1]);
@@ -186,14 +185,14 @@ int util_split_str(const char *text, const char *delims, char *slots, int slot_c
   int stored = 0;
   while (tok != nullptr) {
     if (stored == slot_count) {
-      if (util_get_debug_level() > 0) printf("Spliting nums exceed limits [%d].\n", slot_count);
+      diag(0, "Spliting nums exceed limits [%d].\n", slot_count);
       return -22;
     }
     char *slot = slots + static_cast<size_t>(stored) * static_cast<size_t>(width);
     // A copy failure is a positive library code; it must not read as a count.
     if (strcpy_s(slot, static_cast<size_t>(width), tok) != 0) return -22;
     if (ctx != nullptr && *ctx == delims[0]) {
-      if (util_get_debug_level() > 0) printf("Wrong delimiter in the middle\n");
+      diag(0, "Wrong delimiter in the middle\n");
       return -22;
     }
     stored++;
@@ -224,7 +223,7 @@ int util_parse_hex_bytes(const char *text, uint8_t *bytes, uint32_t capacity, ui
       v = v * 16 + static_cast<unsigned>(hex_value(p[i]));
     }
     if (stored >= capacity) {
-      if (util_get_debug_level() > 0) printf("The entered hex number exceeds the upper limit %u\n", capacity);
+      diag(0, "The entered hex number exceeds the upper limit %u\n", capacity);
       return -22;
     }
     bytes[stored++] = static_cast<uint8_t>(v);

@@ -14,8 +14,6 @@
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
-#include "commands/commands.h"
-#include "lib/lib_transport.h"
 #include "vellumc/vellumc.h"
 
 namespace {
@@ -44,8 +42,8 @@ int fill_build_time(cli_root *root) {
   if (r == 0) r = strcat_s(root->build_time, sizeof root->build_time, " ");
   if (r == 0) r = strcat_s(root->build_time, sizeof root->build_time, __TIME__);
   if (r != 0) {
-    CLI_DIAG(0, "Strcat_s __TIME__ to table fail, ret %d\n", r);
-    CLI_DIAG(0, "Tool init fail, register command return err [%d]!\n", r);
+    diag(0, "Strcat_s __TIME__ to table fail, ret %d\n", r);
+    diag(0, "Tool init fail, register command return err [%d]!\n", r);
   }
   return r;
 }
@@ -127,7 +125,7 @@ int start_up(cli_root *root, cli_type_ops **ops, const cli_reg_entry *table, siz
   }
   r = build_types(root, ops);
   if (r != 0) {
-    CLI_DIAG(0, "Tool init fail, register command return err [%d]!\n", r);
+    diag(0, "Tool init fail, register command return err [%d]!\n", r);
     return r;
   }
   register_all(root, table, count);
@@ -159,9 +157,6 @@ int cli_main_with(int argc, char **argv, const struct cli_reg_entry *table, size
   (void)oplog_init();
   if (json) argc--;
 
-  // A run selects its controller afresh, also when it is not the first of
-  // the process.
-  lib_reset_cur_dev();
   cli_root root;
   memset(&root, 0, sizeof root);
   root.json_mode = json ? 1 : 0;
@@ -188,4 +183,8 @@ int cli_main_with(int argc, char **argv, const struct cli_reg_entry *table, size
   return cli_exit_status(result);
 }
 
-int cli_main(int argc, char **argv) { return cli_main_with(argc, argv, cli_reg_table, CLI_REG_NUM); }
+int cli_main(int argc, char **argv) {
+  size_t count = 0;
+  const cli_reg_entry *table = cli_commands(&count);
+  return cli_main_with(argc, argv, table, count);
+}

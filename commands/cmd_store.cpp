@@ -3,12 +3,13 @@
 
 #include <string.h>
 
+#include "base/result.h"
 #include "cli/cli_param.h"
 #include "cli/cli_util.h"
 
 int cmd_read_choice(struct cli_param *row, uint64_t *out) {
   int64_t v = param_lookup_attr(row);
-  if (v < 0) return CLI_ERR(5);
+  if (v < 0) return CLI_ERR_PARAM_MISMATCH;
   *out = static_cast<uint64_t>(v);
   return 0;
 }
@@ -60,7 +61,7 @@ int cmd_read_delay(struct cli_param *row, uint64_t *out) {
 }
 
 int cmd_read_u32_or_default(struct cli_param *row, uint64_t *out) {
-  if (row->value == nullptr) return CLI_ERR(5);
+  if (row->value == nullptr) return CLI_ERR_PARAM_MISMATCH;
   util_str_tolower(row->value);
   if (strcmp(row->value, "default") == 0) {
     *out = 0xFFFFFFFFu;
@@ -69,7 +70,7 @@ int cmd_read_u32_or_default(struct cli_param *row, uint64_t *out) {
   int rc = cmd_read_num(row, PARAM_NUM_U32, out);
   if (rc != 0) return rc;
   // All ones is how the controller is told "default".
-  if (*out == 0xFFFFFFFFu) return CLI_ERR(9);
+  if (*out == 0xFFFFFFFFu) return CLI_ERR_OUT_OF_RANGE;
   return 0;
 }
 

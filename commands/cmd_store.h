@@ -9,6 +9,7 @@
 
 #include <stdint.h>
 
+#include "base/result.h"
 #include "cli/cli_types.h"
 
 // Reads a row's value text into a number; 0 or a result code.
@@ -48,7 +49,7 @@ int cmd_store_masked(struct cli_param *row, void *block) {
     if (rc != 0) return rc;
     if (row->given) b[MaskOff] |= Bit;
   }
-  if (Last && !row->given && b[MaskOff] == 0) return CLI_ERR(21);
+  if (Last && !row->given && b[MaskOff] == 0) return CLI_ERR_NO_PARAM;
   return 0;
 }
 

@@ -12,6 +12,8 @@
 #include <new>
 #include <string>
 
+#include "base/diag.h"
+#include "base/result.h"
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
 #include "cli/cli_types.h"
@@ -36,9 +38,9 @@ struct out_file_slot dump_out_files[3] = {
 
 namespace {
 
-constexpr int ERR_OPEN = CLI_ERR(8);      // -65544
-constexpr int ERR_POS = CLI_ERR(19);      // -65555
-constexpr int ERR_HEADER = CLI_ERR(20);   // -65556
+constexpr int ERR_OPEN = CLI_ERR_OPEN;    // -65544
+constexpr int ERR_POS = CLI_ERR_OS;    // -65555
+constexpr int ERR_HEADER = CLI_ERR_LOG_FILE;  // -65556
 constexpr int ERR_REG_DESC = -22;
 constexpr int ERR_MOD_READ = 5;
 constexpr int ERR_NO_MEM = 12;
@@ -95,7 +97,7 @@ int parse_reg_list(const uint8_t *image, uint64_t size, dump_out *out) {
   for (uint64_t pos = DUMP_REG_LIST_AT; pos <= DUMP_REG_LIST_END; pos += sizeof(dump_reg_record)) {
     dump_reg_record r;
     if (!read_at(image, size, pos, &r)) {
-      CLI_DIAG(0, "read reg list at 0x%llx failed\n", static_cast<unsigned long long>(pos));
+      diag(0, "read reg list at 0x%llx failed\n", static_cast<unsigned long long>(pos));
       return ERR_POS;
     }
     if (r.addr == 0 || r.addr == UINT64_MAX) break;
@@ -116,7 +118,7 @@ int parse_modules(const uint8_t *image, uint64_t size, dump_out *out) {
   for (uint32_t i = 0; i < mgt.mod_cnt; i++) {
     dump_mod_entry head;
     if (!read_at(image, size, pos, &head)) {
-      CLI_DIAG(0, "read mod entry %u at 0x%llx failed\n", i, static_cast<unsigned long long>(pos));
+      diag(0, "read mod entry %u at 0x%llx failed\n", i, static_cast<unsigned long long>(pos));
       return ERR_MOD_READ;
     }
     pos += sizeof(head);
@@ -230,7 +232,7 @@ void dump_fprintf(void *ctx, const char *format, ...) {
   int n = vsprintf_s(out->buf + out->used, DUMP_PRINT_SIZE, format, ap);
   va_end(ap);
   if (n < 0) {
-    CLI_DIAG(0, "dump text does not fit\n");
+    diag(0, "dump text does not fit\n");
     return;
   }
   out->used += static_cast<size_t>(n);
@@ -292,19 +294,19 @@ int dump_parse_reg_desc(const uint8_t *image, uint64_t size, uint64_t *pos, stru
                         unsigned index) {
   reg_desc d;
   if (!read_at(image, size, *pos, &d)) {
-    CLI_DIAG(0, "read reg_desc %u failed\n", index);
+    diag(0, "read reg_desc %u failed\n", index);
     return ERR_REG_DESC;
   }
   *pos += sizeof(d);
   if (d.sds_marco_reg_magic != DUMP_REG_DESC_MAGIC || d.macro_id != index) {
-    CLI_DIAG(0, "reg_desc %u magic 0x%x macro %u invalid\n", index, d.sds_marco_reg_magic,
+    diag(0, "reg_desc %u magic 0x%x macro %u invalid\n", index, d.sds_marco_reg_magic,
              d.macro_id);
     return ERR_REG_DESC;
   }
   if (d.valid == 0) return 0;
   uint32_t sub_type_num = static_cast<uint32_t>(d.ds_num) * 7 + 4;
   if (sub_type_num > DUMP_MACRO_ENTRIES) {
-    CLI_DIAG(0, "reg_desc %u sub_type_num %u too large\n", index, sub_type_num);
+    diag(0, "reg_desc %u sub_type_num %u too large\n", index, sub_type_num);
     return ERR_REG_DESC;
   }
   for (unsigned e = 0; e < DUMP_MACRO_ENTRIES; e++) {
@@ -326,7 +328,7 @@ int dump_parse_reg_desc(const uint8_t *image, uint64_t size, uint64_t *pos, stru
       }
       uint32_t words[4] = {0, 0, 0, 0};
       if (*pos > size || size - *pos < 4ull * count) {
-        CLI_DIAG(0, "read reg_desc %u entry %u words failed\n", index, e);
+        diag(0, "read reg_desc %u entry %u words failed\n", index, e);
         return ERR_REG_DESC;
       }
       memcpy(words, image + *pos, 4ull * count);
@@ -335,7 +337,7 @@ int dump_parse_reg_desc(const uint8_t *image, uint64_t size, uint64_t *pos, stru
       char text[128];
       int r = ctrl_format_reg_line(text, sizeof(text), &line, 2);
       if (r != 0) {
-        CLI_DIAG(0, "format reg line of macro %u entry %u failed\n", index, e);
+        diag(0, "format reg line of macro %u entry %u failed\n", index, e);
         return r;
       }
       dump_fprintf(out, "%s\n", text);
@@ -372,12 +374,12 @@ int dump_parse_file(const char *path, const char *prefix, const char *out_file) 
   if (path == nullptr) return ERR_OPEN;
   fd_closer in{open(path, O_RDONLY | O_CLOEXEC)};
   if (in.fd < 0) {
-    CLI_DIAG(0, "open dump file(%s) failed\n", path);
+    diag(0, "open dump file(%s) failed\n", path);
     return ERR_OPEN;
   }
   struct stat st;
   if (fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    CLI_DIAG(0, "dump file(%s) is not a regular file\n", path);
+    diag(0, "dump file(%s) is not a regular file\n", path);
     return ERR_POS;
   }
   uint64_t size = static_cast<uint64_t>(st.st_size);
@@ -388,7 +390,7 @@ int dump_parse_file(const char *path, const char *prefix, const char *out_file) 
   dump_file_header h;
   if (pread(in.fd, &h, sizeof(h), 0) != static_cast<ssize_t>(sizeof(h)) ||
       h.magic != DUMP_FILE_MAGIC) {
-    CLI_DIAG(0, "dump file(%s) header invalid\n", path);
+    diag(0, "dump file(%s) header invalid\n", path);
     return ERR_HEADER;
   }
   char type_word[16];
@@ -420,7 +422,7 @@ int dump_parse_file(const char *path, const char *prefix, const char *out_file) 
     r = dump_parse_image(img.data, img.size, o);
     // What was decoded before a failure stays in the files.
     for (int i = 0; i < 3; i++) {
-      if (dump_out_flush(&outs[i]) != 0) CLI_DIAG(0, "write %s failed\n", dump_out_files[i].file_name);
+      if (dump_out_flush(&outs[i]) != 0) diag(0, "write %s failed\n", dump_out_files[i].file_name);
     }
   }
   if (r == 0) file_list_outputs(dump_out_files, 3);

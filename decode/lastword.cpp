@@ -77,7 +77,7 @@ void lastword_printf(const char *format, ...) {
   int n = vsprintf_s(buf, sizeof(buf), format, ap);
   va_end(ap);
   if (n < 0) {
-    CLI_DIAG(0, "lastword text does not fit\n");
+    diag(0, "lastword text does not fit\n");
     return;
   }
   fputs(buf, out);
@@ -211,7 +211,7 @@ int lastword_parse_file(const char *path, const char *prefix, const char *out_fi
   if (path == nullptr) return CLI_ERR_OPEN;
   log_file_ptr in(fopen(path, "rb"));
   if (in == nullptr) {
-    CLI_DIAG(0, "open lastword file(%s) failed\n", path);
+    diag(0, "open lastword file(%s) failed\n", path);
     return CLI_ERR_OPEN;
   }
   int r = file_open_outputs("", prefix != nullptr ? prefix : "", out_file, lastword_out_files, 1);
@@ -230,10 +230,10 @@ int lastword_parse_file(const char *path, const char *prefix, const char *out_fi
   } else {
     std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size]);
     if (data == nullptr) {
-      CLI_DIAG(0, "malloc lastword buffer failed\n");
+      diag(0, "malloc lastword buffer failed\n");
       r = ERR_READ;
     } else if (fread(data.get(), 1, size, in.get()) != size) {
-      CLI_DIAG(0, "read lastword file(%s) failed\n", path);
+      diag(0, "read lastword file(%s) failed\n", path);
       r = ERR_READ;
     } else if (size == LASTWORD_FILE_MAX) {
       for (uint32_t at = 0; at < LASTWORD_FILE_MAX; at += LASTWORD_SLOT_SIZE) {

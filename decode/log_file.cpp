@@ -48,7 +48,7 @@ void parse_oper_log(FILE *in, const log_bin_header *h, const char *index_text) {
   if (blocks == 0) return;
   uint64_t start = h->offset[LOG_OPER_AREA];
   if (fseeko(in, static_cast<off_t>(start), SEEK_SET) != 0) {
-    CLI_DIAG(1, "log file fseek failed, offset(%u)\n", h->offset[LOG_OPER_AREA]);
+    diag(1, "log file fseek failed, offset(%u)\n", h->offset[LOG_OPER_AREA]);
     return;
   }
   FILE *out = log_out_files[LOG_OUT_FLASH].fp;
@@ -59,7 +59,7 @@ void parse_oper_log(FILE *in, const log_bin_header *h, const char *index_text) {
                                          size / LOG_ITEM_SIZE);
   std::unique_ptr<log_item[]> items(new (std::nothrow) log_item[capacity > 0 ? capacity : 1]);
   if (items == nullptr) {
-    CLI_DIAG(0, "malloc log_items failed");
+    diag(0, "malloc log_items failed");
     return;
   }
   uint32_t count = 0;
@@ -70,20 +70,20 @@ void parse_oper_log(FILE *in, const log_bin_header *h, const char *index_text) {
             : fread(&fh, sizeof(fh), 1, in) != 1                 ? CLI_ERR_LOG_FILE
                                                                  : 0;
     if (r != 0) {
-      CLI_DIAG(1, "log file read flash_log_header failed, ret(%d),idx(%d)\n", r, static_cast<int>(c));
+      diag(1, "log file read flash_log_header failed, ret(%d),idx(%d)\n", r, static_cast<int>(c));
       return;
     }
     if (fh.magic == 0 || fh.magic == UINT32_MAX) continue;  // erased block
     if (fh.magic != LOG_MGMT_MAGIC) {
-      CLI_DIAG(1, "[warning] oper log magic(%#x) should be (%#x), idx(%d)\n", fh.magic,
-               LOG_MGMT_MAGIC, static_cast<int>(c));
+      diag(1, "[warning] oper log magic(%#x) should be (%#x), idx(%d)\n", fh.magic, LOG_MGMT_MAGIC,
+           static_cast<int>(c));
       continue;
     }
     for (uint32_t k = 0; k < LOG_OPER_BLOCK_ITEMS; k++) {
       r = log_read_item(in, block + sizeof(fh) + static_cast<uint64_t>(k) * LOG_ITEM_SIZE,
                         items.get(), &count, static_cast<uint32_t>(capacity));
       if (r != 0) {
-        CLI_DIAG(0, "count log_item error, ret(%d).\n", r);
+        diag(0, "count log_item error, ret(%d).\n", r);
         return;
       }
     }
@@ -128,13 +128,13 @@ void log_parse_bin_file(const char *bin_path, const char *index_path, const char
   }
   log_bin_header h;
   if (fread(&h, sizeof(h), 1, in.get()) != 1) {
-    CLI_DIAG(0, "log file(%s) read header failed\n", bin_path);
+    diag(0, "log file(%s) read header failed\n", bin_path);
     return;
   }
   if (h.area_num == 0) return;
   uint32_t area_num = h.area_num;
   if (area_num > LOG_BIN_AREAS_MAX) {
-    CLI_DIAG(1, "[warning] error area_num(%u)\n", area_num);
+    diag(1, "[warning] error area_num(%u)\n", area_num);
     area_num = LOG_BIN_AREAS_MAX;
   }
   bool imu = strcmp(index_text, imu_index_tmp_path) == 0;
@@ -154,7 +154,7 @@ void log_parse_bin_file(const char *bin_path, const char *index_path, const char
     FILE *out = log_out_files[slot].fp;
     if (imu) {
       if (ctx.hdr.rsv_num > ctx.hdr.total_num) {
-        CLI_DIAG(0, "rsv num(%u) > total item num(%u)\n", ctx.hdr.rsv_num, ctx.hdr.total_num);
+        diag(0, "rsv num(%u) > total item num(%u)\n", ctx.hdr.rsv_num, ctx.hdr.total_num);
         continue;
       }
       // In 64 bits: item counts times 32 must not wrap into a short length.

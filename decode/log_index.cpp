@@ -9,12 +9,12 @@
 
 #include <memory>
 
+#include "base/host.h"
 #include "cli/cli_file.h"
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
 #include "decode/log_common.h"
-#include "lib/host.h"
 #include "vellumc/vellumc.h"
 
 char ap_index_tmp_path[LOG_TMP_PATH_SIZE];
@@ -39,7 +39,7 @@ int gunzip_to(gzFile gz, FILE *out, const char *out_name) {
     if (n <= 0) return 0;
     if (fwrite(buf, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n) ||
         fflush(out) != 0) {
-      CLI_DIAG(0, "write data failed,file(%s)!\n", out_name);
+      diag(0, "write data failed,file(%s)!\n", out_name);
       return CLI_ERR_INDEX_FILE;
     }
   }
@@ -67,7 +67,7 @@ int make_tmp_dir(void) {
   char tmp_dir[LOG_TMP_PATH_SIZE];
   if (host_path(tmp_dir, sizeof(tmp_dir), "/var/tmp") != 0) return CLI_ERR_OS;
   int r = file_mkdir_p(tmp_dir);
-  if (r != 0) CLI_DIAG(0, "create tmp dir(%s) failed\n", tmp_dir);
+  if (r != 0) diag(0, "create tmp dir(%s) failed\n", tmp_dir);
   return r;
 }
 
@@ -118,12 +118,12 @@ int log_read_index_header(const char *path, log_index_header *hdr) {
 int log_gunzip_file(const char *gz_path, const char *out_path) {
   gzFile gz = gzopen(gz_path, "r");
   if (gz == nullptr) {
-    CLI_DIAG(0, "[warning] open gz_file(%s) failed!\n", gz_path);
+    diag(0, "[warning] open gz_file(%s) failed!\n", gz_path);
     return CLI_ERR_INDEX_FILE;
   }
   FILE *out = nullptr;
   if (file_create_stream(out_path, &out) != 0) {
-    CLI_DIAG(0, "open dst_file(%s) failed!\n", out_path);
+    diag(0, "open dst_file(%s) failed!\n", out_path);
     gzclose(gz);
     return CLI_ERR_OPEN;
   }
@@ -137,7 +137,7 @@ int log_unpack_index_fd(const char *index_path, int out_fd) {
   char stage_path[LOG_TMP_PATH_SIZE];
   int stage_fd = make_tmp_dir() != 0 ? -1 : file_make_temp("/var/tmp/tmp_gz_XXXXXX", stage_path, sizeof(stage_path));
   if (stage_fd < 0) {
-    CLI_DIAG(0, "create tmp gz file failed");
+    diag(0, "create tmp gz file failed");
     return CLI_ERR_OS;
   }
   int r = 0;
@@ -147,7 +147,7 @@ int log_unpack_index_fd(const char *index_path, int out_fd) {
   r = log_read_index_header(index_path, &hdr);
   if (r == 0 && (file_get_size(index_path, &size) != 0 || size <= LOG_INDEX_HEADER_SIZE ||
                  size - LOG_INDEX_HEADER_SIZE > LOG_INDEX_BODY_MAX)) {
-    CLI_DIAG(0, "index file size(%llu) error\n", static_cast<unsigned long long>(size));
+    diag(0, "index file size(%llu) error\n", static_cast<unsigned long long>(size));
     r = CLI_ERR_INDEX_FILE;
   }
   uint32_t body_len = static_cast<uint32_t>(size - LOG_INDEX_HEADER_SIZE);
@@ -164,17 +164,17 @@ int log_unpack_index_fd(const char *index_path, int out_fd) {
     FILE *out = gz != nullptr ? reopen_fd(out_fd) : nullptr;
     if (gz == nullptr) {
       if (gz_fd >= 0) close(gz_fd);
-      CLI_DIAG(0, "[warning] open gz_file(%s) failed!\n", stage_path);
+      diag(0, "[warning] open gz_file(%s) failed!\n", stage_path);
       r = CLI_ERR_INDEX_FILE;
     } else if (out == nullptr) {
-      CLI_DIAG(0, "open dst_file(%s) failed!\n", "index text");
+      diag(0, "open dst_file(%s) failed!\n", "index text");
       r = CLI_ERR_OPEN;
     } else {
       r = gunzip_to(gz, out, stage_path);
     }
     if (gz != nullptr) gzclose(gz);
     if (out != nullptr && fclose(out) != 0 && r == 0) r = CLI_ERR_INDEX_FILE;
-    if (r != 0) CLI_DIAG(0, "uncompress file(%s) failed\n", index_path);
+    if (r != 0) diag(0, "uncompress file(%s) failed\n", index_path);
   }
   unlink(stage_path);
   close(stage_fd);
@@ -184,7 +184,7 @@ int log_unpack_index_fd(const char *index_path, int out_fd) {
 int log_unpack_index_file(const char *index_path, const char *out_path) {
   FILE *out = nullptr;
   if (file_create_stream(out_path, &out) != 0) {
-    CLI_DIAG(0, "open dst_file(%s) failed!\n", out_path);
+    diag(0, "open dst_file(%s) failed!\n", out_path);
     return CLI_ERR_OPEN;
   }
   int r = log_unpack_index_fd(index_path, fileno(out));
@@ -201,14 +201,14 @@ int log_prepare_index_files(const char *index_path) {
       file_make_temp("/var/tmp/ap_index_XXXXXX", ap_index_tmp_path, sizeof(ap_index_tmp_path));
   if (ap_index_tmp_fd < 0) {
     ap_index_tmp_path[0] = '\0';
-    CLI_DIAG(0, "create tmp ap index file failed");
+    diag(0, "create tmp ap index file failed");
     return CLI_ERR_OS;
   }
   imu_index_tmp_fd =
       file_make_temp("/var/tmp/imu_index_XXXXXX", imu_index_tmp_path, sizeof(imu_index_tmp_path));
   if (imu_index_tmp_fd < 0) {
     imu_index_tmp_path[0] = '\0';
-    CLI_DIAG(0, "create tmp imu index file failed");
+    diag(0, "create tmp imu index file failed");
     return CLI_ERR_OS;
   }
   const char *name = log_file_name_of(index_path);
@@ -248,18 +248,18 @@ void log_remove_index_files(void) {
 int log_parse_index_line(const char *line, uint16_t *file_id, uint16_t *line_num) {
   const char *colon = strchr(line, ':');
   if (colon == nullptr || colon[1] == '\0') {
-    CLI_DIAG(0, "find : failed");
+    diag(0, "find : failed");
     return CLI_ERR_INDEX_FILE;
   }
   unsigned long id = 0;
   const char *end = nullptr;
   if (read_number(colon + 1, 16, &id, &end) != 0 || id > 0xFFFF || *end != ':') {
-    CLI_DIAG(0, "find file_id failed");
+    diag(0, "find file_id failed");
     return CLI_ERR_INDEX_FILE;
   }
   unsigned long num = 0;
   if (read_number(end + 1, 0, &num, &end) != 0 || num > 0xFFFF || *end != ':') {
-    CLI_DIAG(0, "find line_num failed");
+    diag(0, "find line_num failed");
     return CLI_ERR_INDEX_FILE;
   }
   *file_id = static_cast<uint16_t>(id);
@@ -271,19 +271,19 @@ int log_parse_oper_num(const char *line, uint16_t *oper_num) {
   const char *comma = line[0] != '\0' ? strchr(line + 1, ',') : nullptr;
   if (comma != nullptr) comma = strchr(comma + 1, ',');
   if (comma == nullptr) {
-    CLI_DIAG(0, "oper find , failed");
+    diag(0, "oper find , failed");
     return CLI_ERR_INDEX_FILE;
   }
   // The constant starts after the blank that follows the comma.
   if (comma[1] == '\0' || comma[2] == '\0') {
-    CLI_DIAG(0, "index str(%s) too short\n", line);
+    diag(0, "index str(%s) too short\n", line);
     return CLI_ERR_INDEX_FILE;
   }
   unsigned long num = 0;
   const char *end = nullptr;
   if (read_number(comma + 2, 0, &num, &end) != 0 || num > 0xFFFF ||
       (*end != 'U' && *end != 'L' && *end != ',')) {
-    CLI_DIAG(0, "find oper_line_num failed");
+    diag(0, "find oper_line_num failed");
     return CLI_ERR_INDEX_FILE;
   }
   *oper_num = static_cast<uint16_t>(num);

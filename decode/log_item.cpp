@@ -241,7 +241,7 @@ int get_time_format(uint64_t seconds, char *buf, size_t size, const struct input
     }
   }
   if (done == nullptr) {
-    CLI_DIAG(0, "get time failed!");
+    diag(0, "get time failed!");
     return CLI_ERR_OS;
   }
   if (strftime(buf, size, "%Y-%m-%d %H:%M:%S", &tm_val) == 0) buf[0] = '\0';
@@ -300,7 +300,7 @@ int log_print_item_range(const struct log_area_ctx *ctx, uint64_t offset, uint64
   for (uint64_t i = 0; i < wanted; i++) {
     int r = log_read_item(ctx->in, offset + i * LOG_ITEM_SIZE, items.get(), &count, capacity);
     if (r != 0) {
-      CLI_DIAG(0, "count log_item error, ret(%d).\n", r);
+      diag(0, "count log_item error, ret(%d).\n", r);
       return r;
     }
   }
@@ -405,7 +405,7 @@ int log_render_message(const char *format, const uint32_t args[4], char *out, si
 int log_print_item(const struct log_item *item, const char *index_path, FILE *out) {
   log_file_ptr idx(open_index(index_path));
   if (idx == nullptr) {
-    CLI_DIAG(0, "index file(%s) open failed\n", index_path);
+    diag(0, "index file(%s) open failed\n", index_path);
     return CLI_ERR_OPEN;
   }
   uint16_t file_id = log_item_file_id(item);
@@ -443,18 +443,18 @@ int log_print_item(const struct log_item *item, const char *index_path, FILE *ou
     int r = write_prefix(item, out);
     if (r == 0) r = log_fprintf(out, "[%s:%u]", name, printed);
     if (r != 0) {
-      CLI_DIAG(0, "write log linenum str failed");
+      diag(0, "write log linenum str failed");
       return r;
     }
   }
   const char *msg = nullptr;
   size_t msg_len = 0;
   if (log_index_message(line, &msg, &msg_len) != 0) {
-    CLI_DIAG(0, "[error] index file str(%s) is error\n", line);
+    diag(0, "[error] index file str(%s) is error\n", line);
     return -22;
   }
   if (msg_len > LOG_MSG_SIZE - 1) {
-    CLI_DIAG(0, "copy print_str failed, ret:%d\n", -22);
+    diag(0, "copy print_str failed, ret:%d\n", -22);
     return -22;
   }
   char text[LOG_MSG_SIZE];
@@ -462,7 +462,7 @@ int log_print_item(const struct log_item *item, const char *index_path, FILE *ou
   char printed_text[LOG_MSG_SIZE];
   int r = log_render_message(text, item->args, printed_text, sizeof(printed_text));
   if (r != 0) {
-    CLI_DIAG(0, "printf format failed,src_str(%s).\n", text);
+    diag(0, "printf format failed,src_str(%s).\n", text);
     return r;
   }
   if (fputs(printed_text, out) == EOF || fflush(out) != 0) return -1;

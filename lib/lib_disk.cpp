@@ -14,9 +14,10 @@
 
 #include <memory>
 
+#include "base/diag.h"
+#include "base/host.h"
+#include "base/result.h"
 #include "cli/cli_types.h"
-#include "lib/host.h"
-#include "lib/lib_diag.h"
 #include "vellumc/vellumc.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr const char *kDevDir = "/dev/";
 constexpr int kNoDir = -2;
 constexpr int kNoDisk = -13;
 constexpr int kNoPage = -11;  // empty, too short, or refused by the disk
-constexpr int kNodeOpen = CLI_ERR(8);
+constexpr int kNodeOpen = CLI_ERR_OPEN;
 constexpr unsigned kInquiryTimeoutMs = 50000;
 constexpr unsigned kSenseLen = 32;
 
@@ -67,12 +68,12 @@ int read_sysfs_page(const char *name, uint8_t *page, size_t *got) {
     return 1;
   std::unique_ptr<FILE, file_closer> f(fopen(path, "rb"));
   if (!f) {
-    lib_diag(0, "Open file %s fail.\n", abs_path);
+    diag(0, "Open file %s fail.\n", abs_path);
     return 1;
   }
   size_t n = fread(page, 1, LIB_VPD_PAGE_LEN, f.get());
   if (n == 0) {
-    lib_diag(0, "fread data fail: file[%s]\n", abs_path);
+    diag(0, "fread data fail: file[%s]\n", abs_path);
     return kNoPage;
   }
   *got = n;
@@ -105,13 +106,13 @@ int inquiry_page(const char *name, uint8_t *page, size_t *got) {
   if (ret != 0) ret = errno != 0 ? -errno : -1;
   close(fd);
   if (ret != 0) {
-    lib_diag(0, "get vpd83 from disk fail: dev[%s] ret[%d]\n", abs_path, ret);
+    diag(0, "get vpd83 from disk fail: dev[%s] ret[%d]\n", abs_path, ret);
     return ret;
   }
   // A disk that answered with an error left no page, whatever the buffer holds.
   if (hdr.status != 0 || hdr.host_status != 0 || hdr.driver_status != 0) {
-    lib_diag(0, "get vpd83 from disk fail: dev[%s] status[%u/%u/%u]\n", abs_path, hdr.status,
-             hdr.host_status, hdr.driver_status);
+    diag(0, "get vpd83 from disk fail: dev[%s] status[%u/%u/%u]\n", abs_path, hdr.status,
+         hdr.host_status, hdr.driver_status);
     return kNoPage;
   }
   int resid = hdr.resid;
@@ -143,17 +144,17 @@ int compare_identifier(const uint8_t *page, size_t got, const id_place &at, cons
 }  // namespace
 
 int lib_find_disk_by_wwn(char *out, size_t out_size, uint64_t wwn_high, uint64_t wwn_low, uint32_t kind) {
-  if (out == nullptr || out_size == 0) return -22;
+  if (out == nullptr || out_size == 0) return RES_EINVAL;
   char wwn_text[2 * 16 + 1];
   if (sprintf_s(wwn_text, sizeof(wwn_text), "%.16llx%.16llx", static_cast<unsigned long long>(wwn_high),
                 static_cast<unsigned long long>(wwn_low)) != 32)
-    return -22;
+    return RES_EINVAL;
   const id_place at = place_of(kind);
   char dir_path[PATH_MAX];
   if (host_path(dir_path, sizeof(dir_path), kDevDir) != 0) return kNoDir;
   std::unique_ptr<DIR, dir_closer> dir(opendir(dir_path));
   if (!dir) {
-    lib_diag(0, "Dir %s open fail.\n", kDevDir);
+    diag(0, "Dir %s open fail.\n", kDevDir);
     return kNoDir;
   }
   int result = kNoDisk;
@@ -174,11 +175,20 @@ int lib_find_disk_by_wwn(char *out, size_t out_size, uint64_t wwn_high, uint64_t
     }
     ret = sprintf_s(out, out_size, "%s%s", kDevDir, name);
     if (ret < 0) {
-      lib_diag(0, "Sprintf_s dev_name [%s] for WWN fail, dest_len %llu\n", name,
-               static_cast<unsigned long long>(out_size));
+      diag(0, "Sprintf_s dev_name [%s] for WWN fail, dest_len %llu\n", name,
+           static_cast<unsigned long long>(out_size));
       return ret;
     }
     return 0;
   }
   return result;
+}
+
+int util_find_os_drive(char *buf, size_t size, uint32_t role, uint32_t intf, uint64_t wwn) {
+  constexpr uint32_t ROLE_PASSTHRU = 5;
+  constexpr uint32_t ROLE_SED = 8;
+  constexpr uint32_t INTF_SATA = 8;
+  if (buf == nullptr) return RES_EINVAL;
+  if (role < ROLE_PASSTHRU || role > ROLE_SED) return RES_FAIL;
+  return lib_find_disk_by_wwn(buf, size, wwn, 0, intf == INTF_SATA ? 2 : 3);
 }

@@ -20,4 +20,9 @@ enum lib_wwn_kind : uint32_t {
 // fails. Callers show "NA" for any nonzero result.
 int lib_find_disk_by_wwn(char *out, size_t out_size, uint64_t wwn_high, uint64_t wwn_low, uint32_t kind);
 
+// Host disk ("/dev/sdX") of a drive that the controller exposes to the host
+// (roles passthru, SMR, rawdrive, SED): 0 with the name in buf; -22 for a
+// NULL buffer, -1 for other roles, else nonzero when no disk is found.
+int util_find_os_drive(char *buf, size_t size, uint32_t role, uint32_t intf, uint64_t wwn);
+
 #endif

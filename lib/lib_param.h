@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "base/param_block.h"
 #include "lib/adm_cmd.h"
 
 // Request kinds. For 0xC0, 0xC1, 0xC2 and 0xC4 the two low bits are the
@@ -26,18 +27,9 @@ enum cmd_obj_type : uint32_t {
 };
 
 #define LIB_PARAM_INLINE_LEN 24u
-// Size of a parameter block kept out of line, and of a reply page.
-#define LIB_PARAM_BLOCK_LEN 4096u
+// Size of a reply page.
 #define LIB_PAGE_LEN 4096u
 #define LIB_DEFAULT_TIMEOUT_MS 180000u
-
-// A drive address; the layout of the first four parameter bytes of a
-// CMD_OBJ_DRIVE request.
-struct enc_slot {
-  uint16_t enc_id;
-  uint16_t slot_id;
-};
-static_assert(sizeof(enc_slot) == 4 && offsetof(enc_slot, slot_id) == 2, "enc_slot layout");
 
 // Controller status of a request: device status | transport status << 8.
 typedef uint32_t exe_ret;

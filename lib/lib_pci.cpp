@@ -12,9 +12,10 @@
 
 #include <memory>
 
+#include "base/diag.h"
+#include "base/host.h"
+#include "base/result.h"
 #include "cli/cli_types.h"
-#include "lib/host.h"
-#include "lib/lib_diag.h"
 #include "vellumc/vellumc.h"
 
 namespace {
@@ -49,7 +50,7 @@ bool supported_device(uint16_t id) {
 // Reads attribute `attr` of entry `name`.
 int read_attr(uint16_t *out, const char *name, const char *attr) {
   char path[PATH_MAX];
-  if (sprintf_s(path, sizeof(path), "%s/%s/%s", kPciDir, name, attr) < 0) return CLI_ERR(19);
+  if (sprintf_s(path, sizeof(path), "%s/%s/%s", kPciDir, name, attr) < 0) return CLI_ERR_OS;
   return lib_read_pci_id(out, path);
 }
 
@@ -70,21 +71,22 @@ bool parse_host_number(const char *name, int *out) {
 // Finds the SCSI host of the entry and names its node; no host leaves "".
 int fill_dev_name(pci_dev_info *rec, const char *name) {
   char abs_dir[PATH_MAX];
-  if (sprintf_s(abs_dir, sizeof(abs_dir), "%s/%s/", kPciDir, name) < 0) return -2;
+  if (sprintf_s(abs_dir, sizeof(abs_dir), "%s/%s/", kPciDir, name) < 0) return RES_ENOENT;
   dir_ptr dir = open_host_dir(abs_dir);
   if (!dir) {
-    lib_diag(0, "opendir for [%s] fail. ret %d\n", abs_dir, -errno);
-    return -2;
+    diag(0, "opendir for [%s] fail. ret %d\n", abs_dir, -errno);
+    return RES_ENOENT;
   }
   rec->dev_name[0] = '\0';
   while (const dirent *ent = readdir(dir.get())) {
     if (strstr(ent->d_name, "host") == nullptr) continue;
     int host = 0;
     if (!parse_host_number(ent->d_name, &host)) {
-      lib_diag(0, "Get host id fail, dir %s, host [%s]\n", abs_dir, ent->d_name);
-      return -1;
+      diag(0, "Get host id fail, dir %s, host [%s]\n", abs_dir, ent->d_name);
+      return RES_FAIL;
     }
-    if (sprintf_s(rec->dev_name, sizeof(rec->dev_name), "/dev/bsg/corvex%d", host) < 0) return -1;
+    if (sprintf_s(rec->dev_name, sizeof(rec->dev_name), "/dev/bsg/corvex%d", host) < 0)
+      return RES_FAIL;
     break;
   }
   return 0;
@@ -97,24 +99,24 @@ bool same_slot(const pci_dev_info &a, const pci_dev_info &b) {
 }  // namespace
 
 int lib_read_pci_id(uint16_t *out, const char *path) {
-  if (out == nullptr || path == nullptr) return CLI_ERR(19);
+  if (out == nullptr || path == nullptr) return CLI_ERR_OS;
   char host[PATH_MAX];
-  if (host_path(host, sizeof(host), path) != 0) return CLI_ERR(19);
+  if (host_path(host, sizeof(host), path) != 0) return CLI_ERR_OS;
   file_ptr f(fopen(host, "r"));
   if (!f) {
-    lib_diag(0, "Error, fopen [%s] fail.\n", path);
-    return CLI_ERR(19);
+    diag(0, "Error, fopen [%s] fail.\n", path);
+    return CLI_ERR_OS;
   }
   char text[8] = {0};
   size_t n = fread(text, 1, 6, f.get());
   if (n != 6) {
-    lib_diag(0, "fread datalen form %s error, ret is %d\n", path, static_cast<int>(n));
-    return CLI_ERR(19);
+    diag(0, "fread datalen form %s error, ret is %d\n", path, static_cast<int>(n));
+    return CLI_ERR_OS;
   }
   unsigned long long v = strtoull(text, nullptr, 0);
   if (v > 0xffff) {
-    lib_diag(0, "fread tmp_id(%llx) out range\n", v);
-    return CLI_ERR(19);
+    diag(0, "fread tmp_id(%llx) out range\n", v);
+    return CLI_ERR_OS;
   }
   *out = static_cast<uint16_t>(v);
   return 0;
@@ -133,14 +135,14 @@ int lib_cmp_pci_addr(const void *a, const void *b) {
 
 int lib_scan_device(pci_dev_info *dev_arr, uint32_t max, uint32_t *count) {
   if (dev_arr == nullptr || count == nullptr) {
-    lib_diag(0, "dev_arr buf for pci info is NULL.");
-    return -22;
+    diag(0, "dev_arr buf for pci info is NULL.");
+    return RES_EINVAL;
   }
   *count = 0;
   dir_ptr dir = open_host_dir(kPciDir);
   if (!dir) {
-    lib_diag(0, "open devs dir fail.");
-    return -2;
+    diag(0, "open devs dir fail.");
+    return RES_ENOENT;
   }
   uint32_t n = 0;
   while (n < max) {
@@ -154,16 +156,16 @@ int lib_scan_device(pci_dev_info *dev_arr, uint32_t max, uint32_t *count) {
     if (read_attr(&ids[2], name, "subsystem_vendor") != 0) continue;
     if (read_attr(&ids[3], name, "subsystem_device") != 0) continue;
     pci_dev_info *rec = &dev_arr[n];
-    if (memset_s(rec, sizeof(*rec), 0, sizeof(*rec)) != 0) return -1;
+    if (memset_s(rec, sizeof(*rec), 0, sizeof(*rec)) != 0) return RES_FAIL;
     rec->vendor = ids[0];
     rec->device = ids[1];
     rec->subsystem_vendor = ids[2];
     rec->subsystem_device = ids[3];
     int fields = sscanf(name, "%hx:%hhx:%hhx.%hhx", &rec->domain, &rec->bus, &rec->dev, &rec->func);
     if (fields < 4) {
-      lib_diag(0, "set pci dev DBDF fail. ret %d dir %s\n", fields, name);
-      lib_diag(0, "match pcie dev info fail. ret %d\n", CLI_ERR(19));
-      return CLI_ERR(19);
+      diag(0, "set pci dev DBDF fail. ret %d dir %s\n", fields, name);
+      diag(0, "match pcie dev info fail. ret %d\n", CLI_ERR_OS);
+      return CLI_ERR_OS;
     }
     rec->nvme = 0;
     int ret = fill_dev_name(rec, name);
@@ -177,19 +179,19 @@ int lib_scan_device(pci_dev_info *dev_arr, uint32_t max, uint32_t *count) {
 
 int lib_get_pci_device_info(uint8_t channel, uint8_t card_id, pci_dev_info *out) {
   if (out == nullptr) {
-    lib_diag(0, "Param [cur_dev] for lib is NULL");
-    return -22;
+    diag(0, "Param [cur_dev] for lib is NULL");
+    return RES_EINVAL;
   }
   pci_dev_info devs[LIB_MAX_PCI_DEV] = {};
   uint32_t count = 0;
   int ret = lib_scan_device(devs, LIB_MAX_PCI_DEV, &count);
   if (ret != 0) {
-    lib_diag(0, "lib scan device fail.");
+    diag(0, "lib scan device fail.");
     return ret;
   }
   if (count < static_cast<uint32_t>(card_id) + 1) {
-    lib_diag(0, "controller num(%d) < card id(%u).\n", static_cast<int>(count), card_id);
-    return CLI_ERR(23);
+    diag(0, "controller num(%d) < card id(%u).\n", static_cast<int>(count), card_id);
+    return CLI_ERR_CTRL_NOT_FOUND;
   }
   // Controller n is the n-th group of functions sharing domain, bus and device.
   int chosen = -1;
@@ -203,14 +205,14 @@ int lib_get_pci_device_info(uint8_t channel, uint8_t card_id, pci_dev_info *out)
     ++group;
   }
   if (chosen < 0) {
-    lib_diag(0, "controller id(%u) not found.\n", card_id);
-    return CLI_ERR(23);
+    diag(0, "controller id(%u) not found.\n", card_id);
+    return CLI_ERR_CTRL_NOT_FOUND;
   }
   if (channel == 1 && devs[chosen].func == 0) {
     uint32_t next = static_cast<uint32_t>(chosen) + 1;
     if (next >= count || !same_slot(devs[next], devs[chosen])) {
-      lib_diag(0, "error, PF1 of controller not found.");
-      return CLI_ERR(23);
+      diag(0, "error, PF1 of controller not found.");
+      return CLI_ERR_CTRL_NOT_FOUND;
     }
     chosen = static_cast<int>(next);
   }
@@ -219,12 +221,12 @@ int lib_get_pci_device_info(uint8_t channel, uint8_t card_id, pci_dev_info *out)
   struct stat st;
   if (rec.dev_name[0] == '\0' || host_path(node, sizeof(node), rec.dev_name) != 0 ||
       stat(node, &st) != 0) {
-    lib_diag(0, "The driver cannot be accessed. Please check.");
-    return CLI_ERR(7);
+    diag(0, "The driver cannot be accessed. Please check.");
+    return CLI_ERR_DRIVER_ACCESS;
   }
   ret = memcpy_s(out, sizeof(*out), &rec, sizeof(rec));
   if (ret != 0) {
-    lib_diag(0, "lib memcpy last_dev to cur_dev fail, ret %d\n", ret);
+    diag(0, "lib memcpy last_dev to cur_dev fail, ret %d\n", ret);
     return ret;
   }
   return 0;

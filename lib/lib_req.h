@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "cli/cli_param.h"
 #include "cli/cli_types.h"
 #include "lib/lib_param.h"
 
@@ -31,37 +32,5 @@ int cmd_set_param_obj_info(const struct cli_type_node *type, struct lib_param *r
 // Rows, ids, controller index, send, answer words.
 int cmd_issue_req(struct cli_minor_node *node, struct lib_param *req, uint32_t obj_type);
 int cmd_issue_req(struct cli_major_node *node, struct lib_param *req, uint32_t obj_type);
-
-// Whether a row's bytes lie within a parameter block of block_len bytes
-// (kinds of fixed size by their size, strings and custom rows by width).
-// Inline: registration uses it without the rest of the access layer.
-inline bool cmd_param_row_fits(const struct cli_param *row, uint32_t block_len) {
-  if (row == nullptr) return false;
-  // A custom row without a store function writes nothing.
-  if (row->op_type == PARAM_OP_CUSTOM && row->parse == nullptr) return true;
-  int64_t width = row->width;
-  switch (row->op_type) {
-    case PARAM_OP_UINT8:
-    case PARAM_OP_ENUM8:
-      width = 1;
-      break;
-    case PARAM_OP_UINT16:
-    case PARAM_OP_ENUM16:
-      width = 2;
-      break;
-    case PARAM_OP_UINT32:
-    case PARAM_OP_ENUM32:
-      width = 4;
-      break;
-    case PARAM_OP_INT64:
-    case PARAM_OP_HEX64:
-      width = 8;
-      break;
-    default:
-      break;
-  }
-  if (row->offset < 0 || width < 0) return false;
-  return static_cast<int64_t>(row->offset) + width <= static_cast<int64_t>(block_len);
-}
 
 #endif

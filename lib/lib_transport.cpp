@@ -10,9 +10,10 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include "base/diag.h"
+#include "base/host.h"
+#include "base/result.h"
 #include "cli/cli_types.h"
-#include "lib/host.h"
-#include "lib/lib_diag.h"
 #include "vellumc/vellumc.h"
 
 // The management message keeps the layout of the NVMe admin pass-through.
@@ -53,22 +54,23 @@ uint32_t kernel_timeout(uint32_t timeout_ms) {
 void dump_bytes(const char *what, const void *data, size_t len) {
   if (data == nullptr) return;
   if (len > 256) len = 256;
-  printf("%s:\n", what);
+  diag(4, "%s:\n", what);
   const auto *p = static_cast<const uint8_t *>(data);
-  for (size_t i = 0; i < len; ++i) printf("%02x%s", p[i], (i % 32 == 31 || i + 1 == len) ? "\n" : " ");
+  for (size_t i = 0; i < len; ++i)
+    diag(4, "%02x%s", p[i], (i % 32 == 31 || i + 1 == len) ? "\n" : " ");
 }
 
 void dump_request(lib_param *req) {
-  if (lib_diag_level() <= 4 || req->subopcode == ADM_CMD_GET_UART_LOG ||
+  if (diag_level() <= 4 || req->subopcode == ADM_CMD_GET_UART_LOG ||
       req->subopcode == ADM_CMD_SEND_UART_LOG)
     return;
-  printf("lib_param->opcode %u\n", req->opcode);
-  printf("lib_param->channel %u\n", req->channel);
-  printf("lib_param->card_id %u\n", req->card_id);
-  printf("lib_param->subopcode %u\n", req->subopcode);
-  printf("lib_param->data_len %u\n", req->data_len);
-  printf("lib_param->param_len %u\n", req->param_len);
-  printf("lib_param->timeout_ms %u\n", req->timeout_ms);
+  diag(4, "lib_param->opcode %u\n", req->opcode);
+  diag(4, "lib_param->channel %u\n", req->channel);
+  diag(4, "lib_param->card_id %u\n", req->card_id);
+  diag(4, "lib_param->subopcode %u\n", req->subopcode);
+  diag(4, "lib_param->data_len %u\n", req->data_len);
+  diag(4, "lib_param->param_len %u\n", req->param_len);
+  diag(4, "lib_param->timeout_ms %u\n", req->timeout_ms);
   dump_bytes("lib_param->param", lib_param_block_of(req), req->param_len);
   dump_bytes("lib_param->dma", req->dma, req->data_len);
 }
@@ -90,8 +92,8 @@ void set_data(sg_io_v4 *hdr, const lib_param *req, bool management) {
 
 int build_scsi_req(lib_bsg_scsi_req *blk, const lib_param *req, scsi_cmd_param *sp) {
   if (req->param_len != LIB_SCSI_PARAM_LEN || req->param.ext == nullptr) {
-    lib_diag(0, "[ERROR] Scsi cmd param length %u error.\n", req->param_len);
-    return -22;
+    diag(0, "[ERROR] Scsi cmd param length %u error.\n", req->param_len);
+    return RES_EINVAL;
   }
   int ret = memcpy_s(sp, sizeof(*sp), req->param.ext, sizeof(*sp));
   if (ret != 0) return ret;
@@ -108,7 +110,7 @@ int build_scsi_req(lib_bsg_scsi_req *blk, const lib_param *req, scsi_cmd_param *
   blk->data_len = req->data_len;
   ret = memcpy_s(blk->cdb, sizeof(blk->cdb), sp->cdb, sp->cdb_len);
   if (ret != 0) {
-    lib_diag(0, "[ERROR] Scsi cdb struct copy to ioctl fail!");
+    diag(0, "[ERROR] Scsi cdb struct copy to ioctl fail!");
     return ret;
   }
   blk->sense_addr = addr_of(sp->sense);
@@ -123,9 +125,9 @@ int ioctl_result(int rc, const sg_io_v4 &hdr) {
     if (e == ETIMEDOUT) return -ETIME;
     return e != 0 ? -e : -EIO;
   }
-  if (rc > 0) lib_diag(0, "BSG ioctl returns %d\n", rc);
+  if (rc > 0) diag(0, "BSG ioctl returns %d\n", rc);
   uint32_t exe = hdr.device_status | (hdr.transport_status << 8);
-  if (exe != 0) lib_diag(0, "controller returns an error, exe_ret %u\n", exe);
+  if (exe != 0) diag(0, "controller returns an error, exe_ret %u\n", exe);
   return static_cast<int>(exe);
 }
 
@@ -134,9 +136,9 @@ int ioctl_result(int rc, const sg_io_v4 &hdr) {
 void lib_reset_cur_dev(void) { cur_dev = pci_dev_info{}; }
 
 int lib_build_adm_msg(adm_msg *msg, const lib_param *req) {
-  if (msg == nullptr || req == nullptr) return -22;
+  if (msg == nullptr || req == nullptr) return RES_EINVAL;
   if (req->opcode != LIB_OPCODE_NODATA && req->param_len > LIB_PARAM_INLINE_LEN) {
-    lib_diag(0, "[ERROR] Read or Write Command param data too long!");
+    diag(0, "[ERROR] Read or Write Command param data too long!");
     return 14;
   }
   int ret = memset_s(msg, sizeof(*msg), 0, sizeof(*msg));
@@ -151,7 +153,7 @@ int lib_build_adm_msg(adm_msg *msg, const lib_param *req) {
   if (req->param_len > 0 && req->param_len <= LIB_PARAM_INLINE_LEN) {
     ret = memcpy_s(msg->param, sizeof(msg->param), req->param.bytes, req->param_len);
     if (ret != 0) {
-      lib_diag(0, "[ERROR] copy cmd_param to dwords fail");
+      diag(0, "[ERROR] copy cmd_param to dwords fail");
       return ret;
     }
   } else if (req->param_len > LIB_PARAM_INLINE_LEN) {
@@ -165,12 +167,12 @@ int lib_build_adm_msg(adm_msg *msg, const lib_param *req) {
 }
 
 int lib_send_bsg(int fd, lib_param *req) {
-  if (req == nullptr) return CLI_ERR(1);
+  if (req == nullptr) return CLI_ERR_NULL_INPUT;
   // 0xC3 is made here from a no-data request; no other kind goes out.
   if (req->opcode != LIB_OPCODE_NODATA && req->opcode != LIB_OPCODE_WRITE && req->opcode != LIB_OPCODE_READ &&
       req->opcode != LIB_OPCODE_RESULT) {
-    lib_diag(0, "[ERROR] request kind 0x%x error.\n", req->opcode);
-    return -22;
+    diag(0, "[ERROR] request kind 0x%x error.\n", req->opcode);
+    return RES_EINVAL;
   }
   uint8_t resp[LIB_BSG_RESP_LEN] = {};
   sg_io_v4 hdr = {};
@@ -190,11 +192,12 @@ int lib_send_bsg(int fd, lib_param *req) {
     // The sense buffer is the response: exactly the length the caller gave.
     hdr.response = addr_of(sp.sense);
     hdr.max_response_len = sp.sense != nullptr ? sp.sense_len : 0;
-    if (sp.sense != nullptr && memset_s(sp.sense, sp.sense_len, 0, sp.sense_len) != 0) return -22;
+    if (sp.sense != nullptr && memset_s(sp.sense, sp.sense_len, 0, sp.sense_len) != 0)
+      return RES_EINVAL;
   } else {
     if (req->opcode == LIB_OPCODE_NODATA && req->param_len > LIB_PARAM_INLINE_LEN &&
         req->param.ext == nullptr)
-      return -22;
+      return RES_EINVAL;
     adm_blk.msg_code = LIB_MSG_ADMIN;
     int ret = lib_build_adm_msg(&adm_blk.msg, req);
     if (ret != 0) return ret;
@@ -215,15 +218,15 @@ int lib_send_bsg(int fd, lib_param *req) {
 
 int lib_send_adm_cmd(lib_param *req) {
   if (req == nullptr) {
-    lib_diag(0, "[ERROR] input lib param NULL.");
-    return CLI_ERR(1);
+    diag(0, "[ERROR] input lib param NULL.");
+    return CLI_ERR_NULL_INPUT;
   }
   if (cur_dev.dev_name[0] == '\0') {
     // Every request goes to the controller's first function.
     int ret = lib_get_pci_device_info(0, req->card_id, &cur_dev);
     if (ret != 0) {
-      lib_diag(0, "[ERROR] lib get pci device info fail, ret %d, ctrlid %u, channel %u\n", ret,
-               req->card_id, req->channel);
+      diag(0, "[ERROR] lib get pci device info fail, ret %d, ctrlid %u, channel %u\n", ret,
+           req->card_id, req->channel);
       return ret;
     }
   }
@@ -231,12 +234,12 @@ int lib_send_adm_cmd(lib_param *req) {
   fd_guard guard{-1};
   if (host_path(node, sizeof(node), cur_dev.dev_name) == 0) guard.fd = open(node, O_RDONLY | O_CLOEXEC);
   if (guard.fd < 0) {
-    lib_diag(0, "[ERROR] Open device [%s] fail! ret %d\n", cur_dev.dev_name, -errno);
-    return CLI_ERR(8);
+    diag(0, "[ERROR] Open device [%s] fail! ret %d\n", cur_dev.dev_name, -errno);
+    return CLI_ERR_OPEN;
   }
   if (req->timeout_ms == 0) req->timeout_ms = LIB_DEFAULT_TIMEOUT_MS;
   dump_request(req);
   int ret = lib_send_bsg(guard.fd, req);
-  if (ret != 0) lib_diag(0, "[ERROR] lib send adm cmd fail, ret %d, dev %s\n", ret, cur_dev.dev_name);
+  if (ret != 0) diag(0, "[ERROR] lib send adm cmd fail, ret %d, dev %s\n", ret, cur_dev.dev_name);
   return ret;
 }

@@ -1,6 +1,6 @@
 // Entry point of corvexcli on the real host.
+#include "base/host.h"
 #include "cli/cli_main.h"
-#include "lib/host.h"
 
 void host_use_system(void);
 

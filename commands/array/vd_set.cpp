@@ -2,14 +2,15 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/result.h"
 #include "cli/cli_help.h"
 #include "cli/cli_model.h"
 #include "cli/cli_prompt.h"
 #include "cli/cli_util.h"
+#include "commands/array/array_cmds.h"
 #include "commands/cmd_store.h"
 #include "commands/cmd_table.h"
 #include "commands/commands.h"
-#include "commands/array/array_cmds.h"
 
 // Attribute selector at offset 4 of the shared set-attribute block.
 static constexpr struct param_attr vd_set_attr_selector[] = {
@@ -20,7 +21,7 @@ static char vd_set_wbe_question[] = "setting WBE wish a risk of data loss";
 
 // WB and WT are stored at once; WBE risks data and is confirmed on every run.
 static int vd_set_wcache_parse_mode(struct cli_param *row, void *block) {
-  if (row->value == nullptr) return CLI_ERR(5);
+  if (row->value == nullptr) return CLI_ERR_PARAM_MISMATCH;
   util_str_tolower(row->value);
   uint8_t mode = 0;
   if (strcmp(row->value, "wb") == 0) {
@@ -37,7 +38,7 @@ static int vd_set_wcache_parse_mode(struct cli_param *row, void *block) {
     if (rc != 0) return rc;
     mode = 3;
   } else {
-    return CLI_ERR(5);
+    return CLI_ERR_PARAM_MISMATCH;
   }
   cmd_store_le(block, row->offset, 1, mode);
   return 0;

@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/result.h"
 #include "cli/cli_model.h"
 #include "cli/cli_msg.h"
 #include "cli/cli_param.h"
@@ -64,7 +65,7 @@ static int ctrl_create_vd_parse_raid(struct cli_param *row, void *block) {
   } else if (!ctrl_create_vd_rg_given()) {
     // A notice: in JSON mode it must not enter the document on standard output.
     cli_msg("Forget param, please input \"raidx\"\n");
-    return CLI_ERR(4);
+    return CLI_ERR_PARAM_MISSING;
   }
   cmd_store_le(block, row->offset, row->width, level);
   return 0;
@@ -86,13 +87,13 @@ static int ctrl_create_vd_parse_rg(struct cli_param *row, void *block) {
 static int ctrl_create_vd_parse_drive_list(struct cli_param *row, uint8_t *block) {
   uint8_t count = 0;
   uint16_t words[2 * CREATE_VD_MAX_DRIVES] = {};
-  if (row->value == nullptr) return CLI_ERR(13);
+  if (row->value == nullptr) return CLI_ERR_DRIVE_NUM;
   if (strchr(row->value, ':') != nullptr) {
     struct enc_slot pairs[CREATE_VD_MAX_DRIVES] = {};
     int rc = param_parse_enc_slot_list(row, pairs, CREATE_VD_MAX_DRIVES, &count);
     if (rc != 0 || count == 0 || count > CREATE_VD_MAX_DRIVES) {
-      CLI_DIAG(1, "Please input right disk information. disk_num is %u ret %d\n", count, rc);
-      return CLI_ERR(13);
+      diag(1, "Please input right disk information. disk_num is %u ret %d\n", count, rc);
+      return CLI_ERR_DRIVE_NUM;
     }
     for (uint8_t i = 0; i < count; i++) {
       words[2 * i] = pairs[i].enc_id;
@@ -103,8 +104,8 @@ static int ctrl_create_vd_parse_drive_list(struct cli_param *row, uint8_t *block
   } else {
     int rc = param_parse_did_list(row, words, CREATE_VD_MAX_DRIVES, &count);
     if (rc != 0 || count == 0 || count > CREATE_VD_MAX_DRIVES) {
-      CLI_DIAG(1, "Please input right dids. disk_num is %u ret %d\n", count, rc);
-      return CLI_ERR(13);
+      diag(1, "Please input right dids. disk_num is %u ret %d\n", count, rc);
+      return CLI_ERR_DRIVE_NUM;
     }
     block[CREATE_VD_LOCATE] = 1;
     for (uint32_t i = 0; i < count; i++) cmd_store_le(block, row->offset + 2 * i, 2, words[i]);
@@ -116,12 +117,12 @@ static int ctrl_create_vd_parse_drive_list(struct cli_param *row, uint8_t *block
 // Exactly one of rg and drives; rg alone sends the default list.
 static int ctrl_create_vd_parse_drives(struct cli_param *row, void *block) {
   if (row->given != 0 && ctrl_create_vd_rg_given()) {
-    CLI_DIAG(1, "Input conflict param, please input one of rg and drives\n");
-    return CLI_ERR(12);
+    diag(1, "Input conflict param, please input one of rg and drives\n");
+    return CLI_ERR_RG_OR_DRIVES;
   }
   if (row->given == 0 && !ctrl_create_vd_rg_given()) {
-    CLI_DIAG(1, "Forgate param, please input one of rg and drives\n");
-    return CLI_ERR(12);
+    diag(1, "Forgate param, please input one of rg and drives\n");
+    return CLI_ERR_RG_OR_DRIVES;
   }
   return ctrl_create_vd_parse_drive_list(row, static_cast<uint8_t *>(block));
 }

@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/result.h"
 #include "cli/cli_param.h"
 #include "commands/ctrl/ctrl_cmds.h"
 
@@ -11,7 +12,7 @@
 #define CREATE_VD_PDCACHE_MIXED 0x2u
 
 int ctrl_create_vd_exec(struct cli_minor_node *node, struct cli_type_node *type) {
-  if (node == nullptr) return CLI_ERR(1);
+  if (node == nullptr) return CLI_ERR_NULL_INPUT;
   int ret = cmd_row_send(node, type);
   if (ret != CREATE_VD_ST_BAD_STRIP) return ret;
   // The controller may not take its own default strip unit for this layout;

@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "base/result.h"
 #include "cli/cli_fmt.h"
 #include "cli/cli_msg.h"
 #include "commands/ctrl/ctrl_cmds.h"
@@ -65,7 +66,7 @@ struct backup_cap_info {
 // The reply page, or NULL (with a diagnostic) when there is none.
 const void *reply_of(const struct cli_minor_node *node, const char *what) {
   const void *data = node != nullptr ? node->data : nullptr;
-  if (data == nullptr) CLI_DIAG(0, "%s is NULL\n", what);
+  if (data == nullptr) diag(0, "%s is NULL\n", what);
   return data;
 }
 
@@ -73,7 +74,7 @@ const void *reply_of(const struct cli_minor_node *node, const char *what) {
 
 int ctrl_show_elabel_print(struct cli_minor_node *node) {
   const auto *base = static_cast<const char *>(reply_of(node, "elabel_info"));
-  if (base == nullptr) return -1;
+  if (base == nullptr) return RES_FAIL;
   for (const elabel_line &line : elabel_lines) {
     printf("%s=%s\n", line.label, fmt_str_or_na(base + line.offset, line.size));
   }
@@ -82,7 +83,7 @@ int ctrl_show_elabel_print(struct cli_minor_node *node) {
 
 int ctrl_show_scaplearn_print(struct cli_minor_node *node) {
   const auto *info = static_cast<const scap_learn_info *>(reply_of(node, "scap_learn_info"));
-  if (info == nullptr) return -1;
+  if (info == nullptr) return RES_FAIL;
   printf("Learn Status  | ");
   fmt_learn_status(info->status);
   printf("\nSuper Cap Esr | %.2f\n", static_cast<double>(info->esr) / 100);
@@ -93,7 +94,7 @@ int ctrl_show_scaplearn_print(struct cli_minor_node *node) {
 
 int ctrl_show_backupcap_print(struct cli_minor_node *node) {
   const auto *info = static_cast<const backup_cap_info *>(reply_of(node, "backup_cap_info"));
-  if (info == nullptr) return -1;
+  if (info == nullptr) return RES_FAIL;
   printf("Backup Cap Cf  | %lluuF\n", static_cast<unsigned long long>(info->backup_cap_uf));
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/result.h"
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
 #include "commands/cmd_node.h"
@@ -118,7 +119,7 @@ int print_error_rows(const ctrl_status_info *st) {
 
 int ctrl_show_error_print(struct cli_minor_node *node) {
   const ctrl_status_info *st = ctrl_status_of(node);
-  if (st == nullptr) return -1;
+  if (st == nullptr) return RES_FAIL;
   if (st->fault_state == CTRL_FAULT_NONE) {
     puts("The controller is working correctly.");
     return 0;

@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "base/result.h"
 #include "cli/cli_fmt.h"
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
@@ -50,8 +51,8 @@ void print_region(const fw_version_entry *entries, char region) {
 int ctrl_show_fw_version_print(struct cli_minor_node *node) {
   const auto *reply = static_cast<const corvcli_version_query *>(node != nullptr ? node->data : nullptr);
   if (reply == nullptr) {
-    CLI_DIAG(0, "corvcli_version_query is NULL\n");
-    return -1;
+    diag(0, "corvcli_version_query is NULL\n");
+    return RES_FAIL;
   }
   out_print_rule("=", OUT_RULE_WIDTH);
   print_region(reply->entries, 'm');
@@ -64,8 +65,8 @@ int ctrl_show_fw_version_print(struct cli_minor_node *node) {
 int ctrl_show_inactivefw_print(struct cli_minor_node *node) {
   const auto *reply = static_cast<const corvcli_load_version_query *>(node != nullptr ? node->data : nullptr);
   if (reply == nullptr) {
-    CLI_DIAG(0, "corvcli_load_version_query is NULL\n");
-    return CLI_ERR(19);
+    diag(0, "corvcli_load_version_query is NULL\n");
+    return CLI_ERR_OS;
   }
   bool active = reply->loaded == 0;
   if (active) puts("The loaded firmware has been activated.");

@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/diag.h"
+#include "base/result.h"
 #include "cli/cli_fmt.h"
 #include "cli/cli_json.h"
 #include "cli/cli_out.h"
@@ -261,7 +263,7 @@ int build_level(json_object *obj, const cmd_controller_info *info) {
   for (uint32_t i = 0; i < n; ++i) {
     if (sprintf_s(keys[i], sizeof(keys[i]), "%s%s", counts[i].json_key, lv.number) < 0) {
       json_object_put(obj);
-      return -22;
+      return RES_EINVAL;
     }
     rows[i] = json_row_u64(keys[i], counts[i].value, 0xff);
   }
@@ -317,8 +319,8 @@ int ctrl_show_info_join_name(char *buf, const char *name, int not_first) {
 int ctrl_show_info_print(struct cli_minor_node *node) {
   const cmd_controller_info *info = info_of(node);
   if (info == nullptr) {
-    if (util_get_debug_level() > 0) printf("cmd_controller_info is NULL.\n");
-    return -1;
+    diag(0, "cmd_controller_info is NULL.\n");
+    return RES_FAIL;
   }
   out_print_rule("-", 55);
   printf("Ctrl Mod                     | %s\n", mode_text(info->ctrl_mode));
@@ -361,9 +363,9 @@ int ctrl_show_info_print(struct cli_minor_node *node) {
 
 int ctrl_show_info_json(struct cli_minor_node *node) {
   const cmd_controller_info *info = info_of(node);
-  if (info == nullptr) return -1;
+  if (info == nullptr) return RES_FAIL;
   json_object *obj = json_object_new_object();
-  if (obj == nullptr) return CLI_ERR(19);
+  if (obj == nullptr) return CLI_ERR_OS;
   for (info_builder build : info_builders) {
     int ret = build(obj, info);
     if (ret != 0) return ret;  // the failed fill released obj

@@ -1,6 +1,7 @@
 // The controller's set verb: cx set <noun> and cx set jbod=...
 #include <stdio.h>
 
+#include "base/result.h"
 #include "cli/cli_help.h"
 #include "cli/cli_model.h"
 #include "cli/cli_prompt.h"
@@ -100,7 +101,7 @@ CMD_USAGE(ctrl_set_tspfreq_help, "%s cx set tspfreq mode={low|high}\n")
 // The bare word "default" restores the controller's configuration; a value
 // after it is a malformed command.
 static int ctrl_set_slowdrive_store_default(struct cli_param *row, void *block) {
-  if (row->value != nullptr && row->value[0] != '\0') return CLI_ERR(3);
+  if (row->value != nullptr && row->value[0] != '\0') return CLI_ERR_UNSUPPORTED;
   cmd_store_le(block, row->offset, row->width, row->given ? 1 : 0);
   return 0;
 }

@@ -2,6 +2,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include "base/result.h"
 #include "cli/cli_model.h"
 #include "commands/cmd_store.h"
 #include "commands/cmd_table.h"
@@ -14,7 +15,7 @@ static int ctrl_show_vdmerge_store_vd(struct cli_param *row, void *block) {
   if (row->value == nullptr || strcasecmp(row->value, "all") != 0) {
     int rc = cmd_read_u8(row, &vd);
     if (rc != 0) return rc;
-    if (vd == 255) return CLI_ERR(9);
+    if (vd == 255) return CLI_ERR_OUT_OF_RANGE;
   }
   cmd_store_le(block, row->offset, row->width, vd);
   return 0;

@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/diag.h"
+#include "base/result.h"
 #include "cli/cli_fmt.h"
 #include "cli/cli_json.h"
 #include "cli/cli_util.h"
@@ -38,7 +40,7 @@ int die_id_text(const ctrl_status_info *st, char *buf, size_t size) {
   for (uint32_t word : st->die_id) {
     int r = sprintf_s(buf + pos, size - pos, "%08x ", word);
     if (r <= 0) {
-      if (util_get_debug_level() > 0) printf("Die id format error, ret %d\n", r);
+      diag(0, "Die id format error, ret %d\n", r);
       return r < 0 ? r : -1;
     }
     pos += static_cast<size_t>(r);
@@ -49,7 +51,7 @@ int die_id_text(const ctrl_status_info *st, char *buf, size_t size) {
 // The node's status record and its die-id text: 0, or why there is none.
 int status_and_die_id(const cli_minor_node *node, const ctrl_status_info **st, char *die, size_t size) {
   *st = ctrl_status_of(node);
-  if (*st == nullptr) return -1;
+  if (*st == nullptr) return RES_FAIL;
   return die_id_text(*st, die, size);
 }
 
@@ -60,7 +62,7 @@ int status_and_die_id(const cli_minor_node *node, const ctrl_status_info **st, c
 // status; -65559 when that function is gone.
 int status_identity(pci_dev_info *out) {
   const pci_dev_info sent = cur_dev;
-  if (sent.dev_name[0] == '\0') return CLI_ERR(23);
+  if (sent.dev_name[0] == '\0') return CLI_ERR_CTRL_NOT_FOUND;
   pci_dev_info list[LIB_MAX_PCI_DEV];
   memset_s(list, sizeof(list), 0, sizeof(list));
   uint32_t count = 0;
@@ -72,7 +74,7 @@ int status_identity(pci_dev_info *out) {
       return 0;
     }
   }
-  return CLI_ERR(23);
+  return CLI_ERR_CTRL_NOT_FOUND;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/result.h"
 #include "cli/cli_fmt.h"
 #include "cli/cli_json.h"
 #include "cli/cli_out.h"
@@ -129,7 +130,7 @@ int ctrl_show_pdlist_print(struct cli_minor_node *node) {
   printf("Total pd number is %u\n", pd_count);
   if (pd_count == 0) return 0;
   const pd_list_item *items = items_of(node);
-  if (items == nullptr) return -1;
+  if (items == nullptr) return RES_FAIL;
   out_print_rule("-", OUT_RULE_WIDTH);
   printf("Index Enc  Slot DID  Intf  Media Type     Status         PreFail SlowDrive LinkSpd "
          "Capacity   SecType FUA SED Spin FW       Model\n");

@@ -3,6 +3,8 @@
 #include <string.h>
 #include <time.h>
 
+#include "base/diag.h"
+#include "base/result.h"
 #include "cli/cli_model.h"
 #include "cli/cli_param.h"
 #include "cli/cli_util.h"
@@ -18,12 +20,12 @@
 
 // Alarm temperature in degrees, within the row's bounds.
 static int scap_set_alarm_parse_temp(struct cli_param *row, void *block) {
-  if (row->value == nullptr) return CLI_ERR(5);
+  if (row->value == nullptr) return CLI_ERR_PARAM_MISMATCH;
   int32_t temp = 0;
   int rc = param_parse_num(row->value, static_cast<uint32_t>(strnlen(row->value, 64)), PARAM_NUM_S32,
                            &temp);
   if (rc != 0) return rc;
-  if (temp < row->min || temp > row->max) return CLI_ERR(9);
+  if (temp < row->min || temp > row->max) return CLI_ERR_OUT_OF_RANGE;
   cmd_store_le(block, row->offset, row->width, static_cast<uint32_t>(temp));
   return 0;
 }
@@ -41,22 +43,20 @@ static time_t scap_parse_local_time(const char *text) {
 // the cycle (stored before, at offset 0) must not carry it past the limit.
 static int scap_set_learn_parse_starttime(struct cli_param *row, void *block) {
   time_t now = time(nullptr);
-  if (now < 0) return CLI_ERR(19);
+  if (now < 0) return CLI_ERR_OS;
   time_t start = now;
   const char *value = row->value != nullptr ? row->value : "";
   if (row->given) {
     start = scap_parse_local_time(value);
     if (start == -1) {
-      if (util_get_debug_level() > 0)
-        printf("param %s value %s does not match %s\n", row->name, value, SCAP_TIME_FORMAT);
-      return CLI_ERR(5);
+      diag(0, "param %s value %s does not match %s\n", row->name, value, SCAP_TIME_FORMAT);
+      return CLI_ERR_PARAM_MISMATCH;
     }
   }
   if (start < now || start > now + SCAP_DAY_SECONDS) {
-    if (util_get_debug_level() > 0)
-      printf("param %s value %s is not within a day from now (%lld)\n", row->name, value,
-             static_cast<long long>(now));
-    return CLI_ERR(9);
+    diag(0, "param %s value %s is not within a day from now (%lld)\n", row->name, value,
+         static_cast<long long>(now));
+    return CLI_ERR_OUT_OF_RANGE;
   }
   time_t limit = scap_parse_local_time(SCAP_LEARN_LIMIT);
   const uint8_t *b = static_cast<const uint8_t *>(block);
@@ -64,9 +64,8 @@ static int scap_set_learn_parse_starttime(struct cli_param *row, void *block) {
                    static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
   if (limit == -1 || static_cast<int64_t>(start) + static_cast<int64_t>(cycle) * SCAP_DAY_SECONDS >
                          static_cast<int64_t>(limit)) {
-    if (util_get_debug_level() > 0)
-      printf("param %s value %s with the cycle passes %s\n", row->name, value, SCAP_LEARN_LIMIT);
-    return CLI_ERR(9);
+    diag(0, "param %s value %s with the cycle passes %s\n", row->name, value, SCAP_LEARN_LIMIT);
+    return CLI_ERR_OUT_OF_RANGE;
   }
   cmd_store_le(block, row->offset, row->width, static_cast<uint32_t>(start));
   return 0;

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/diag.h"
 #include "cli/cli_json.h"
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
@@ -25,7 +26,7 @@ int scan_into_list(void) {
   int ret = lib_scan_device(scan_devs, LIB_MAX_PCI_DEV, &scan_count);
   if (ret != 0) {
     scan_count = 0;
-    if (util_get_debug_level() > 0) printf("get ctrlcount fail. ret %d\n", ret);
+    diag(0, "get ctrlcount fail. ret %d\n", ret);
   }
   return ret;
 }
@@ -34,7 +35,7 @@ json_object *controller_json(uint32_t i, const pci_dev_info &dev) {
   char addr[PCI_ADDR_TEXT_LEN];
   int ret = sprintf_s(addr, sizeof(addr), "%04x:%02x:%02x.%x", dev.domain, dev.bus, dev.dev, dev.func);
   if (ret < 0) {
-    if (util_get_debug_level() > 0) printf("Format pci address to buf fail, ret %d\n", ret);
+    diag(0, "Format pci address to buf fail, ret %d\n", ret);
     return nullptr;
   }
   const json_row rows[] = {

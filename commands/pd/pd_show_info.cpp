@@ -4,11 +4,13 @@
 
 #include <json-c/json.h>
 
+#include "base/result.h"
 #include "cli/cli_fmt.h"
 #include "cli/cli_json.h"
 #include "cli/cli_out.h"
 #include "commands/pd/pd_cmds.h"
 #include "commands/pd/pd_info.h"
+#include "lib/lib_disk.h"
 #include "lib/lib_param.h"
 #include "lib/lib_req.h"
 #include "vellumc/vellumc.h"
@@ -269,9 +271,9 @@ int pd_show_print(struct cli_major_node *node) {
 
 int pd_show_json(struct cli_major_node *node) {
   const pd_info *pd = info_of(node);
-  if (pd == nullptr || node->type == nullptr || node->type->root == nullptr) return -22;
+  if (pd == nullptr || node->type == nullptr || node->type->root == nullptr) return RES_EINVAL;
   json_object *data = json_object_object_get(node->type->root->root_json, "CommandData");
-  if (data == nullptr) return -22;
+  if (data == nullptr) return RES_EINVAL;
   struct member {
     const char *key;
     json_object *(*build)(const pd_info *);
@@ -282,7 +284,7 @@ int pd_show_json(struct cli_major_node *node) {
                                        {"DriveDetailInformation", detail_json}};
   for (const member &m : members) {
     json_object *obj = m.build(pd);
-    if (obj == nullptr) return -22;
+    if (obj == nullptr) return RES_EINVAL;
     int ret = json_add_obj(data, m.key, obj);
     if (ret != 0) return ret;
   }

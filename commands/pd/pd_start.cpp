@@ -1,6 +1,7 @@
 // The drive's start verb: cx:ex:sx start patrolread, sanitize, erase.
 #include <string.h>
 
+#include "base/result.h"
 #include "cli/cli_model.h"
 #include "commands/cmd_store.h"
 #include "commands/cmd_table.h"
@@ -22,7 +23,7 @@ static int pd_start_erase_parse_bitstring(struct cli_param *row, void *block) {
   uint8_t pattern = 0;
   for (size_t i = 0; i < len; i++) {
     char c = text[len - 1 - i];
-    if (c != '0' && c != '1') return CLI_ERR(5);
+    if (c != '0' && c != '1') return CLI_ERR_PARAM_MISMATCH;
     if (c == '1' && i < 8) pattern = static_cast<uint8_t>(pattern | (1u << i));
   }
   cmd_store_le(block, row->offset, 1, pattern);

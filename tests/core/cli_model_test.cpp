@@ -123,6 +123,41 @@ TEST(Registration, RowOutsideTheParameterBlockIsRefused) {
   }
 }
 
+// A record that states its block length holds its rows to that length, on
+// the noun and on the verb; the node keeps the record's request.
+TEST(Registration, RowsAreHeldToTheirOwnBlockLength) {
+  struct {
+    int32_t offset;
+    int32_t width;
+    uint16_t block_len;
+    bool ok;
+  } cases[] = {{8, 4, 12, true}, {9, 4, 12, false}, {11, 1, 12, true},
+               {12, 1, 12, false}, {0, 4, 4, true},  {1, 4, 4, false}};
+  for (const auto &c : cases) {
+    for (bool on_noun : {false, true}) {
+      cli_param rows[] = {row("b", c.offset, c.width)};
+      cli_minor_cmd noun[] = {{"n", on_noun ? 1u : 0u, on_noun ? rows : nullptr, help_minor,
+                               exec_minor, nullptr, nullptr}};
+      cli_major_cmd cmd = {"v", on_noun ? 0u : 1u, 1, on_noun ? nullptr : rows, noun, help_major,
+                           exec_major, nullptr, nullptr};
+      cli_req_spec req = {0xC0, 0, 0x123, c.block_len};
+      (on_noun ? noun[0].req : cmd.req) = req;
+      std::string out;
+      cli_major_node *node = create(cmd, &out);
+      EXPECT_EQ(node != nullptr, c.ok) << c.offset << "+" << c.width << " in " << c.block_len;
+      if (node != nullptr) {
+        const cli_req_spec *kept = on_noun ? node->minors->req : node->req;
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->code, 0x123);
+        EXPECT_EQ(kept->block_len, c.block_len);
+      } else {
+        EXPECT_NE(out.find("lies outside the parameter block"), std::string::npos) << out;
+      }
+      cli_free_major(node);
+    }
+  }
+}
+
 TEST(Registration, VerbsKeepTableOrderAndNullIsNotAppended) {
   cli_root root{};
   cli_type_ops ops{nullptr, cli_print_type_help};

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "cli/cli_fmt.h"
+#include "lib/lib_disk.h"
 #include "tests/support/capture.h"
 
 using support::capture_stdout;

@@ -1,4 +1,4 @@
-#include "lib/host.h"
+#include "base/host.h"
 
 #include <errno.h>
 #include <sys/ioctl.h>
