@@ -79,13 +79,12 @@ void parse_oper_log(FILE *in, const log_bin_header *h, const char *index_text) {
            static_cast<int>(c));
       continue;
     }
-    for (uint32_t k = 0; k < LOG_OPER_BLOCK_ITEMS; k++) {
-      r = log_read_item(in, block + sizeof(fh) + static_cast<uint64_t>(k) * LOG_ITEM_SIZE,
-                        items.get(), &count, static_cast<uint32_t>(capacity));
-      if (r != 0) {
-        diag(0, "count log_item error, ret(%d).\n", r);
-        return;
-      }
+    // The block's items with one read.
+    r = log_read_items(in, block + sizeof(fh), LOG_OPER_BLOCK_ITEMS, items.get(), &count,
+                       static_cast<uint32_t>(capacity));
+    if (r != 0) {
+      diag(0, "count log_item error, ret(%d).\n", r);
+      return;
     }
   }
   log_print_mode = LOG_MODE_OPER;
@@ -149,7 +148,7 @@ void log_parse_bin_file(const char *bin_path, const char *index_path, const char
                 ? CLI_ERR_LOG_FILE
                 : log_read_area_header(in.get(), items_at - LOG_ITEMS_AFTER_MGMT, &ctx.hdr);
     if (r == CLI_ERR_LOG_FILE) continue;
-    if (r != 0) break;
+    if (r != 0) return;
     unsigned slot = util_test_bit(h.out_mask, i) != 0 ? LOG_OUT_RAM : LOG_OUT_FLASH;
     FILE *out = log_out_files[slot].fp;
     if (imu) {
@@ -163,7 +162,7 @@ void log_parse_bin_file(const char *bin_path, const char *index_path, const char
           static_cast<uint64_t>(ctx.hdr.total_num - ctx.hdr.rsv_num) * LOG_ITEM_SIZE;
       r = log_parse_imu_part(&ctx, out, 0, items_at, rsv_len);
       if (r == 0) r = log_parse_imu_part(&ctx, out, 1, items_at + rsv_len, normal_len);
-      if (r != 0 && r != CLI_ERR_LOG_FILE) break;
+      if (r != 0 && r != CLI_ERR_LOG_FILE) return;  // ends the file: no operation log
       continue;
     }
     slot_areas[slot]++;
@@ -176,7 +175,7 @@ void log_parse_bin_file(const char *bin_path, const char *index_path, const char
       log_print_mode = LOG_MODE_KEY;
       r = write_key_copy(&ctx.hdr, out);
     }
-    if (r != 0 && r != CLI_ERR_LOG_FILE) break;
+    if (r != 0 && r != CLI_ERR_LOG_FILE) return;  // ends the file: no operation log
     g_index_ver = index_ver;
     if (ctx.hdr.magic != LOG_MGMT_MAGIC) {
       log_fprintf(out, "[error] magic(%#x) is invalid\n", ctx.hdr.magic);
@@ -185,7 +184,7 @@ void log_parse_bin_file(const char *bin_path, const char *index_path, const char
     r = log_print_version_compare(log_version_value(ctx.hdr.mgmt_ver), g_index_ver, out);
     if (r == 0) r = log_fprintf(out, "\n");
     if (r == 0) r = log_print_item_range(&ctx, items_at, h.length[i], out);
-    if (r != 0 && r != CLI_ERR_LOG_FILE) break;
+    if (r != 0 && r != CLI_ERR_LOG_FILE) return;  // ends the file: no operation log
   }
   if (area_num == LOG_BIN_AREAS_MAX) parse_oper_log(in.get(), &h, index_text);
 }

@@ -15,6 +15,7 @@
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
 #include "decode/log_common.h"
+#include "decode/log_item.h"
 #include "vellumc/vellumc.h"
 
 char ap_index_tmp_path[LOG_TMP_PATH_SIZE];
@@ -31,12 +32,23 @@ int ap_index_tmp_fd = -1;
 int imu_index_tmp_fd = -1;
 
 // Copies the uncompressed stream piece by piece; a read that gives nothing
-// or fails ends it (a stream cut short keeps what was read).
-int gunzip_to(gzFile gz, FILE *out, const char *out_name) {
+// or fails ends it (a stream cut short keeps what was read). A stream that
+// unpacks past LOG_INDEX_TEXT_MAX is refused before its text is written
+// past the cap, and what was written is cut away again.
+int gunzip_to(gzFile gz, FILE *out, const char *gz_name, const char *out_name) {
   char buf[GZ_PIECE];
+  uint64_t total = 0;
   for (;;) {
     int n = gzread(gz, buf, sizeof(buf));
     if (n <= 0) return 0;
+    total += static_cast<uint64_t>(n);
+    if (total > LOG_INDEX_TEXT_MAX) {
+      printf("[error] index file(%s) unpacks to more than %u MiB, refused\n", gz_name,
+             static_cast<unsigned>(LOG_INDEX_TEXT_MAX >> 20));
+      fflush(out);
+      if (ftruncate(fileno(out), 0) != 0) diag(0, "write data failed,file(%s)!\n", out_name);
+      return CLI_ERR_INDEX_FILE;
+    }
     if (fwrite(buf, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n) ||
         fflush(out) != 0) {
       diag(0, "write data failed,file(%s)!\n", out_name);
@@ -127,7 +139,7 @@ int log_gunzip_file(const char *gz_path, const char *out_path) {
     gzclose(gz);
     return CLI_ERR_OPEN;
   }
-  int r = gunzip_to(gz, out, out_path);
+  int r = gunzip_to(gz, out, gz_path, out_path);
   gzclose(gz);
   if (fclose(out) != 0 && r == 0) r = CLI_ERR_INDEX_FILE;
   return r;
@@ -161,6 +173,8 @@ int log_unpack_index_fd(const char *index_path, int out_fd) {
   if (r == 0) {
     int gz_fd = dup(stage_fd);
     gzFile gz = gz_fd >= 0 ? gzdopen(gz_fd, "r") : nullptr;
+    // The text of out_fd changes: maps read from it before are stale.
+    log_index_map_forget();
     FILE *out = gz != nullptr ? reopen_fd(out_fd) : nullptr;
     if (gz == nullptr) {
       if (gz_fd >= 0) close(gz_fd);
@@ -170,7 +184,7 @@ int log_unpack_index_fd(const char *index_path, int out_fd) {
       diag(0, "open dst_file(%s) failed!\n", "index text");
       r = CLI_ERR_OPEN;
     } else {
-      r = gunzip_to(gz, out, stage_path);
+      r = gunzip_to(gz, out, index_path, stage_path);
     }
     if (gz != nullptr) gzclose(gz);
     if (out != nullptr && fclose(out) != 0 && r == 0) r = CLI_ERR_INDEX_FILE;
@@ -241,6 +255,7 @@ int nandlog_prepare_index_files(const char *nandlog_path, uint8_t versions[32]) 
 }
 
 void log_remove_index_files(void) {
+  log_index_map_forget();
   drop_temp(ap_index_tmp_path, &ap_index_tmp_fd);
   drop_temp(imu_index_tmp_path, &imu_index_tmp_fd);
 }

@@ -10,6 +10,7 @@
 
 #define LOG_INDEX_HEADER_SIZE 16
 #define LOG_INDEX_BODY_MAX 0x7FFF0u  // compressed body after the header
+#define LOG_INDEX_TEXT_MAX (64ull << 20)  // unpacked text; a larger one is refused
 #define LOG_INDEX_LINE_SIZE 1024     // read buffer of one index line
 #define LOG_INDEX_NAME_MAX 127       // characters of the name field used
 #define LOG_GZIP_MAGIC 0x8B1Fu
@@ -34,11 +35,13 @@ extern char imu_index_tmp_path[LOG_TMP_PATH_SIZE];
 // file cannot be opened; -65552 for a short file or a wrong magic.
 int log_read_index_header(const char *path, log_index_header *hdr);
 // Unpacks a gzip file into out_path (created 0640). A stream cut short
-// yields what could be read. 0; -65552 when the gzip file cannot be opened
-// or a write fails; -65544 when the output cannot be created.
+// yields what could be read. 0; -65552 when the gzip file cannot be opened,
+// a write fails, or the text would pass LOG_INDEX_TEXT_MAX (refused with a
+// message, the output left empty); -65544 when the output cannot be created.
 int log_gunzip_file(const char *gz_path, const char *out_path);
 // Checks an index file and unpacks its body into the file open on out_fd
-// (truncated first). 0; -65555 no staging file; -65552 bad header or body.
+// (truncated first). 0; -65555 no staging file; -65552 bad header or body,
+// or a text that would pass LOG_INDEX_TEXT_MAX.
 int log_unpack_index_fd(const char *index_path, int out_fd);
 // The same into a file created at out_path.
 int log_unpack_index_file(const char *index_path, const char *out_path);

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
@@ -39,72 +41,138 @@ const char *name_of(const char *const (&names)[N], uint32_t value, const char *o
   return value < N ? names[value] : other;
 }
 
-// Prefix fields, each one bracketed text.
-int field_date(const log_item *it, FILE *out) {
-  char date[64] = "";
-  if (get_time_format(it->time_ms / 1000, date, sizeof(date), get_input_time_zone()) != 0) {
-    date[0] = '\0';
+// The output of one list of items, gathered and written in large pieces:
+// one write per 64 KiB instead of a flush per field.
+class out_buffer {
+ public:
+  explicit out_buffer(FILE *out) : out_(out) { buf_.reserve(kPiece + LOG_MSG_SIZE * 2); }
+  out_buffer(const out_buffer &) = delete;
+  out_buffer &operator=(const out_buffer &) = delete;
+  void add(const char *text, size_t len) {
+    buf_.append(text, len);
+    if (buf_.size() >= kPiece) write_out();
   }
-  return log_fprintf(out, "[%s.%03llu]", date, static_cast<unsigned long long>(it->time_ms % 1000));
-}
-int field_index(const log_item *it, FILE *out) { return log_fprintf(out, "[%u]", log_item_index(it)); }
-int field_type(const log_item *it, FILE *out) {
-  return log_fprintf(out, "[%s]", name_of(TYPE_NAMES, log_item_type(it), "NA"));
-}
-int field_key(const log_item *it, FILE *out) {
-  return log_fprintf(out, "[%s]", log_item_type(it) <= 1 ? "KEY" : "NA");
-}
-int field_oper(const log_item *, FILE *out) { return log_fprintf(out, "[%s]", "OPER"); }
-int field_level(const log_item *it, FILE *out) {
-  return log_fprintf(out, "[%s]", name_of(LEVEL_NAMES, log_item_level(it), "NA"));
+  void add(const char *text) { add(text, strlen(text)); }
+  void add_char(char c) { buf_.push_back(c); }
+  // A field as the bounded formatter gives it (128 bytes with the NUL):
+  // -1 and nothing written when it does not fit.
+  int addf(const char *format, ...) __attribute__((format(printf, 2, 3))) {
+    char text[LOG_FPRINTF_SIZE];
+    va_list ap;
+    va_start(ap, format);
+    int n = vsprintf_s(text, sizeof(text), format, ap);
+    va_end(ap);
+    if (n < 0) return -1;
+    add(text, static_cast<size_t>(n));
+    return 0;
+  }
+  // Everything gathered into the stream, flushed: 0, or -1 when a write
+  // failed (also an earlier one).
+  int flush() {
+    write_out();
+    if (out_ == nullptr || fflush(out_) != 0) failed_ = true;
+    return failed_ ? -1 : 0;
+  }
+
+ private:
+  static constexpr size_t kPiece = 65536;
+  void write_out() {
+    if (buf_.empty()) return;
+    if (out_ == nullptr || fwrite(buf_.data(), 1, buf_.size(), out_) != buf_.size()) failed_ = true;
+    buf_.clear();
+  }
+  FILE *out_;
+  std::string buf_;
+  bool failed_ = false;
+};
+
+// Decimal digits of v at the end of a 20-byte field; their start.
+char *decimal(char *end, uint64_t v) {
+  do {
+    *--end = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  return end;
 }
 
-using field_fn = int (*)(const log_item *, FILE *);
+void add_bracketed(out_buffer &o, const char *text) {
+  o.add_char('[');
+  o.add(text);
+  o.add_char(']');
+}
+
+// The date field "[%s.%03llu]"; the text of the last second is kept, as
+// items come in runs of the same second.
+struct date_field {
+  uint64_t seconds = UINT64_MAX;
+  input_time_zone tz{};
+  char text[64] = "";
+  size_t len = 0;
+  void add(const log_item *it, out_buffer &o) {
+    uint64_t s = it->time_ms / 1000;
+    const input_time_zone *zone = get_input_time_zone();
+    if (s != seconds || zone->sign != tz.sign || zone->offset != tz.offset) {
+      if (get_time_format(s, text, sizeof(text), zone) != 0) text[0] = '\0';
+      len = strlen(text);
+      seconds = s;
+      tz = *zone;
+    }
+    unsigned ms = static_cast<unsigned>(it->time_ms % 1000);
+    char field[72];
+    field[0] = '[';
+    memcpy(field + 1, text, len);
+    char *p = field + 1 + len;
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + ms / 100);
+    *p++ = static_cast<char>('0' + ms / 10 % 10);
+    *p++ = static_cast<char>('0' + ms % 10);
+    *p++ = ']';
+    o.add(field, static_cast<size_t>(p - field));
+  }
+};
+
+// Prefix fields, each one bracketed text.
+void field_index(const log_item *it, out_buffer &o) {
+  char digits[24];
+  char *end = digits + sizeof(digits);
+  *--end = ']';
+  char *p = decimal(end, log_item_index(it));
+  *--p = '[';
+  o.add(p, static_cast<size_t>(digits + sizeof(digits) - p));
+}
+void field_type(const log_item *it, out_buffer &o) {
+  add_bracketed(o, name_of(TYPE_NAMES, log_item_type(it), "NA"));
+}
+void field_key(const log_item *it, out_buffer &o) { add_bracketed(o, log_item_type(it) <= 1 ? "KEY" : "NA"); }
+void field_oper(const log_item *, out_buffer &o) { add_bracketed(o, "OPER"); }
+void field_level(const log_item *it, out_buffer &o) {
+  add_bracketed(o, name_of(LEVEL_NAMES, log_item_level(it), "NA"));
+}
+
+using field_fn = void (*)(const log_item *, out_buffer &);
 struct log_prefix_row {
   int mode;
-  field_fn fields[4];
+  field_fn fields[3];  // after the date
 };
 // The last row serves every other mode.
 const log_prefix_row log_prefix_writers[] = {
-    {LOG_MODE_KEY, {field_date, field_index, field_key, field_level}},
-    {LOG_MODE_OPER, {field_date, field_index, field_oper, field_level}},
-    {LOG_MODE_NORMAL, {field_date, field_index, field_type, field_level}},
+    {LOG_MODE_KEY, {field_index, field_key, field_level}},
+    {LOG_MODE_OPER, {field_index, field_oper, field_level}},
+    {LOG_MODE_NORMAL, {field_index, field_type, field_level}},
 };
 
-int write_prefix(const log_item *it, FILE *out) {
-  const log_prefix_row *row = &log_prefix_writers[std::size(log_prefix_writers) - 1];
+const log_prefix_row *prefix_row(void) {
   for (const log_prefix_row &r : log_prefix_writers) {
-    if (r.mode == log_print_mode) {
-      row = &r;
-      break;
-    }
+    if (r.mode == log_print_mode) return &r;
   }
-  for (field_fn fn : row->fields) {
-    int r = fn(it, out);
-    if (r != 0) return r;
-  }
-  return 0;
+  return &log_prefix_writers[std::size(log_prefix_writers) - 1];
 }
 
-// The index text for reading, never through a planted link.
-FILE *open_index(const char *path) {
-  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  FILE *fp = fdopen(fd, "r");
-  if (fp == nullptr) close(fd);
-  return fp;
-}
-
-// 1 a whole line in buf, 0 a line too long for buf (skipped whole, so its
-// tail is never taken for a line of its own), -1 at the end.
-int read_index_line(FILE *fp, char *buf, int size) {
-  if (fgets(buf, size, fp) == nullptr) return -1;
-  size_t len = strlen(buf);
-  if (len > 0 && buf[len - 1] == '\n') return 1;
-  int c = getc(fp);
-  if (c == EOF || c == '\n') return 1;
-  while (c != EOF && c != '\n') c = getc(fp);
-  return 0;
+// None of the prefix fields can outgrow the formatter's 128 bytes: the
+// date text has at most 63 characters.
+void write_prefix(const log_item *it, const log_prefix_row *row, date_field &date, out_buffer &o) {
+  date.add(it, o);
+  for (field_fn fn : row->fields) fn(it, o);
 }
 
 bool all_bytes(const void *data, size_t len, uint8_t value) {
@@ -115,25 +183,33 @@ bool all_bytes(const void *data, size_t len, uint8_t value) {
   return true;
 }
 
-int print_tag(const log_item *it, FILE *out) {
-  int r = field_date(it, out);
-  if (r == 0) {
-    r = log_fprintf(out, "[%u][TAG][%s]", log_item_index(it), name_of(TAG_NAMES, it->args[1], "UNKNOW"));
-  }
+int version_compare(uint64_t log_ver, uint64_t index_ver, out_buffer &o) {
+  auto part = [](uint64_t v, int i) { return static_cast<unsigned>((v >> (16 * i)) & 0xFFFF); };
+  if (log_ver != index_ver) o.add("[warning] ");
+  return o.addf("mgmt_ver[%u.%u.%u.%u] %s index_ver[%u.%u.%u.%u]", part(log_ver, 0), part(log_ver, 1),
+                part(log_ver, 2), part(log_ver, 3), log_ver == index_ver ? "==" : "!=", part(index_ver, 0),
+                part(index_ver, 1), part(index_ver, 2), part(index_ver, 3));
+}
+
+int print_tag(const log_item *it, date_field &date, out_buffer &o) {
+  date.add(it, o);
+  int r = o.addf("[%u][TAG][%s]", log_item_index(it), name_of(TAG_NAMES, it->args[1], "UNKNOW"));
   if (r != 0) return r;
   if (it->args[0] == TAG_TYPE_MAGIC) {
-    r = log_fprintf(out, "magic[%#x]\n", it->args[2]);
+    r = o.addf("magic[%#x]\n", it->args[2]);
   } else if (it->args[0] == TAG_TYPE_VERSION) {
     uint64_t ver = it->args[2] | (static_cast<uint64_t>(it->args[3]) << 32);
-    if (g_index_ver != 0) r = log_print_version_compare(ver, g_index_ver, out);
+    if (g_index_ver != 0) r = version_compare(ver, g_index_ver, o);
     // The line ends even without an index version to compare with.
-    if (r == 0) r = log_fprintf(out, "\n");
+    if (r == 0) o.add_char('\n');
   } else {
-    r = log_fprintf(out, "unkonw tag type[%#x]\n", it->args[0]);
+    r = o.addf("unkonw tag type[%#x]\n", it->args[0]);
   }
-  fflush(out);
   return r;
 }
+
+int print_item(const log_item *item, const log_index_map *map, const log_prefix_row *row, date_field &date,
+               out_buffer &o);
 
 // Appends text; -1 when it does not fit.
 int append(char *out, size_t size, size_t *pos, const char *text, size_t len) {
@@ -151,6 +227,8 @@ int append(char *out, size_t size, size_t *pos, const char *text, size_t len) {
 int format_one(char *dst, size_t size, const char *conv_text, char conv, const char *length,
                uint64_t arg) {
   if (conv == 'c') return sprintf_s(dst, size, conv_text, static_cast<int>(static_cast<unsigned char>(arg)));
+  // The value itself, never what it points at.
+  if (conv == 'p') return sprintf_s(dst, size, conv_text, reinterpret_cast<void *>(static_cast<uintptr_t>(arg)));
   bool is_signed = conv == 'd' || conv == 'i';
   bool wide = length[0] == 'l' || length[0] == 'j' || length[0] == 'z' || length[0] == 't' ||
               length[0] == 'q';
@@ -175,8 +253,8 @@ bool is_flag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads a conversion at fmt (just after '%'). Builds a printf conversion with the
-// length "ll" for integers; false when it is not an integer or character
-// conversion. *used is the length of the text it covers.
+// length "ll" for integers; false when it is not an integer, character or
+// pointer conversion. *used is the length of the text it covers.
 bool parse_conversion(const char *fmt, char *conv_text, size_t conv_size, char *conv, char *length,
                       size_t *used) {
   size_t i = 0;
@@ -203,7 +281,8 @@ bool parse_conversion(const char *fmt, char *conv_text, size_t conv_size, char *
   char c = fmt[i];
   bool integer = c == 'd' || c == 'i' || c == 'u' || c == 'x' || c == 'X' || c == 'o';
   bool character = c == 'c' && l == 0 && !precision;
-  if (!integer && !character) return false;
+  bool pointer = c == 'p' && l == 0;
+  if (!integer && !character && !pointer) return false;
   if (l == 2 && length[0] != length[1]) return false;
   *conv = c;
   *used = i + 1;
@@ -285,6 +364,33 @@ int log_read_item(FILE *in, uint64_t offset, struct log_item *items, uint32_t *c
   return 0;
 }
 
+int log_read_items(FILE *in, uint64_t offset, uint64_t wanted, struct log_item *items, uint32_t *count,
+                   uint32_t capacity) {
+  if (wanted == 0) return 0;
+  if (offset > INT64_MAX || fseeko(in, static_cast<off_t>(offset), SEEK_SET) != 0) return CLI_ERR_OS;
+  // One read for the run; a file that ends early gives the items it holds
+  // and then the failure a read of the next one would give.
+  constexpr size_t kChunk = 2048;
+  std::vector<log_item> chunk(static_cast<size_t>(std::min<uint64_t>(wanted, kChunk)));
+  uint64_t done = 0;
+  while (done < wanted) {
+    size_t n = static_cast<size_t>(std::min<uint64_t>(wanted - done, chunk.size()));
+    size_t got = fread(chunk.data(), sizeof(log_item), n, in);
+    for (size_t i = 0; i < got; i++) {
+      log_total_num++;
+      if (all_bytes(&chunk[i], sizeof(log_item), 0) || all_bytes(&chunk[i], sizeof(log_item), 0xFF)) {
+        log_no_parse_num++;
+        continue;
+      }
+      if (*count >= capacity) return CLI_ERR_LOG_FILE;
+      items[(*count)++] = chunk[i];
+    }
+    if (got < n) return CLI_ERR_LOG_FILE;
+    done += n;
+  }
+  return 0;
+}
+
 int log_print_item_range(const struct log_area_ctx *ctx, uint64_t offset, uint64_t length,
                          FILE *out) {
   if (length < LOG_ITEM_SIZE) return 0;
@@ -297,12 +403,10 @@ int log_print_item_range(const struct log_area_ctx *ctx, uint64_t offset, uint64
   std::unique_ptr<log_item[]> items(new (std::nothrow) log_item[capacity > 0 ? capacity : 1]);
   if (items == nullptr) return CLI_ERR_OS;
   uint32_t count = 0;
-  for (uint64_t i = 0; i < wanted; i++) {
-    int r = log_read_item(ctx->in, offset + i * LOG_ITEM_SIZE, items.get(), &count, capacity);
-    if (r != 0) {
-      diag(0, "count log_item error, ret(%d).\n", r);
-      return r;
-    }
+  int r = log_read_items(ctx->in, offset, wanted, items.get(), &count, capacity);
+  if (r != 0) {
+    diag(0, "count log_item error, ret(%d).\n", r);
+    return r;
   }
   return log_print_items(ctx->hdr.sort_flag, items.get(), count, ctx->index_path, out);
 }
@@ -316,24 +420,35 @@ int log_print_items(uint8_t sort_flag, struct log_item *items, uint32_t count,
       return log_item_index(&a) < log_item_index(&b);
     });
   }
-  for (uint32_t i = 0; i < count; i++) {
-    int r = log_item_file_id(&items[i]) == LOG_TAG_FILE_ID ? print_tag(&items[i], out)
-                                                          : log_print_item(&items[i], index_path, out);
-    if (r != 0) return r;
+  out_buffer o(out);
+  date_field date;
+  const log_prefix_row *row = prefix_row();
+  // The index text is read at the first item that needs it, once for the
+  // whole list.
+  const log_index_map *map = nullptr;
+  int r = 0;
+  for (uint32_t i = 0; i < count && r == 0; i++) {
+    if (log_item_file_id(&items[i]) == LOG_TAG_FILE_ID) {
+      r = print_tag(&items[i], date, o);
+      continue;
+    }
+    if (map == nullptr && (map = log_index_map_get(index_path)) == nullptr) {
+      diag(0, "index file(%s) open failed\n", index_path);
+      r = CLI_ERR_OPEN;
+      break;
+    }
+    r = print_item(&items[i], map, row, date, o);
   }
-  return 0;
+  // What was written before a failure stays, as a line cut short.
+  int w = o.flush();
+  return r != 0 ? r : w;
 }
 
 int log_print_version_compare(uint64_t log_ver, uint64_t index_ver, FILE *out) {
-  auto part = [](uint64_t v, int i) { return static_cast<unsigned>((v >> (16 * i)) & 0xFFFF); };
-  int r = log_ver != index_ver ? log_fprintf(out, "[warning] ") : 0;
-  if (r == 0) {
-    r = log_fprintf(out, "mgmt_ver[%u.%u.%u.%u] %s index_ver[%u.%u.%u.%u]", part(log_ver, 0),
-                    part(log_ver, 1), part(log_ver, 2), part(log_ver, 3),
-                    log_ver == index_ver ? "==" : "!=", part(index_ver, 0), part(index_ver, 1),
-                    part(index_ver, 2), part(index_ver, 3));
-  }
-  return r;
+  out_buffer o(out);
+  int r = version_compare(log_ver, index_ver, o);
+  int w = o.flush();
+  return r != 0 ? r : w;
 }
 
 void log_unescape_message(const char *src, size_t len, char *out, size_t size) {
@@ -402,70 +517,61 @@ int log_render_message(const char *format, const uint32_t args[4], char *out, si
   return 0;
 }
 
-int log_print_item(const struct log_item *item, const char *index_path, FILE *out) {
-  log_file_ptr idx(open_index(index_path));
-  if (idx == nullptr) {
-    diag(0, "index file(%s) open failed\n", index_path);
-    return CLI_ERR_OPEN;
-  }
+namespace {
+
+// One item's line: prefixes, source position and message, or nothing when
+// the index has no line for it.
+int print_item(const log_item *item, const log_index_map *map, const log_prefix_row *row, date_field &date,
+               out_buffer &o) {
   uint16_t file_id = log_item_file_id(item);
   uint16_t lookup = (file_id >> 8) == 0x7E ? static_cast<uint16_t>(item->args[0] >> 16)
                                            : log_item_line(item);
-  char line[LOG_INDEX_LINE_SIZE];
-  uint16_t printed = 0;
-  for (;;) {
-    int got = read_index_line(idx.get(), line, sizeof(line));
-    if (got < 0) return 0;
-    if (got == 0) continue;
-    uint16_t fid = 0;
-    uint16_t lnum = 0;
-    if (log_print_mode == LOG_MODE_OPER) {
-      uint16_t oper = 0;
-      if (strstr(line, "OPER_LOG") == nullptr || log_parse_index_line(line, &fid, &lnum) != 0 ||
-          fid != file_id || log_parse_oper_num(line, &oper) != 0 || oper != lookup) {
-        continue;
-      }
-      printed = lnum;
-    } else {
-      if (log_parse_index_line(line, &fid, &lnum) != 0 || fid != file_id || lnum != lookup) {
-        continue;
-      }
-      printed = log_item_line(item);
-    }
-    break;
-  }
-  size_t name_len = static_cast<size_t>(strchr(line, ':') - line);
-  if (name_len > LOG_INDEX_NAME_MAX) return CLI_ERR_OS;
-  char name[LOG_INDEX_NAME_MAX + 1];
-  if (name_len > 0 && memcpy_s(name, sizeof(name), line, name_len) != 0) return CLI_ERR_OS;
-  name[name_len] = '\0';
+  bool oper = log_print_mode == LOG_MODE_OPER;
+  log_index_entry *e = log_index_map_entry(map, oper, file_id, lookup);
+  if (e == nullptr) return 0;
+  uint16_t printed = oper ? e->line_num : log_item_line(item);
+  if (e->name_len > LOG_INDEX_NAME_MAX) return CLI_ERR_OS;
   if (!log_item_raw(item)) {
-    int r = write_prefix(item, out);
-    if (r == 0) r = log_fprintf(out, "[%s:%u]", name, printed);
-    if (r != 0) {
+    write_prefix(item, row, date, o);
+    // "[%s:%u]" in the formatter's 128 bytes.
+    char digits[8];
+    char *end = digits + sizeof(digits);
+    char *num = decimal(end, printed);
+    size_t num_len = static_cast<size_t>(end - num);
+    if (e->name_len + num_len + 3 >= LOG_FPRINTF_SIZE) {
       diag(0, "write log linenum str failed");
-      return r;
+      return -1;
     }
+    o.add_char('[');
+    o.add(e->line, e->name_len);
+    o.add_char(':');
+    o.add(num, num_len);
+    o.add_char(']');
   }
-  const char *msg = nullptr;
-  size_t msg_len = 0;
-  if (log_index_message(line, &msg, &msg_len) != 0) {
-    diag(0, "[error] index file str(%s) is error\n", line);
-    return -22;
-  }
-  if (msg_len > LOG_MSG_SIZE - 1) {
-    diag(0, "copy print_str failed, ret:%d\n", -22);
-    return -22;
-  }
-  char text[LOG_MSG_SIZE];
-  log_unescape_message(msg, msg_len, text, sizeof(text));
+  const char *text = nullptr;
+  if (log_index_entry_message(map, e, &text) != 0) return -22;
   char printed_text[LOG_MSG_SIZE];
   int r = log_render_message(text, item->args, printed_text, sizeof(printed_text));
   if (r != 0) {
     diag(0, "printf format failed,src_str(%s).\n", text);
     return r;
   }
-  if (fputs(printed_text, out) == EOF || fflush(out) != 0) return -1;
+  o.add(printed_text);
   log_success_num++;
   return 0;
+}
+
+}  // namespace
+
+int log_print_item(const struct log_item *item, const char *index_path, FILE *out) {
+  const log_index_map *map = log_index_map_get(index_path);
+  if (map == nullptr) {
+    diag(0, "index file(%s) open failed\n", index_path);
+    return CLI_ERR_OPEN;
+  }
+  out_buffer o(out);
+  date_field date;
+  int r = print_item(item, map, prefix_row(), date, o);
+  int w = o.flush();
+  return r != 0 ? r : w;
 }

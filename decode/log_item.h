@@ -91,6 +91,32 @@ struct log_area_ctx {
   struct mgmt hdr;  // its sort flag decides the ordering
 };
 
+// An unpacked index text read once: for each (file id, line number) the
+// first line of the text that parses to it, and for each (file id,
+// operation number) the first OPER_LOG line that carries it, as a scan of
+// the text from its first line with a 1024-byte line buffer finds them.
+struct log_index_entry {
+  const char *line;     // the line as the reader holds it
+  size_t name_len;      // characters before its first ':'
+  uint16_t line_num;    // its line number
+  int message_state;    // 0 not looked at yet, 1 set, -1 none, -2 too long
+  const char *message;  // the unescaped message
+};
+struct log_index_map;
+// The map of the text at path, read again only when the file changed
+// (another file, size or time); NULL when it cannot be opened.
+const struct log_index_map *log_index_map_get(const char *path);
+// The entry of an item's key in the normal or the operation-log lookup, or NULL.
+struct log_index_entry *log_index_map_entry(const struct log_index_map *map, bool oper, uint16_t file_id,
+                                            uint16_t lookup);
+// The entry's message, unescaped (kept in the map for the next item of the
+// line): 0, or -22 when the line holds none.
+int log_index_entry_message(const struct log_index_map *map, struct log_index_entry *e, const char **text);
+// Lines of the text (a line too long for the reader counts as one).
+size_t log_index_map_lines(const struct log_index_map *map);
+// Drops the loaded maps.
+void log_index_map_forget(void);
+
 // Formats into 128 bytes, writes and flushes: 0, or -1 when the text does
 // not fit or cannot be written.
 int log_fprintf(FILE *out, const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -101,10 +127,17 @@ int log_read_area_header(FILE *in, uint64_t offset, struct mgmt *hdr);
 // (*count == capacity) is a short read. 0, -65555 or -65556.
 int log_read_item(FILE *in, uint64_t offset, struct log_item *items, uint32_t *count,
                   uint32_t capacity);
+// Reads `wanted` items from offset with one read, as log_read_item would
+// one after another: each counted, stored unless empty; a file that ends
+// early ends it with -65556 after the items it holds.
+int log_read_items(FILE *in, uint64_t offset, uint64_t wanted, struct log_item *items, uint32_t *count,
+                   uint32_t capacity);
 // Reads length / 32 items from offset and prints them. 0 when length < 32.
 int log_print_item_range(const struct log_area_ctx *ctx, uint64_t offset, uint64_t length,
                          FILE *out);
-// Orders the items by sequence unless sort_flag is set, then prints each.
+// Orders the items by sequence unless sort_flag is set, then prints each,
+// looking them up in the index text read once, through one buffered
+// output flushed at the end.
 int log_print_items(uint8_t sort_flag, struct log_item *items, uint32_t count,
                     const char *index_path, FILE *out);
 // "[warning] "mgmt_ver[a.b.c.d] != index_ver[a.b.c.d]" or "... == ...".
@@ -114,10 +147,11 @@ int log_print_item(const struct log_item *item, const char *index_path, FILE *ou
 
 // Unescapes a quoted index message into out (at most size - 1 characters).
 void log_unescape_message(const char *src, size_t len, char *out, size_t size);
-// Prints an unescaped message with the item's arguments. Only integer and
-// character conversions take an argument, the first four in order; string,
-// pointer, floating and %n conversions and the fifth conversion on print as
-// text. 0, or -1 when the text does not fit.
+// Prints an unescaped message with the item's arguments. Integer,
+// character and pointer conversions take an argument, the first four in
+// order (a pointer prints as the engine prints one, "0x..." or "(nil)";
+// nothing is read through it); string, floating and %n conversions and the
+// fifth conversion on print as text. 0, or -1 when the text does not fit.
 int log_render_message(const char *format, const uint32_t args[4], char *out, size_t size);
 
 #endif

@@ -8,6 +8,7 @@
 
 #include "tests/support/capture.h"
 #include "tests/decode/log_items_fixture.h"
+#include "vellumc/vellumc.h"
 
 using support::capture_stdout;
 
@@ -179,7 +180,7 @@ TEST(ItemMessage, RenderingTakesOnlyIntegerConversions) {
       {"%o|% d|%5c", {8, 3, 'z'}, "10| 3|    z"},
       {"%hhu|%hd|%llx|%c", {0x1FF, 0xFFFF, 0xFFFFFFFF, 'A'}, "255|-1|ffffffff|A"},
       {"%.3u|%5.2x", {7, 1}, "007|   01"},
-      {"%10s %-5s %p %n %f %*d %lc", {1, 2, 3, 4}, "%10s %-5s %p %n %f %*d %lc"},
+      {"%10s %-5s %n %f %*d %lc %lp", {1, 2, 3, 4}, "%10s %-5s %n %f %*d %lc %lp"},
       {"100%% done %u", {9}, "100% done 9"},
       {"%%u %u", {9}, "%u 9"},
       {"50% left", {}, "50% left"},
@@ -201,6 +202,57 @@ TEST(ItemMessage, RenderingTakesOnlyIntegerConversions) {
   EXPECT_EQ(log_render_message("%999u", args, out, sizeof(out)), 0);
   EXPECT_EQ(strlen(out), 999u);
   EXPECT_EQ(log_render_message("%999u%999u", args, out, sizeof(out)), -1);
+}
+
+TEST(ItemMessage, PointerConversionsTakeTheirArgumentAndPrintAsTheEngineDoes) {
+  struct Case {
+    const char *format;
+    std::vector<uint32_t> args;
+    const char *expect;
+  };
+  // The value as glibc prints a pointer of it; nothing is read through it.
+  auto ptr = [](const char *conv, uint32_t v) {
+    char buf[64];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    snprintf(buf, sizeof(buf), conv, reinterpret_cast<void *>(static_cast<uintptr_t>(v)));
+#pragma GCC diagnostic pop
+    return std::string(buf);
+  };
+  const Case cases[] = {
+      {"ptr %p len %u", {0x8000, 16}, "ptr 0x8000 len 16"},
+      {"null %p then %u", {0, 7}, "null (nil) then 7"},
+      {"%p %p %p %p %p", {1, 2, 3, 0xFFFFFFFF}, "0x1 0x2 0x3 0xffffffff %p"},
+      {"%s at %p", {0xdead}, "%s at 0xdead"},
+      {"%lp %hp %u", {5}, "%lp %hp 5"},
+  };
+  for (const Case &c : cases) {
+    uint32_t args[4] = {};
+    for (size_t i = 0; i < c.args.size(); i++) args[i] = c.args[i];
+    char out[LOG_MSG_SIZE];
+    EXPECT_EQ(log_render_message(c.format, args, out, sizeof(out)), 0) << c.format;
+    EXPECT_STREQ(out, c.expect) << c.format;
+  }
+  // Where glibc and the engine agree, glibc is the reference; sign flags
+  // and a precision are the engine's own (the format of a log message goes
+  // to the engine as it stands).
+  auto engine = [](const char *conv, uint32_t v) {
+    char buf[64];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    sprintf_s(buf, sizeof(buf), conv, reinterpret_cast<void *>(static_cast<uintptr_t>(v)));
+#pragma GCC diagnostic pop
+    return std::string(buf);
+  };
+  for (const char *conv : {"%p", "%18p", "%-12p", "%#p", "%020p", "%+p", "% p", "%.5p"}) {
+    bool glibc_agrees = strpbrk(conv, "+ .") == nullptr;
+    for (uint32_t v : {0u, 1u, 0x8000u, 0xFFFFFFFFu}) {
+      uint32_t args[4] = {v, 0, 0, 0};
+      char out[LOG_MSG_SIZE];
+      ASSERT_EQ(log_render_message(conv, args, out, sizeof(out)), 0) << conv;
+      EXPECT_EQ(out, glibc_agrees ? ptr(conv, v) : engine(conv, v)) << conv << " " << v;
+    }
+  }
 }
 
 TEST(ItemMessage, Unescaping) {
