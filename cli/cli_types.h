@@ -78,7 +78,7 @@ typedef int (*cli_minor_out_fn)(struct cli_minor_node *node);
 // handler builds every request itself), admin command code, parameter block
 // length and where the glue writes the path's ids (a cmd_obj_type).
 // Registration refuses a row whose parameters lie outside block_len.
-struct cli_req_spec {
+struct cli_req_row {
   uint8_t kind;
   uint8_t obj;
   uint16_t code;
@@ -94,7 +94,7 @@ struct cli_minor_cmd {
   cli_minor_exec_fn exec;
   cli_minor_out_fn print;
   cli_minor_out_fn json;
-  struct cli_req_spec req = {};  // what the row sends; zero in a record without one
+  struct cli_req_row req = {};  // what the row sends; zero in a record without one
 };
 
 // Static verb record.
@@ -108,7 +108,7 @@ struct cli_major_cmd {
   cli_major_exec_fn exec;
   cli_major_out_fn print;
   cli_major_out_fn json;
-  struct cli_req_spec req = {};  // what the row sends; zero in a record without one
+  struct cli_req_row req = {};  // what the row sends; zero in a record without one
 };
 
 // Run-time noun.
@@ -127,7 +127,7 @@ struct cli_minor_node {
   cli_minor_exec_fn exec;
   cli_minor_out_fn print;
   cli_minor_out_fn json;
-  const struct cli_req_spec *req;  // the row's request, never NULL once built
+  const struct cli_req_row *req;  // the row's request, never NULL once built
   uint32_t item_num;               // entries a list handler gathered into data
 };
 
@@ -149,7 +149,7 @@ struct cli_major_node {
   cli_major_exec_fn exec;
   cli_major_out_fn print;
   cli_major_out_fn json;
-  const struct cli_req_spec *req;  // the row's request, never NULL once built
+  const struct cli_req_row *req;  // the row's request, never NULL once built
 };
 
 struct cli_type_ops {

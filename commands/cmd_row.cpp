@@ -7,11 +7,11 @@
 
 namespace {
 
-struct lib_param request_of(const struct cli_req_spec &spec) {
+struct lib_param request_of(const struct cli_req_row &row) {
   struct lib_param req{};
-  req.opcode = spec.kind;
-  req.subopcode = spec.code;
-  req.param_len = spec.block_len;
+  req.opcode = row.kind;
+  req.subopcode = row.code;
+  req.param_len = row.block_len;
   return req;
 }
 
@@ -31,7 +31,7 @@ int cmd_row_send_major(struct cli_major_node *node, struct cli_type_node *) {
   return cmd_send_major_req(node, &req, node->req->obj);
 }
 
-int cmd_row_pages(struct cli_minor_node *node, const struct cmd_page_spec *pages) {
+int cmd_row_pages(struct cli_minor_node *node, const struct cmd_page_layout *pages) {
   if (node == nullptr || node->req == nullptr || pages == nullptr) return CLI_ERR_NULL_INPUT;
   node->item_num = 0;
   struct lib_param req = request_of(*node->req);

@@ -22,7 +22,7 @@
 //   len    parameter block length in bytes; every row must lie inside it
 //   obj    ids the glue writes first: CTRL (none), ID (bytes 0-1 the id of
 //          the command's own element) or DRIVE (enclosure, slot)
-//   pages  a cmd_page_spec of the paged reply, defined with the print code
+//   pages  a cmd_page_layout of the paged reply, defined with the print code
 //   exec   a named handler, for a command that does more than one request
 //   print, json  output functions, or CMD_NONE
 //
@@ -58,7 +58,7 @@ int cmd_none(struct cli_minor_node *node);
 // A paged reply: entries asked per request (start index and count written
 // at start_offset and need_offset of the block), entries kept in all, bytes
 // per entry, and where the page holds the count returned and the entries.
-struct cmd_page_spec {
+struct cmd_page_layout {
   uint32_t need;
   uint32_t supported;
   uint32_t item_size;
@@ -72,8 +72,8 @@ struct cmd_page_spec {
 int cmd_row_send(struct cli_minor_node *node, struct cli_type_node *type);
 int cmd_row_send_major(struct cli_major_node *node, struct cli_type_node *type);
 // Fetches the row's paged list; its result.
-int cmd_row_pages(struct cli_minor_node *node, const struct cmd_page_spec *pages);
-template <const struct cmd_page_spec &Pages>
+int cmd_row_pages(struct cli_minor_node *node, const struct cmd_page_layout *pages);
+template <const struct cmd_page_layout &Pages>
 int cmd_row_list(struct cli_minor_node *node, struct cli_type_node *) {
   return cmd_row_pages(node, &Pages);
 }
@@ -81,8 +81,8 @@ int cmd_row_list(struct cli_minor_node *node, struct cli_type_node *) {
 int cmd_unsupported(struct cli_minor_node *node, struct cli_type_node *type);
 int cmd_unsupported_major(struct cli_major_node *node, struct cli_type_node *type);
 
-constexpr struct cli_req_spec cmd_req(uint8_t kind, uint16_t code, uint16_t len, uint32_t obj) {
-  return cli_req_spec{kind, static_cast<uint8_t>(obj), code, len};
+constexpr struct cli_req_row cmd_req(uint8_t kind, uint16_t code, uint16_t len, uint32_t obj) {
+  return cli_req_row{kind, static_cast<uint8_t>(obj), code, len};
 }
 
 constexpr cli_minor_out_fn cmd_out(cli_minor_out_fn fn) { return fn == &cmd_none ? nullptr : fn; }
@@ -91,7 +91,7 @@ constexpr cli_minor_out_fn cmd_out(cli_minor_out_fn fn) { return fn == &cmd_none
 template <size_t N>
 constexpr struct cli_minor_cmd cmd_row(const char *name, cli_minor_help_fn help,
                                        struct cli_param (&rows)[N], cli_minor_exec_fn exec,
-                                       struct cli_req_spec req, cli_minor_out_fn print,
+                                       struct cli_req_row req, cli_minor_out_fn print,
                                        cli_minor_out_fn json) {
   struct cli_minor_cmd cmd = cmd_minor(name, rows, help, exec, cmd_out(print), cmd_out(json));
   cmd.req = req;
@@ -99,7 +99,7 @@ constexpr struct cli_minor_cmd cmd_row(const char *name, cli_minor_help_fn help,
 }
 
 constexpr struct cli_minor_cmd cmd_row(const char *name, cli_minor_help_fn help, decltype(nullptr),
-                                       cli_minor_exec_fn exec, struct cli_req_spec req,
+                                       cli_minor_exec_fn exec, struct cli_req_row req,
                                        cli_minor_out_fn print, cli_minor_out_fn json) {
   struct cli_minor_cmd cmd = cmd_minor(name, help, exec, cmd_out(print), cmd_out(json));
   cmd.req = req;
@@ -136,7 +136,7 @@ constexpr struct cli_major_cmd cmd_with_req(struct cli_major_cmd cmd, uint8_t ki
 #define CMD_DECLARE_SEND(name, help, rows, kind, code, len, obj, print, json) \
   CMD_DECLARE_OUT(print, json)
 #define CMD_DECLARE_LIST(name, help, rows, pages, code, len, obj, print, json) \
-  extern const struct cmd_page_spec pages;                                     \
+  extern const struct cmd_page_layout pages;                                     \
   CMD_DECLARE_OUT(print, json)
 #define CMD_DECLARE_NAMED(name, help, rows, exec, kind, code, len, obj, print, json) \
   int exec(struct cli_minor_node *node, struct cli_type_node *type);                 \

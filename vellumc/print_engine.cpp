@@ -1,6 +1,6 @@
 // Formatted-output engine: one template serves the narrow and the wide forms.
 // The format is parsed by a table-driven state machine, with the usual shape
-// of a specification read in straight-line code to the same effect;
+// of a conversion read in straight-line code to the same effect;
 // integers, characters and strings are converted here, the fixed and
 // exponent forms of doubles from their exact digits, other floating-point
 // numbers by the C library.
@@ -899,21 +899,21 @@ inline void apply_size(conversion &c, uint32_t k) {
   }
 }
 
-// The usual shape of a specification, after its "%", in straight-line
+// The usual shape of a conversion, after its "%", in straight-line
 // code: flags, a width of digits, "." and digits, size letters but "I",
 // and the conversion letter. Every step is one the state table allows, to
 // the same effect. Returns the conversion letter's position, or nullptr
 // for anything else ("*", "I", "%%", a limit passed, an invalid
 // character), which the table then decides from the "%".
-// What parse_spec reads: the fields of the record a specification sets.
-struct spec_fields {
+// What parse_conv reads: the fields of the record a conversion sets.
+struct conv_fields {
   uint32_t flags;
   uint32_t width;
   int32_t precision;
 };
 
 template <class C>
-inline const C *parse_spec(const C *p, spec_fields &sf) {
+inline const C *parse_conv(const C *p, conv_fields &sf) {
   uint32_t f = 0;
   for (;; ++p) {
     const uint32_t k = code(*p);
@@ -974,13 +974,13 @@ inline const C *parse_spec(const C *p, spec_fields &sf) {
 // locals and a small buffer.
 constexpr int32_t kFastDigits = 32;
 
-inline bool fast_integer_kind(uint32_t type, const spec_fields &sf) {
+inline bool fast_integer_kind(uint32_t type, const conv_fields &sf) {
   return (type == 'd' || type == 'x' || type == 'u' || type == 'X' || type == 'i') &&
          !(sf.flags & F_ALT) && sf.precision <= kFastDigits;
 }
 
 template <class C>
-bool fast_integer(writer<C> &w, conversion &c, const spec_fields &sf, uint32_t type,
+bool fast_integer(writer<C> &w, conversion &c, const conv_fields &sf, uint32_t type,
                   va_list *ap) {
   uint32_t f = sf.flags;
   if (type == 'd' || type == 'i') f |= F_SIGNED;
@@ -1055,15 +1055,15 @@ bool fast_integer(writer<C> &w, conversion &c, const spec_fields &sf, uint32_t t
   return true;
 }
 
-// One specification through the state table, from its "%": the engine's
-// own rules for everything parse_spec leaves to it. Returns the position
+// One conversion through the state table, from its "%": the engine's
+// own rules for everything parse_conv leaves to it. Returns the position
 // after the last character it took, or nullptr for -1.
 template <class C>
-const C *table_spec(writer<C> &w, conversion &c, const C *format, va_list *ap) {
+const C *table_conv(writer<C> &w, conversion &c, const C *format, va_list *ap) {
   uint8_t state = ST_NORMAL;
   for (;;) {
     const C ch = *format;
-    if (ch == 0) return nullptr;  // the format ends inside the specification
+    if (ch == 0) return nullptr;  // the format ends inside the conversion
     ++format;
     const uint8_t previous = state;
     state = kNext[class_of(ch)][previous];
@@ -1136,11 +1136,11 @@ const C *table_spec(writer<C> &w, conversion &c, const C *format, va_list *ap) {
 
 // A narrow "s" into narrow output: no conversion of its bytes, so the
 // padding and the text are stored straight.
-inline bool fast_string_kind(uint32_t type, const spec_fields &sf) {
+inline bool fast_string_kind(uint32_t type, const conv_fields &sf) {
   return type == 's' && !(sf.flags & (F_LONG | F_WIDE));
 }
 
-bool fast_string(writer<char> &w, const spec_fields &sf, va_list *ap) {
+bool fast_string(writer<char> &w, const conv_fields &sf, va_list *ap) {
   const char *s = va_arg(*ap, const char *);
   if (s == nullptr) s = "(null)";
   const auto length = static_cast<uint32_t>(bounded_length(s, sf.precision));
@@ -1164,8 +1164,8 @@ int print_engine(writer<C> &w, const C *format, va_list *ap) {
     const size_t n = (reinterpret_cast<uintptr_t>(format) - reinterpret_cast<uintptr_t>(run)) / sizeof(C);
     if (n != 0 && !put_run(w, run, n)) return -1;
     if (*format == 0) break;
-    spec_fields sf;
-    if (const C *type = parse_spec(format + 1, sf); type != nullptr) {
+    conv_fields sf;
+    if (const C *type = parse_conv(format + 1, sf); type != nullptr) {
       const uint32_t letter = code(*type);
       bool ok;
       if (fast_integer_kind(letter, sf)) {
@@ -1190,7 +1190,7 @@ int print_engine(writer<C> &w, const C *format, va_list *ap) {
       if (!ok) return -1;
       format = type + 1;
     } else {
-      format = table_spec(w, c, format, ap);
+      format = table_conv(w, c, format, ap);
       if (format == nullptr) return -1;
     }
   }

@@ -121,7 +121,7 @@ json_object *drive_json(uint32_t i, const pd_list_item &d) {
 
 }  // namespace
 
-const struct cmd_page_spec ctrl_show_pdlist_pages = {
+const struct cmd_page_layout ctrl_show_pdlist_pages = {
     kPerRequest, kMaxDrives, sizeof(pd_list_item), 0, 2, 0, kItemsOffset,
 };
 

@@ -140,13 +140,13 @@ TEST(Registration, RowsAreHeldToTheirOwnBlockLength) {
                                exec_minor, nullptr, nullptr}};
       cli_major_cmd cmd = {"v", on_noun ? 0u : 1u, 1, on_noun ? nullptr : rows, noun, help_major,
                            exec_major, nullptr, nullptr};
-      cli_req_spec req = {0xC0, 0, 0x123, c.block_len};
+      cli_req_row req = {0xC0, 0, 0x123, c.block_len};
       (on_noun ? noun[0].req : cmd.req) = req;
       std::string out;
       cli_major_node *node = create(cmd, &out);
       EXPECT_EQ(node != nullptr, c.ok) << c.offset << "+" << c.width << " in " << c.block_len;
       if (node != nullptr) {
-        const cli_req_spec *kept = on_noun ? node->minors->req : node->req;
+        const cli_req_row *kept = on_noun ? node->minors->req : node->req;
         ASSERT_NE(kept, nullptr);
         EXPECT_EQ(kept->code, 0x123);
         EXPECT_EQ(kept->block_len, c.block_len);

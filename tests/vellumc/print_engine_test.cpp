@@ -144,9 +144,9 @@ TEST(PrintEngine, FloatingPoint) {
   });
 }
 
-// Specifications of the usual shape are parsed in straight-line code and
+// Conversions of the usual shape are parsed in straight-line code and
 // the others by the state table; both must read every shape the same way.
-TEST(PrintEngine, SpecificationShapes) {
+TEST(PrintEngine, ConversionShapes) {
   run_cases({
       // A flag after a width goes back to the flags and the next digit starts a new width.
       OK("7  |7    |7    |00007|+0007", "%5-3d|%0-5d|%-05d|%00005d|%+ 05d", 7, 7, 7, 7, 7),
