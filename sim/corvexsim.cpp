@@ -26,7 +26,8 @@ int usage(void) {
           "       corvexsim journal ROOT [clear]\n"
           "       corvexsim set ROOT PATH VALUE    (PATH: controllers.0.status.fault_state, disks.0, ...)\n"
           "       corvexsim unset ROOT PATH\n"
-          "       corvexsim vd ROOT CTRL ID [KEY=VALUE...]\n");
+          "       corvexsim vd ROOT CTRL ID [KEY=VALUE...]\n"
+          "       corvexsim fill ROOT CTRL vds|rgs|bst|fncfg|boot|hspslot|pinned COUNT\n");
   return 2;
 }
 
@@ -120,6 +121,22 @@ int cmd_vd(const char *root, int argc, char **argv) {
   return ret == 0 ? 0 : 1;
 }
 
+// A long list of generated entries.
+int cmd_fill(const char *root, int argc, char **argv) {
+  int64_t c = 0, n = 0;
+  if (argc != 3 || !parse_int(argv[0], &c) || !parse_int(argv[2], &n) || n < 0 || n > 0x7fffffff) return usage();
+  sim_hold hold(root);
+  json_object *st = hold.ok() ? sim_run_state() : nullptr;
+  if (st == nullptr) return 1;
+  int ret = sim_fill_list(st, static_cast<int>(c), argv[1], static_cast<int>(n));
+  if (ret == 0) {
+    sim_run_changed();
+    ret = sim_run_save();
+  }
+  if (ret != 0) fprintf(stderr, "corvexsim: cannot fill the list\n");
+  return ret == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -153,5 +170,6 @@ int main(int argc, char **argv) {
     return ret == 0 ? 0 : 1;
   }
   if (strcmp(cmd, "vd") == 0) return cmd_vd(root, argc - 3, argv + 3);
+  if (strcmp(cmd, "fill") == 0) return cmd_fill(root, argc - 3, argv + 3);
   return usage();
 }

@@ -50,9 +50,9 @@
 
 // cx clear, import, reset, update, active <noun>
 #define CTRL_CLEAR_ROWS(X) \
-  X(UNSUPPORTED, "fncfg", ctrl_clear_fncfg_help, ctrl_clear_fncfg_params, 24, CMD_NONE, CMD_NONE)
+  X(SEND, "fncfg", ctrl_clear_fncfg_help, ctrl_clear_fncfg_params, NODATA, ADM_CMD_CLEAR_FNCFG, 24, CTRL, ctrl_clear_fncfg_print, CMD_NONE)
 #define CTRL_IMPORT_ROWS(X) \
-  X(UNSUPPORTED, "fncfg", ctrl_import_fncfg_help, ctrl_import_fncfg_params, 24, CMD_NONE, CMD_NONE)
+  X(SEND, "fncfg", ctrl_import_fncfg_help, ctrl_import_fncfg_params, NODATA, ADM_CMD_IMPORT_FNCFG, 24, CTRL, ctrl_import_fncfg_print, CMD_NONE)
 #define CTRL_RESET_ROWS(X) \
   X(UNSUPPORTED, "defaultconfig", ctrl_reset_defaultconfig_help, ctrl_reset_defaultconfig_params, 0, CMD_NONE, CMD_NONE)
 #define CTRL_UPDATE_ROWS(X) \
@@ -63,33 +63,33 @@
 // cx show <noun>
 #define CTRL_SHOW_ROWS(X) \
   X(LIST, "pdlist", cmd_usage_ctrl, CMD_NO_ROWS, ctrl_show_pdlist_pages, ADM_CMD_SHOW_PDLIST, 8, CTRL, ctrl_show_pdlist_print, ctrl_show_pdlist_json) \
-  X(UNSUPPORTED, "vdlist", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
+  X(LIST, "vdlist", cmd_usage_ctrl, CMD_NO_ROWS, ctrl_show_vdlist_pages, ADM_CMD_SHOW_VDLIST, 8, CTRL, ctrl_show_vdlist_print, ctrl_show_vdlist_json) \
   X(UNSUPPORTED, "bgtask", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "hspslot", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "patrolread", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "rglist", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "fncfg", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "bst", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
+  X(SEND, "hspslot", cmd_usage_ctrl, CMD_NO_ROWS, READ, ADM_CMD_SHOW_HOTSPARE_SLOT, 0, CTRL, ctrl_show_hspslot_print, CMD_NONE) \
+  X(SEND, "patrolread", cmd_usage_ctrl, CMD_NO_ROWS, READ, ADM_CMD_SHOW_PATROLREAD, 0, CTRL, ctrl_show_patrolread_print, CMD_NONE) \
+  X(LIST, "rglist", cmd_usage_ctrl, CMD_NO_ROWS, ctrl_show_rglist_pages, ADM_CMD_SHOW_RGLIST, 8, CTRL, ctrl_show_rglist_print, CMD_NONE) \
+  X(LIST, "fncfg", cmd_usage_ctrl, CMD_NO_ROWS, ctrl_show_fncfg_pages, ADM_CMD_SHOW_FNCFGLIST, 8, CTRL, ctrl_show_fncfg_print, CMD_NONE) \
+  X(NAMED, "bst", cmd_usage_ctrl, CMD_NO_ROWS, ctrl_show_bst_exec, READ, ADM_CMD_SHOW_BST, 24, CTRL, ctrl_show_bst_print, CMD_NONE) \
   X(UNSUPPORTED, "copyback", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
   X(UNSUPPORTED, "precopy", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "ehsp", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "bootwithpinnedcache", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "jbod", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
+  X(SEND, "ehsp", cmd_usage_ctrl, CMD_NO_ROWS, RESULT, ADM_CMD_SHOW_EHSP_SW, 0, CTRL, ctrl_show_ehsp_print, CMD_NONE) \
+  X(SEND, "bootwithpinnedcache", cmd_usage_ctrl, CMD_NO_ROWS, RESULT, ADM_CMD_SHOW_BOOT_PINNEDCACHE, 0, CTRL, ctrl_show_bootwithpinnedcache_print, CMD_NONE) \
+  X(SEND, "jbod", cmd_usage_ctrl, CMD_NO_ROWS, RESULT, ADM_CMD_SHOW_PASSTHRU_TYPE, 0, CTRL, ctrl_show_jbod_print, ctrl_show_jbod_json) \
   X(UNSUPPORTED, "ccheck", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
   X(UNSUPPORTED, "smart_polling", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
   X(UNSUPPORTED, "phy_cfg", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "boot", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
+  X(SEND, "boot", cmd_usage_ctrl, CMD_NO_ROWS, READ, ADM_CMD_SHOW_BOOT, 0, CTRL, ctrl_show_boot_print, ctrl_show_boot_json) \
   X(NAMED, "status", cmd_usage_ctrl, CMD_NO_ROWS, ctrl_show_status_exec, READ, ADM_CMD_GET_CTRL_STATUS, 0, CTRL, ctrl_show_status_print, ctrl_show_status_json) \
   X(SEND, "info", cmd_usage_ctrl, CMD_NO_ROWS, READ, ADM_CMD_GET_CTRL_INFO, 0, CTRL, ctrl_show_info_print, ctrl_show_info_json) \
   X(SEND, "elabel", cmd_usage_ctrl, CMD_NO_ROWS, READ, ADM_CMD_SHOW_ELECTRON_LABEL, 0, CTRL, ctrl_show_elabel_print, CMD_NONE) \
   X(UNSUPPORTED, "queue", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "config", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "pinnedcache", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
+  X(SEND, "config", cmd_usage_ctrl, CMD_NO_ROWS, READ, ADM_CMD_SHOW_RAID_GLB_CFG, 0, CTRL, ctrl_show_config_print, CMD_NONE) \
+  X(NAMED, "pinnedcache", cmd_usage_ctrl, CMD_NO_ROWS, ctrl_show_pinnedcache_exec, READ, ADM_CMD_SHOW_PINNEDCACHE_LIST, 0, CTRL, ctrl_show_pinnedcache_print, CMD_NONE) \
   X(SEND, "error", cmd_usage_ctrl, CMD_NO_ROWS, READ, ADM_CMD_GET_CTRL_STATUS, 0, CTRL, ctrl_show_error_print, CMD_NONE) \
   X(UNSUPPORTED, "repair_policy", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
   X(SEND, "repair_process", cmd_usage_ctrl, CMD_NO_ROWS, RESULT, ADM_CMD_USER_RECOVERY_PROCESS, 0, CTRL, ctrl_show_repair_process_print, CMD_NONE) \
   X(UNSUPPORTED, "loglevel", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "adc", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
+  X(SEND, "adc", cmd_usage_ctrl, CMD_NO_ROWS, READ, ADM_CMD_SHOW_CHIP_ADC, 0, CTRL, ctrl_show_adc_print, CMD_NONE) \
   X(SEND, "scaplearn", cmd_usage_ctrl, CMD_NO_ROWS, READ, ADM_CMD_SHOW_CAP_LEARN, 0, CTRL, ctrl_show_scaplearn_print, CMD_NONE) \
   /* Named for setting in the admin code table, yet it reads. */ \
   X(SEND, "backupcap", cmd_usage_ctrl, CMD_NO_ROWS, READ, ADM_CMD_SET_BACKUPCAP, 0, CTRL, ctrl_show_backupcap_print, CMD_NONE) \
@@ -121,11 +121,11 @@
 
 // cx:sc show, set <noun>
 #define SCAP_SHOW_ROWS(X) \
-  X(UNSUPPORTED, "supercap", cmd_usage_scap, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "selflearn", cmd_usage_scap, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE)
+  X(SEND, "supercap", cmd_usage_scap, CMD_NO_ROWS, READ, ADM_CMD_GET_SC_INFO, 0, CTRL, scap_show_supercap_print, CMD_NONE) \
+  X(NAMED, "selflearn", cmd_usage_scap, CMD_NO_ROWS, scap_show_selflearn_exec, READ, ADM_CMD_SHOW_SELFLEARN, 0, CTRL, scap_show_selflearn_print, CMD_NONE)
 #define SCAP_SET_ROWS(X) \
-  X(UNSUPPORTED, "alarm", scap_set_alarm_help, scap_set_alarm_params, 4, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "learn", scap_set_learn_help, scap_set_learn_params, 8, CMD_NONE, CMD_NONE)
+  X(SEND, "alarm", scap_set_alarm_help, scap_set_alarm_params, NODATA, ADM_CMD_SET_ALARMTEMP, 4, CTRL, CMD_NONE, CMD_NONE) \
+  X(SEND, "learn", scap_set_learn_help, scap_set_learn_params, NODATA, ADM_CMD_SET_SELFLEARN_CYCLE, 8, CTRL, CMD_NONE, CMD_NONE)
 
 // show <noun> (no object word)
 #define SYS_SHOW_ROWS(X) \
