@@ -75,7 +75,8 @@ int ctrl_start_repair_exec(struct cli_minor_node *node, struct cli_type_node *ty
     struct cli_param *vd_row = param_find("vdid", node->params, node->param_num);
     if (vd_row == nullptr) return CLI_ERR_OS;
     if (!vd_row->given) {
-      puts("forget input param vdid!");
+      // Beside the document in JSON mode, so standard output stays one.
+      fputs("forget input param vdid!\n", notice_stream());
       return CLI_ERR_PARAM_MISSING;
     }
     // The id goes as one byte; one that does not fit is refused, never cut.

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/diag.h"
 #include "base/result.h"
 #include "cli/cli_fmt.h"
 #include "cli/cli_out.h"
@@ -32,8 +33,15 @@ bool typed(struct cli_minor_node *node, const char *name) {
   return row != nullptr && row->given;
 }
 
+// The lines go to standard output, or beside the document in JSON mode so
+// that standard output stays one document.
+void say(const char *line) {
+  fputs(line, notice_stream());
+  fputc('\n', notice_stream());
+}
+
 int refuse(const char *line, int code) {
-  puts(line);
+  say(line);
   return code;
 }
 
@@ -42,7 +50,7 @@ int check_default(struct cli_minor_node *node) {
   uint8_t n = 0;
   for (struct cli_param *row = node->params; row != nullptr && n < node->param_num; row = row->next, ++n) {
     if (!row->given || strcmp(row->name, "type") == 0 || strcmp(row->name, "default") == 0) continue;
-    printf("Unsupport input param %s when input default\n", row->name);
+    fprintf(notice_stream(), "Unsupport input param %s when input default\n", row->name);
     bad = true;
   }
   return bad ? CLI_ERR_PARAM_UNSUPPORTED : 0;
@@ -51,16 +59,16 @@ int check_default(struct cli_minor_node *node) {
 int check_rawdrive(const slowdrive_typed &t) {
   bool bad = false;
   if (t.l1) {
-    puts("Unsupport input param l1 when type=rawdrive");
+    say("Unsupport input param l1 when type=rawdrive");
     bad = true;
   }
   if (t.l3) {
-    puts("Unsupport input param l3 when type=rawdrive");
+    say("Unsupport input param l3 when type=rawdrive");
     bad = true;
   }
   if (t.ratio) {
-    puts("Unsupport input param ratio when type=rawdrive");
-    if (t.susize) puts("Unsupport input param susize when type=rawdrive");
+    say("Unsupport input param ratio when type=rawdrive");
+    if (t.susize) say("Unsupport input param susize when type=rawdrive");
     return CLI_ERR_PARAM_UNSUPPORTED;
   }
   if (t.susize) return refuse("Unsupport input param susize when type=rawdrive", CLI_ERR_PARAM_UNSUPPORTED);

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/diag.h"
+#include "cli/cli_main.h"
+#include "tests/support/capture.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -126,6 +129,14 @@ const setting_case k_settings[] = {
     {"set patrolread rate=high", 0x509, 12, "020003000000000002000000", nullptr, nullptr},
     {"set patrolread period=60 drivenum=255", 0x509, 12, "023c01ff0000000005000000", nullptr, nullptr},
     {"set patrolread period=1 drivenum=0", 0x509, 12, "020101000000000005000000", nullptr, nullptr},
+    // Both ends of the drive count hold for start as for set.
+    {"start patrolread drivenum=0", 0x509, 12, "010001000000000004000000", "show bgtask", "Background task num is 40"},
+    {"start patrolread drivenum=255 delay=24 period=60 rate=medium", 0x509, 12, "013c02ff180000000f000000", "show bgtask", "Background task num is 0"},
+    {"start patrolread", 0x509, 12, "010001000000000000000000", nullptr, nullptr},
+    {"stop patrolread", 0x509, 12, "000000000000000000000000", "show bgtask", "Background task num is 0"},
+    {"start ccheck delay=5", 0x523, 12, "010001010500000008000000", "show ccheck", "Delay                       | 5 h"},
+    {"start ccheck delay=1 period=255 rate=low repair=on", 0x523, 12, "01ff0100010000000f000000", "show ccheck", "Period                      | 255 day"},
+    {"stop ccheck", 0x523, 12, "000000000000000000000000", "show ccheck", "Run status                  | stop"},
     {"set slowdrive type=raid sw=off", 0x823, 16, "00000000000002000000000000000000", "show slowdrive", "RAID     Off"},
     {"set slowdrive type=rawdrive sw=on", 0x823, 16, "01010000000002000000000000000000", "show slowdrive", "RawDrive On"},
     {"set slowdrive type=raid media=hdd susize=64 l1=100", 0x823, 16, "02000001000000000000640000000000", "show slowdrive", "HDD   32/64/128/256KB    100ms  3000ms  5000ms"},
@@ -426,9 +437,41 @@ TEST_F(CtrlSettings, SlowDriveChecksRunBeforeTheRequest) {
       EXPECT_EQ(journal()[0].code, 0x823);
     }
   }
-  // The same lines in JSON mode, before the document.
+  // The same lines in JSON mode, beside the document.
   run_result j = cli_line("c0 set slowdrive type=raid j");
-  EXPECT_EQ(j.out.rfind("Forget input param media={hdd|ssd} or sw={on|off} or ratio=x\n", 0), 0u) << j.out;
+  EXPECT_EQ(j.err, "Forget input param media={hdd|ssd} or sw={on|off} or ratio=x\n");
+  json_doc doc(j.out);
+  ASSERT_NE(doc.doc, nullptr);
+  EXPECT_EQ(doc.code(), -65540);
+}
+
+// A value a row refuses names its row when diagnostics are raised.
+TEST_F(CtrlSettings, RefusedValueNamesItsRowAtARaisedLevel) {
+  const struct {
+    std::vector<std::string> words;
+    const char *line;
+  } cases[] = {
+      {{"corvexcli", "c0", "set", "slowdrive", "type=raid", "media=hdd", "susize=48", "l1=1"},
+       "Handle param susize value fail.\n"},
+      {{"corvexcli", "c0", "set", "slowdrive", "type=raid", "sw=maybe"}, "Handle param sw value fail.\n"},
+      {{"corvexcli", "c0", "set", "slowdrive", "type=rawdrive", "default=x"}, "Handle param default value fail.\n"},
+      {{"corvexcli", "c0", "set", "patrolread", "drivenum=256"}, "Handle param drivenum value fail.\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    for (int32_t level : {0, 1}) {
+      std::vector<std::string> words = c.words;
+      std::vector<char *> argv;
+      for (std::string &w : words) argv.push_back(w.data());
+      diag_set_level(level);
+      int status = 0;
+      std::string out = support::capture_stdout([&] { status = cli_main(static_cast<int>(argv.size()), argv.data()); });
+      diag_set_level(0);
+      EXPECT_NE(status, 0);
+      EXPECT_EQ(out.find(c.line) != std::string::npos, level > 0) << out;
+    }
+  }
+  EXPECT_TRUE(journal().empty());
 }
 
 // The repair goes with the fault state read just before it.
@@ -467,7 +510,11 @@ TEST_F(CtrlSettings, RepairCarriesTheFaultStateRead) {
     EXPECT_EQ(j[1].param, c.param);
   }
   EXPECT_NE(cli_line("c0 start repair type=pinnedcache").out.find("\nforget input param vdid!\n"), std::string::npos);
-  EXPECT_EQ(cli_line("c0 start repair type=pinnedcache j").out.rfind("forget input param vdid!\n", 0), 0u);
+  run_result j = cli_line("c0 start repair type=pinnedcache j");
+  EXPECT_EQ(j.err, "forget input param vdid!\n");
+  json_doc doc(j.out);
+  ASSERT_NE(doc.doc, nullptr);
+  EXPECT_EQ(doc.code(), -65540);
   // A controller without a fault refuses every repair.
   set("controllers.0.status.fault_state", "0");
   EXPECT_EQ(cli_line("c0 start repair type=drop").status, exit_of(0x702));
