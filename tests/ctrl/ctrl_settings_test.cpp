@@ -261,6 +261,39 @@ TEST_F(CtrlSettings, ShowsOnEdgeStates) {
   EXPECT_EQ(all.find("Delay"), std::string::npos);  // no validity word, no delay line
 }
 
+// Shows with entries and with the values the sets left, next against current.
+TEST_F(CtrlSettings, ShowsAfterSettings) {
+  for (const char *id : {"0", "4", "254"}) sim("vd", {"0", id, std::string("name=v") + id});
+  for (const char *words :
+       {"set vdmerge vd=4 stripelen=1 startlen=4294967294 mergelen=0", "set vdmerge vd=254 mergelen=128",
+        "set quedepth type=raid sashdd=255 sasssd=0 satahdd=1 satassd=2",
+        "set quedepth type=rawdrive sashdd=9", "set dphstartmod sas0=0 sas1=0 sas2=0 sas3=0 sas4=0",
+        "set drivefc mode=high media=ssd", "set vdfc mode=high", "set tspfreq mode=low",
+        "set slowdrive type=raid media=ssd l1=1 l2=2 l3=3", "set slowdrive type=rawdrive media=hdd l2=65535",
+        "set slowdrive type=rawdrive sw=on"}) {
+    ASSERT_EQ(cli_line(std::string("c0 ") + words).status, 0) << words;
+  }
+  set("controllers.0.sas_number", "5");
+  std::string all;
+  auto show = [&](const char *words) {
+    run_result r = cli_quiet(CtrlSettings::words_of(std::string("c0 ") + words));
+    EXPECT_EQ(r.status, 0) << words;
+    all += std::string("$ c0 ") + words + "\n" + after_status(r.out);
+  };
+  for (const char *words : {"show vdmerge", "show vdmerge vd=254", "show quedepth", "show dphstartmod",
+                            "show drivefc", "show vdfc", "show tspfreq", "show slowdrive"}) {
+    show(words);
+  }
+  sim("reboot", {});
+  all += "# reboot\n";
+  for (const char *words : {"show quedepth", "show dphstartmod", "show drivefc", "show vdfc", "show tspfreq"}) {
+    show(words);
+  }
+  set("controllers.0.sas_number", "0");
+  show("show dphstartmod");
+  expect_golden("settings_after.txt", all);
+}
+
 TEST_F(CtrlSettings, ConsistencyCheckDelayAndCounts) {
   set("controllers.0.settings.ccheck", "{\"sw\":1,\"delay\":255,\"total_num\":255,\"completed_num\":255}");
   std::string out = after_status(cli_line("c0 show ccheck").out);
