@@ -11,5 +11,6 @@ const fw_family fw_families[] = {
     {fw_scap_rows, fw_scap_rows_num},
     {fw_ctrl_lists_rows, fw_ctrl_lists_rows_num},
     {fw_ctrl_state_rows, fw_ctrl_state_rows_num},
+    {fw_ctrl_settings_rows, fw_ctrl_settings_rows_num},
 };
 const size_t fw_family_num = sizeof(fw_families) / sizeof(fw_families[0]);
