@@ -245,7 +245,8 @@ uint32_t show_members(fw_ctx *ctx) {
     json_object *copy = nullptr;
     if (json_object_deep_copy(d, &copy, nullptr) != 0) continue;
     json_object *asso = find_by(drives, "did", fw_int(d, "asso_did", -1));
-    json_object_object_add(copy, "asso_state", json_object_new_int64(fw_int(asso, "state", 0)));
+    // A drive's own asso_state stands for what its firmware reports without a partner.
+    json_object_object_add(copy, "asso_state", json_object_new_int64(fw_int(d, "asso_state", fw_int(asso, "state", 0))));
     json_object_array_add(items, copy);
   }
   st = fw_write_list(ctx, items, fw_get16(p, 4), asked, 0, kMdItems, kMdLen, write_member);
