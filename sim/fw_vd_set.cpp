@@ -325,6 +325,9 @@ void drop_group(fw_ctx *ctx, int64_t rg_id) {
     if (d == nullptr) continue;
     fw_set_int(ctx, d, "role", kRoleFree);
     fw_set_int(ctx, d, "state", kStateUcfgGood);
+    fw_unset(ctx, d, "rg_id");
+    fw_unset(ctx, d, "rg_level");
+    fw_unset(ctx, d, "rg_capacity");
   }
   for (size_t i = 0; drives != nullptr && i < json_object_array_length(drives); ++i) {
     json_object *d = json_object_array_get_idx(drives, i);

@@ -41,10 +41,12 @@ class VdLifecycle : public support::SimHost {
     return line_of(cli({"c0:vd" + std::to_string(vd), "show", task}).out, label);
   }
   void clock(int seconds) { sim("clock", {std::to_string(seconds)}); }
+  // Role, state and group of a drive, as its own record shows them.
   std::string drive_role(int slot) {
     support::json_doc doc(cli({"c0:e1:s" + std::to_string(slot), "show", "j"}).out);
     return doc.str("CommandData.DriveLogicalInfomation.Type") + "/" +
-           doc.str("CommandData.DriveLogicalInfomation.Status");
+           doc.str("CommandData.DriveLogicalInfomation.Status") + "/" +
+           doc.str("CommandData.DriveLogicalInfomation.RAIDGroupID");
   }
 };
 
@@ -55,7 +57,7 @@ TEST_F(VdLifecycle, CreateSetExpandCheckSanitizeDelete) {
   EXPECT_EQ(rg_line("Virtual Drive Number"), "Virtual Drive Number    | 2");
   EXPECT_EQ(rg_line("Member VD List"), "Member VD List          | 0 1 ");
   EXPECT_EQ(rg_line("Free Capacity"), "Free Capacity           | 7.134TB [0x39131f000 Sectors]");
-  EXPECT_EQ(drive_role(5), "member/online");
+  EXPECT_EQ(drive_role(5), "member/online/0");
 
   // Every attribute, read back by the next run.
   const struct {
@@ -158,7 +160,7 @@ TEST_F(VdLifecycle, CreateSetExpandCheckSanitizeDelete) {
     support::json_doc doc(cli({"c0:rg0", "show", "pdarray", "j"}).out);
     EXPECT_EQ(doc.str("CommandData.NumberOfMemberDrives"), "3");
   }
-  EXPECT_EQ(drive_role(5), "member/online");
+  EXPECT_EQ(drive_role(5), "member/online/0");
 
   // Its dirty cache left behind as pinned cache, then dropped; the group
   // goes with its last drive and its members are free again.
@@ -170,7 +172,7 @@ TEST_F(VdLifecycle, CreateSetExpandCheckSanitizeDelete) {
   }
   EXPECT_EQ(cli({"c0:rg0", "show"}).status, exit_of(1813));
   EXPECT_EQ(cli({"c0:rg0", "show", "pdarray"}).status, exit_of(1813));
-  for (int slot : {0, 5, 10}) EXPECT_EQ(drive_role(slot), "free/ucfggood") << slot;
+  for (int slot : {0, 5, 10}) EXPECT_EQ(drive_role(slot), "free/ucfggood/NA") << slot;
   ok("c0:vd1 delete pinnedcache");
   EXPECT_EQ(cli({"c0:vd1", "delete", "pinnedcache"}).status, exit_of(1875));
   {
