@@ -8,6 +8,7 @@
 
 #include <json-c/json.h>
 
+#include "sim/fw_array.h"
 #include "sim/fw_vd.h"
 #include "sim/sim.h"
 
@@ -27,7 +28,8 @@ int usage(void) {
           "       corvexsim set ROOT PATH VALUE    (PATH: controllers.0.status.fault_state, disks.0, ...)\n"
           "       corvexsim unset ROOT PATH\n"
           "       corvexsim vd ROOT CTRL ID [KEY=VALUE...]\n"
-          "       corvexsim fill ROOT CTRL vds|rgs|bst|fncfg|boot|hspslot|pinned COUNT\n");
+          "       corvexsim fill ROOT CTRL vds|rgs|bst|fncfg|boot|hspslot|pinned COUNT\n"
+          "       corvexsim rg ROOT CTRL ID KEY=VALUE...\n");
   return 2;
 }
 
@@ -137,6 +139,27 @@ int cmd_fill(const char *root, int argc, char **argv) {
   return ret == 0 ? 0 : 1;
 }
 
+// Fields of one RAID group, for records a created group never has.
+int cmd_rg(const char *root, int argc, char **argv) {
+  int64_t c = 0, id = 0;
+  if (argc < 3 || !parse_int(argv[0], &c) || !parse_int(argv[1], &id)) return usage();
+  sim_hold hold(root);
+  json_object *st = hold.ok() ? sim_run_state() : nullptr;
+  if (st == nullptr) return 1;
+  int ret = 0;
+  for (int i = 2; i < argc && ret == 0; ++i) {
+    const char *eq = strchr(argv[i], '=');
+    std::string key = eq != nullptr ? std::string(argv[i], eq - argv[i]) : std::string();
+    ret = eq != nullptr ? sim_rg_set(st, static_cast<int>(c), static_cast<int>(id), key.c_str(), eq + 1) : -1;
+  }
+  if (ret == 0) {
+    sim_run_changed();
+    ret = sim_run_save();
+  }
+  if (ret != 0) fprintf(stderr, "corvexsim: cannot set the RAID group\n");
+  return ret == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -171,5 +194,6 @@ int main(int argc, char **argv) {
   }
   if (strcmp(cmd, "vd") == 0) return cmd_vd(root, argc - 3, argv + 3);
   if (strcmp(cmd, "fill") == 0) return cmd_fill(root, argc - 3, argv + 3);
+  if (strcmp(cmd, "rg") == 0) return cmd_rg(root, argc - 3, argv + 3);
   return usage();
 }

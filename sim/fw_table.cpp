@@ -1,4 +1,5 @@
 // The admin-code handlers of the firmware model, one family per file.
+#include "sim/fw_array.h"
 #include "sim/fw_vd.h"
 #include "sim/sim_fw.h"
 
@@ -7,6 +8,8 @@ const fw_family fw_families[] = {
     {fw_ctrl_reports_rows, fw_ctrl_reports_rows_num},
     {fw_ctrl_rows, fw_ctrl_rows_num},
     {fw_vd_rows, fw_vd_rows_num},
+    {fw_vd_set_rows, fw_vd_set_rows_num},
+    {fw_rg_rows, fw_rg_rows_num},
     {fw_drive_rows, fw_drive_rows_num},
     {fw_scap_rows, fw_scap_rows_num},
     {fw_ctrl_lists_rows, fw_ctrl_lists_rows_num},

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "sim/fw_array.h"
 #include "sim/sim.h"
 #include "sim/sim_fw.h"
 #include "vellumc/vellumc.h"
@@ -296,6 +297,7 @@ int sim_root_ensure(const char *root) {
 int sim_advance_clock(const char *root, int64_t seconds) {
   return with_state(root, [seconds](json_object *st) {
     json_object_object_add(st, "clock", json_object_new_int64(fw_int(st, "clock", kEpoch) + seconds));
+    sim_array_tick(st);
     return 0;
   });
 }
