@@ -8,5 +8,8 @@ const fw_family fw_families[] = {
     {fw_ctrl_rows, fw_ctrl_rows_num},
     {fw_vd_rows, fw_vd_rows_num},
     {fw_drive_rows, fw_drive_rows_num},
+    {fw_pd_task_rows, fw_pd_task_rows_num},
+    {fw_pd_counter_rows, fw_pd_counter_rows_num},
+    {fw_pd_bst_rows, fw_pd_bst_rows_num},
 };
 const size_t fw_family_num = sizeof(fw_families) / sizeof(fw_families[0]);

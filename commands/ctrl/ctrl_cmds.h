@@ -77,7 +77,7 @@
   X(UNSUPPORTED, "jbod", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
   X(UNSUPPORTED, "ccheck", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
   X(UNSUPPORTED, "smart_polling", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "phy_cfg", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
+  X(SEND, "phy_cfg", cmd_usage_ctrl, CMD_NO_ROWS, READ, ADM_CMD_SHOW_PHY_CFG, 0, CTRL, ctrl_show_phy_cfg_print, CMD_NONE) \
   X(UNSUPPORTED, "boot", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
   X(NAMED, "status", cmd_usage_ctrl, CMD_NO_ROWS, ctrl_show_status_exec, READ, ADM_CMD_GET_CTRL_STATUS, 0, CTRL, ctrl_show_status_print, ctrl_show_status_json) \
   X(SEND, "info", cmd_usage_ctrl, CMD_NO_ROWS, READ, ADM_CMD_GET_CTRL_INFO, 0, CTRL, ctrl_show_info_print, ctrl_show_info_json) \
