@@ -61,20 +61,24 @@ uint32_t show_phy_status(fw_ctx *ctx) {
 
 // ADM_CMD_SHOW_DISK_PHY_EEROR: {interface, present, link speed, 5
 // reserved, counters from 8}. "drive_errors" (an array, -1 for a counter
-// the drive does not keep) replaces the drive's own values.
+// the drive does not keep) replaces the drive's own values. An NVMe drive
+// keeps none and answers 0x783; "driveerror_status" 0 stands for a
+// controller that answers it with the link fields alone.
 uint32_t show_drive_error(fw_ctx *ctx) {
   json_object *d = nullptr;
   uint32_t st = fw_pd_request(ctx, 0xC2, 8, 0, &d);
   if (st != FW_ST_OK) return st;
   const int64_t intf = fw_int(d, "intf", 0);
-  if (intf == FW_PD_INTF_NVME) return FW_PD_NOT_SUPPORTED;
+  const bool nvme = intf == FW_PD_INTF_NVME;
+  st = static_cast<uint32_t>(fw_int(d, "driveerror_status", nvme ? FW_PD_NOT_SUPPORTED : FW_ST_OK));
+  if (st != FW_ST_OK) return st;
   uint8_t *p = ctx->din;
   const size_t n = ctx->din_len;
   const int64_t did = did_of(d);
   fw_put8(p, n, 0, intf);
   fw_put8(p, n, 1, fw_int(d, "present", 1));
   fw_put8(p, n, 2, fw_int(d, "link_speed", 0));
-  const size_t num = intf == FW_PD_INTF_SAS ? 4 : 16;
+  const size_t num = nvme ? 0 : intf == FW_PD_INTF_SAS ? 4 : 16;
   for (size_t i = 0; i < num; ++i) {
     int64_t dflt = intf == FW_PD_INTF_SAS ? phy_counter(d, i) : static_cast<int64_t>(i + 1) * (did % 7);
     fw_put64(p, n, 8 + 8 * i, static_cast<uint64_t>(counter(d, "drive_errors", i, dflt)));

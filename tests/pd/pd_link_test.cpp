@@ -55,8 +55,17 @@ TEST_F(PdLink, CountersEdges) {
   set("controllers.0.drives.0.drive_errors", "[-1, 0, 5, 9]");
   set("controllers.0.drives.1.drive_errors", "[-1, 7, -1]");
   expect_golden("driveerror_edges.txt", script({"c0:e1:s0 show driveerror", "c0:e1:s1 show driveerror"}));
-  // An NVMe reply that succeeds is not read as SATA counters.
+  // NVMe keeps no link counters; a reply that succeeds anyway is not read
+  // as SATA counters (its counter bytes are the controller's old bytes).
   ASSERT_EQ(cli_line("c0:e1:s12 show driveerror").status, support::exit_of(0x783));
+  set("controllers.0.drives.12.driveerror_status", "0");
+  std::string nvme = cli_line("c0:e1:s12 show driveerror").out;
+  EXPECT_NE(nvme.find("---\nDevice Present            | Yes\nDrive Type                | NVMe  \n"
+                      "Link Speed                | 24Gb/s  \n---"),
+            std::string::npos)
+      << nvme;
+  EXPECT_EQ(nvme.find("R_ERRP"), std::string::npos) << nvme;
+  EXPECT_EQ(nvme.find("Count"), std::string::npos) << nvme;
   // Clearing the PHY errors zeroes what the next show reads; a disabled PHY shows.
   ASSERT_EQ(cli_line("c0:e1:s5 clear phyerror").status, 0);
   ASSERT_EQ(cli_line("c0:e1:s5 set phy func=disable").status, 0);

@@ -112,7 +112,8 @@ TEST_F(PdTask, PatrolReadStartShowStopOnTheClock) {
                         "c0:e1:s0 show patrolread", "clock 6000", "c0:e1:s0 show patrolread",
                         "c0:e1:s0 start patrolread", "c0:e1:s0 stop patrolread", "c0:e1:s0 show patrolread",
                         "c0:e1:s22 start patrolread", "clock 3000", "c0:e1:s22 show patrolread",
-                        "clock 100000", "c0:e1:s22 show patrolread"}));
+                        "clock 100000", "c0:e1:s22 show patrolread", "c0:e1:s1 start patrolread",
+                        "clock 600", "c0:e1:s1 show patrolread"}));
 }
 
 TEST_F(PdTask, EraseStartShowStopOnTheClock) {
@@ -120,7 +121,9 @@ TEST_F(PdTask, EraseStartShowStopOnTheClock) {
                 script({"c0:e1:s1 start erase mode=thorough", "c0:e1:s1 show erase", "clock 3600",
                         "c0:e1:s1 show erase", "c0:e1:s1 start erase mode=simple", "c0:e1:s1 stop erase",
                         "c0:e1:s1 show erase", "c0:e1:s1 stop erase", "c0:e1:s22 start erase mode=simple",
-                        "clock 20000", "c0:e1:s22 show erase", "c0:e1:s22 stop erase"}));
+                        "clock 20000", "c0:e1:s22 show erase", "c0:e1:s22 stop erase",
+                        "c0:e1:s0 start erase mode=normal pa=10101010 pb=01010101", "clock 600",
+                        "c0:e1:s0 show erase"}));
 }
 
 TEST_F(PdTask, SanitizeStartShowOnTheClock) {
@@ -129,7 +132,8 @@ TEST_F(PdTask, SanitizeStartShowOnTheClock) {
                         "clock 30", "c0:e1:s22 show sanitize", "c0:e1:s22 start sanitize mode=overwrite",
                         "clock 30", "c0:e1:s22 show sanitize", "c0:e1:s4 start sanitize mode=overwrite",
                         "clock 12000", "c0:e1:s4 show sanitize", "c0:e1:s4 start erase mode=simple",
-                        "clock 40000", "c0:e1:s4 show sanitize"}));
+                        "clock 40000", "c0:e1:s4 show sanitize", "c0:e1:s10 start sanitize mode=cryptoerase",
+                        "clock 15", "c0:e1:s10 show sanitize"}));
 }
 
 // JSON of the two shows that have it: the numbers with their units, "NA"
