@@ -159,18 +159,22 @@ uint32_t set_erase(fw_ctx *ctx) {
   return FW_ST_OK;
 }
 
-// ADM_CMD_SHOW_DISK_ERASE: percent in result0, minutes in result1. A
-// finished erase stays at 100 % until the next one.
+// ADM_CMD_SHOW_DISK_ERASE: percent in result0, minutes in result1, both
+// NA without an erase. A finished erase stays at 100 % until the next one.
 uint32_t show_erase(fw_ctx *ctx) {
   json_object *d = nullptr;
   uint32_t st = fw_pd_request(ctx, 0xC4, 8, 0, &d);
   if (st != FW_ST_OK) return st;
   if (fw_int(d, "erase_failed", 0) != 0) return kNotErasingFailed;
   json_object *t = json_object_object_get(d, "erase");
-  if (t == nullptr) return kNotErasing;
-  progress pr = progress_of(t, fw_pd_clock(ctx));
-  ctx->result0 = static_cast<uint32_t>(fw_int(d, "erase_result0", pr.percent));
-  ctx->result1 = static_cast<uint32_t>(fw_int(d, "erase_result1", pr.minutes));
+  int64_t percent = 255, minutes = 0xffff;
+  if (t != nullptr) {
+    progress pr = progress_of(t, fw_pd_clock(ctx));
+    percent = pr.percent;
+    minutes = pr.minutes;
+  }
+  ctx->result0 = static_cast<uint32_t>(fw_int(d, "erase_result0", percent));
+  ctx->result1 = static_cast<uint32_t>(fw_int(d, "erase_result1", minutes));
   return FW_ST_OK;
 }
 

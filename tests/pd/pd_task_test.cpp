@@ -4,7 +4,10 @@
 // bad-sector list; the tool's and the controller's refusals.
 #include <gtest/gtest.h>
 
+#include "base/diag.h"
+#include "cli/cli_main.h"
 #include "tests/pd/pd_sim.h"
+#include "tests/support/capture.h"
 
 namespace {
 
@@ -147,6 +150,10 @@ TEST_F(PdTask, EraseAndSanitizeJson) {
   json_doc idle(cli_line("c0:e1:s0 show sanitize j").out);
   EXPECT_EQ(idle.str("CommandData.SanitizeProgress"), "NA");
   EXPECT_EQ(idle.str("CommandData.EstimatedTime"), "NA");
+  // No erase: NA in both.
+  json_doc none(cli_line("c0:e1:s0 show erase j").out);
+  EXPECT_EQ(none.str("CommandData.EraseProgress"), "NA");
+  EXPECT_EQ(none.str("CommandData.EstimatedTime"), "NA");
   // The text shows the low byte of a percent of 300; JSON knows it is no percent.
   set("controllers.0.drives.1.erase_result0", "300");
   set("controllers.0.drives.1.erase_result1", "65535");
@@ -229,7 +236,6 @@ TEST_F(PdTask, ControllerRefusalsAreTheResult) {
       {"c0:e1:s4 start patrolread", 0x784},
       {"c0:e1:s14 start patrolread", 0x7e5},           // already reading
       {"c0:e1:s0 stop erase", 0x797},                  // nothing to stop
-      {"c0:e1:s0 show erase", 0x797},
       {"c0:e1:s0 start sanitize mode=blockerase", 0x796},   // an HDD
       {"c0:e1:s1 start sanitize mode=cryptoerase", 0x796},  // not self-encrypting
       {"c0:e1:s7 start patrolread", 0x7e5},            // a failed drive
@@ -287,6 +293,27 @@ TEST_F(PdTask, FaultRunsNeverReportSuccess) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The store function of the patterns names what it refuses (a diagnostic,
+// shown above level 0), and the refusal sends nothing.
+TEST_F(PdSim, NonBinaryPatternIsNamed) {
+  std::vector<std::string> words = {"corvexcli", "c0:e1:s0", "start", "erase", "mode=simple", "pb=10x"};
+  std::vector<char *> argv;
+  for (std::string &w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  clear_journal();
+  diag_set_level(1);
+  int ret = 0;
+  std::string out = support::capture_stdout([&] { ret = cli_main(static_cast<int>(words.size()), argv.data()); });
+  diag_set_level(0);
+  EXPECT_EQ(ret, support::exit_of(-65541));
+  EXPECT_NE(out.find("This string is not binary 0&1\n"), std::string::npos) << out;
+  EXPECT_TRUE(journal().empty());
 }
 
 }  // namespace
