@@ -15,5 +15,8 @@ const fw_family fw_families[] = {
     {fw_ctrl_lists_rows, fw_ctrl_lists_rows_num},
     {fw_ctrl_state_rows, fw_ctrl_state_rows_num},
     {fw_ctrl_settings_rows, fw_ctrl_settings_rows_num},
+    {fw_pd_task_rows, fw_pd_task_rows_num},
+    {fw_pd_counter_rows, fw_pd_counter_rows_num},
+    {fw_pd_bst_rows, fw_pd_bst_rows_num},
 };
 const size_t fw_family_num = sizeof(fw_families) / sizeof(fw_families[0]);

@@ -99,6 +99,12 @@ extern const fw_handler_row fw_ctrl_state_rows[];
 extern const size_t fw_ctrl_state_rows_num;
 extern const fw_handler_row fw_ctrl_settings_rows[];
 extern const size_t fw_ctrl_settings_rows_num;
+extern const fw_handler_row fw_pd_task_rows[];
+extern const size_t fw_pd_task_rows_num;
+extern const fw_handler_row fw_pd_counter_rows[];
+extern const size_t fw_pd_counter_rows_num;
+extern const fw_handler_row fw_pd_bst_rows[];
+extern const size_t fw_pd_bst_rows_num;
 
 fw_handler_fn fw_find_handler(uint16_t code);
 

@@ -77,7 +77,7 @@
   X(SEND, "jbod", cmd_usage_ctrl, CMD_NO_ROWS, RESULT, ADM_CMD_SHOW_PASSTHRU_TYPE, 0, CTRL, ctrl_show_jbod_print, ctrl_show_jbod_json) \
   X(SEND, "ccheck", cmd_usage_ctrl, CMD_NO_ROWS, READ, ADM_CMD_SHOW_CONSIS_CHECK, 0, CTRL, ctrl_show_ccheck_print, CMD_NONE) \
   X(SEND, "smart_polling", cmd_usage_ctrl, CMD_NO_ROWS, RESULT, ADM_CMD_SHOW_SMART_POLLING, 0, CTRL, ctrl_show_smart_polling_print, CMD_NONE) \
-  X(UNSUPPORTED, "phy_cfg", cmd_usage_ctrl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
+  X(SEND, "phy_cfg", cmd_usage_ctrl, CMD_NO_ROWS, READ, ADM_CMD_SHOW_PHY_CFG, 0, CTRL, ctrl_show_phy_cfg_print, CMD_NONE) \
   X(SEND, "boot", cmd_usage_ctrl, CMD_NO_ROWS, READ, ADM_CMD_SHOW_BOOT, 0, CTRL, ctrl_show_boot_print, ctrl_show_boot_json) \
   X(NAMED, "status", cmd_usage_ctrl, CMD_NO_ROWS, ctrl_show_status_exec, READ, ADM_CMD_GET_CTRL_STATUS, 0, CTRL, ctrl_show_status_print, ctrl_show_status_json) \
   X(SEND, "info", cmd_usage_ctrl, CMD_NO_ROWS, READ, ADM_CMD_GET_CTRL_INFO, 0, CTRL, ctrl_show_info_print, ctrl_show_info_json) \
