@@ -9,5 +9,6 @@ const fw_family fw_families[] = {
     {fw_vd_rows, fw_vd_rows_num},
     {fw_drive_rows, fw_drive_rows_num},
     {fw_scsi_rows, fw_scsi_rows_num},
+    {fw_smart_rows, fw_smart_rows_num},
 };
 const size_t fw_family_num = sizeof(fw_families) / sizeof(fw_families[0]);

@@ -98,6 +98,8 @@ extern const fw_handler_row fw_drive_rows[];
 extern const size_t fw_drive_rows_num;
 extern const fw_handler_row fw_scsi_rows[];
 extern const size_t fw_scsi_rows_num;
+extern const fw_handler_row fw_smart_rows[];
+extern const size_t fw_smart_rows_num;
 
 fw_handler_fn fw_find_handler(uint16_t code);
 

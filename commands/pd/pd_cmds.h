@@ -48,7 +48,7 @@
   X(UNSUPPORTED, "sanitize", cmd_usage_slot, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
   X(UNSUPPORTED, "erase", cmd_usage_slot, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
   X(UNSUPPORTED, "bst", pd_show_bst_help, pd_show_bst_params, 24, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "smart", cmd_usage_slot, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
+  X(NAMED, "smart", cmd_usage_slot, CMD_NO_ROWS, pd_show_smart_exec, READ, ADM_CMD_GET_DISK_SMART_INFO, 8, DRIVE, pd_show_smart_print, CMD_NONE) \
   X(UNSUPPORTED, "pdcache", cmd_usage_slot, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
   X(UNSUPPORTED, "patrolread", cmd_usage_slot, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
   X(UNSUPPORTED, "phyerror", cmd_usage_slot, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
