@@ -602,7 +602,8 @@ void self_test_log(const scsi_log_dev *dev, scsi_log_state *st) {
       lba_ff = lba_ff && e[k] == 0xff;
       lba = lba << 8 | e[k];
     }
-    if (!lba_ff && result >= 1 && result <= 14) printf("%llu", lba);
+    // Right-aligned under its heading, as the "-" of an entry without one.
+    if (!lba_ff && result >= 1 && result <= 14) printf("%18llu", lba);
     else printf("                 -");
     if ((e[16] & 15) != 0) printf(" [0x%x 0x%x 0x%x]\n", e[16] & 15, e[17], e[18]);
     else printf(" [-   -    -]\n");
