@@ -18,5 +18,7 @@ const fw_family fw_families[] = {
     {fw_pd_task_rows, fw_pd_task_rows_num},
     {fw_pd_counter_rows, fw_pd_counter_rows_num},
     {fw_pd_bst_rows, fw_pd_bst_rows_num},
+    {fw_scsi_rows, fw_scsi_rows_num},
+    {fw_smart_rows, fw_smart_rows_num},
 };
 const size_t fw_family_num = sizeof(fw_families) / sizeof(fw_families[0]);

@@ -11,7 +11,7 @@ struct json_object;
 #define SIM_STATE_FILE "state.json"
 #define SIM_JOURNAL_FILE "journal.jsonl"
 
-// Creates (or replaces) a root from a named fixture: "default", "drive_edges", "empty",
+// Creates (or replaces) a root from a named fixture: "default", "drive_edges", "smart", "empty",
 // "single", "nohost", "many". Returns 0 or -1 (message on stderr).
 int sim_root_create(const char *root, const char *fixture);
 
@@ -84,6 +84,9 @@ int sim_drive_edges(struct json_object *state);
 // Replaces list WHAT (vds, rgs, bst, fncfg, boot, hspslot, pinned) of
 // controller ctrl by count generated entries: 0 or -1.
 int sim_fill_list(struct json_object *state, int ctrl, const char *what, int count);
+// Gives drives of controller 0 the SATA models of the "smart" fixture
+// (sim/fw_smart.cpp). 0, or -1 without 20 drives.
+int sim_smart_drives(struct json_object *state);
 // Control operations on a root.
 int sim_advance_clock(const char *root, int64_t seconds);
 int sim_reboot(const char *root);

@@ -433,6 +433,10 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
     ctx.dout = ptr_of(hdr->dout_xferp);
     ctx.dout_len = hdr->dout_xfer_len;
   }
+  if (d.req.msg_code == 1) {
+    ctx.sense = const_cast<uint8_t *>(ptr_of(hdr->response));
+    ctx.sense_cap = hdr->max_response_len;
+  }
   uint32_t status = FW_ST_OK;
   int err = 0;
   bool consumed = false;
@@ -461,6 +465,8 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
       fw_put32(resp, hdr->max_response_len, 0, ctx.result0);
       fw_put32(resp, hdr->max_response_len, 4, ctx.result1);
       hdr->response_len = 8;
+    } else {
+      hdr->response_len = ctx.sense_len;
     }
   }
   journal(root, st, d, ctrl, pf, status, err);

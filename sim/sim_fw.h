@@ -53,6 +53,11 @@ struct fw_ctx {
   const uint8_t *dout;  // data of a write, else NULL
   uint32_t dout_len;
   uint32_t result0, result1;
+  // Sense buffer of a SCSI pass-through (sense_cap bytes), else NULL; the
+  // handler sets sense_len to what it wrote.
+  uint8_t *sense;
+  uint32_t sense_cap;
+  uint32_t sense_len;
   const char *reply_fault;  // "over_need", "beyond_page" or NULL
   bool changed;             // set by the state-edit helpers
 };
@@ -105,6 +110,10 @@ extern const fw_handler_row fw_pd_counter_rows[];
 extern const size_t fw_pd_counter_rows_num;
 extern const fw_handler_row fw_pd_bst_rows[];
 extern const size_t fw_pd_bst_rows_num;
+extern const fw_handler_row fw_scsi_rows[];
+extern const size_t fw_scsi_rows_num;
+extern const fw_handler_row fw_smart_rows[];
+extern const size_t fw_smart_rows_num;
 
 fw_handler_fn fw_find_handler(uint16_t code);
 

@@ -183,6 +183,17 @@ json_object *sim_fixture(const char *name) {
     }
     return st;
   }
+  if (n == "smart") {
+    // The default controller with SATA drives of models the attribute
+    // database knows (sim_smart_drives in fw_smart.cpp).
+    json_object_put(ctrls);
+    json_object *st = sim_fixture("default");
+    if (st != nullptr && sim_smart_drives(st) != 0) {
+      json_object_put(st);
+      return nullptr;
+    }
+    return st;
+  }
   if (n == "empty") return new_state(ctrls);
   if (n == "single") {
     json_object_array_add(ctrls, new_controller(funcs({new_function("0000:03:00.0", 0, CORVEX_PCI_DEVICE0)})));

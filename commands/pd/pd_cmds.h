@@ -48,7 +48,7 @@
   X(SEND, "sanitize", cmd_usage_slot, CMD_NO_ROWS, READ, ADM_CMD_SHOW_SANITIZE_PROGRESS, 8, DRIVE, pd_show_sanitize_print, pd_show_sanitize_json) \
   X(SEND, "erase", cmd_usage_slot, CMD_NO_ROWS, RESULT, ADM_CMD_SHOW_DISK_ERASE, 8, DRIVE, pd_show_erase_print, pd_show_erase_json) \
   X(LIST, "bst", pd_show_bst_help, pd_show_bst_params, pd_show_bst_pages, ADM_CMD_SHOW_BST, 24, DRIVE, pd_show_bst_print, CMD_NONE) \
-  X(UNSUPPORTED, "smart", cmd_usage_slot, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
+  X(NAMED, "smart", cmd_usage_slot, CMD_NO_ROWS, pd_show_smart_exec, READ, ADM_CMD_GET_DISK_SMART_INFO, 8, DRIVE, pd_show_smart_print, CMD_NONE) \
   X(SEND, "pdcache", cmd_usage_slot, CMD_NO_ROWS, RESULT, ADM_CMD_SHOW_DISK_CACHE, 8, DRIVE, pd_show_pdcache_print, CMD_NONE) \
   X(SEND, "patrolread", cmd_usage_slot, CMD_NO_ROWS, READ, ADM_CMD_SHOW_DISK_PATROLREAD, 8, DRIVE, pd_show_patrolread_print, CMD_NONE) \
   X(SEND, "phyerror", cmd_usage_slot, CMD_NO_ROWS, READ, ADM_CMD_SHOW_PHY_STATUS, 8, DRIVE, pd_show_phyerror_print, CMD_NONE) \
