@@ -8,5 +8,7 @@ const fw_family fw_families[] = {
     {fw_ctrl_rows, fw_ctrl_rows_num},
     {fw_vd_rows, fw_vd_rows_num},
     {fw_drive_rows, fw_drive_rows_num},
+    {fw_ctrl_fw_rows, fw_ctrl_fw_rows_num},
+    {fw_drive_fw_rows, fw_drive_fw_rows_num},
 };
 const size_t fw_family_num = sizeof(fw_families) / sizeof(fw_families[0]);

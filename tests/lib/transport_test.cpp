@@ -194,7 +194,8 @@ TEST_F(Transport, PassThroughUsesItsSenseLengthAndNoLongParameters) {
   req.subopcode = ADM_CMD_SCSI_PASSTHRU;
   req.param_len = 56;
   req.param.ext = reinterpret_cast<uint8_t *>(&sp);
-  EXPECT_EQ(lib_send_adm_cmd(&req), 0x700);
+  // The drive is ready: GOOD, and no sense data.
+  EXPECT_EQ(lib_send_adm_cmd(&req), 0);
   EXPECT_EQ(g_hdr.max_response_len, 18u);
   EXPECT_EQ(g_hdr.response, reinterpret_cast<uintptr_t>(sense));
   EXPECT_EQ(g_hdr.dout_xfer_len, 0u);
@@ -214,8 +215,9 @@ TEST_F(Transport, PassThroughUsesItsSenseLengthAndNoLongParameters) {
   req.opcode = LIB_OPCODE_READ;
   req.dma = data;
   req.data_len = sizeof(data);
-  EXPECT_EQ(lib_send_adm_cmd(&req), 0x700);
+  EXPECT_EQ(lib_send_adm_cmd(&req), 0);
   EXPECT_EQ(g_hdr.din_xfer_len, 512u);
+  EXPECT_EQ(lib_last_din_resid(), 512u) << "no data from TEST UNIT READY";
   EXPECT_EQ(g_block[68] | g_block[69] << 8, 512);
 }
 
