@@ -229,6 +229,38 @@ int file_write_all(const char *path, const void *data, size_t len) {
   return 0;
 }
 
+int file_append_all(const char *path, const void *data, size_t len) {
+  if (path == nullptr || (data == nullptr && len > 0)) return ERR_INTERNAL;
+  // A new file is made as every output file is; an existing one keeps its mode.
+  bool created = true;
+  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+                FILE_OUTPUT_MODE);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    fd = open(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  }
+  if (fd < 0) {
+    diag(0, "Can not open file %s, error = %d.\n", path, errno);
+    return ERR_FILE_OPEN;
+  }
+  struct stat st;
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 ||
+      (created && fchmod(fd, FILE_OUTPUT_MODE) != 0) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    diag(0, "Can not open file %s, error = %d.\n", path, errno);
+    return ERR_FILE_OPEN;
+  }
+  int w = len > 0 ? write_full(fd, data, len) : 0;
+  int c = close(fd);
+  if (w != 0 || c != 0) {
+    diag(0, "Can not write file data right, ret %d\n", w != 0 ? w : c);
+    return ERR_INTERNAL;
+  }
+  return 0;
+}
+
 int file_write_fd(int fd, const void *data, size_t len) {
   if (fd < 0 || data == nullptr || len == 0) {
     diag(0, "file_name or data_len is 0");

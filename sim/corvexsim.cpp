@@ -22,7 +22,7 @@ int usage(void) {
           "       corvexsim clock ROOT SECONDS\n"
           "       corvexsim reboot ROOT\n"
           "       corvexsim fault ROOT CODE|any status=N|errno=NAME|reply=over_need|reply=beyond_page|\n"
-          "                 reply=unplug [once]\n"
+          "                 reply=unplug [once] [after=N]\n"
           "       corvexsim clear-faults ROOT\n"
           "       corvexsim journal ROOT [clear]\n"
           "       corvexsim set ROOT PATH VALUE    (PATH: controllers.0.status.fault_state, disks.0, ...)\n"
@@ -67,7 +67,12 @@ int cmd_fault(const char *root, int argc, char **argv) {
   if (eq == nullptr) return usage();
   std::string kind(conv_text, eq - conv_text);
   const char *val = eq + 1;
-  bool once = argc >= 3 && strcmp(argv[2], "once") == 0;
+  bool once = false;
+  int64_t after = 0;
+  for (int i = 2; i < argc; ++i) {
+    if (strcmp(argv[i], "once") == 0) once = true;
+    else if (strncmp(argv[i], "after=", 6) != 0 || !parse_int(argv[i] + 6, &after) || after < 0) return usage();
+  }
   int64_t v = 0;
   const char *what = nullptr;
   if (kind == "status") {
@@ -81,7 +86,7 @@ int cmd_fault(const char *root, int argc, char **argv) {
   } else {
     return usage();
   }
-  return sim_add_fault(root, static_cast<int>(code), kind.c_str(), v, what, once) == 0 ? 0 : 1;
+  return sim_add_fault_after(root, static_cast<int>(code), kind.c_str(), v, what, once, after) == 0 ? 0 : 1;
 }
 
 int cmd_journal(const char *root, bool clear) {

@@ -4,6 +4,7 @@
 // into the request's sense buffer.
 #include <json-c/json.h>
 
+#include "sim/fw_drive_fw.h"
 #include "sim/scsi_target.h"
 #include "sim/sim_fw.h"
 #include "vellumc/vellumc.h"
@@ -28,6 +29,8 @@ uint32_t scsi_passthru(fw_ctx *ctx) {
   if (r.sense_len < SCSI_SENSE_FIXED_LEN || ctx->sense == nullptr) return FW_ST_INVALID;
   json_object *d = drive_at(ctx, r.enc_id, r.slot_id);
   if (d == nullptr) return kNoDrive;
+  // Drive firmware arrives by WRITE BUFFER into the drive's received image.
+  if (r.cdb_len > 0 && r.cdb[0] == 0x3b) return fw_drive_write_buffer(ctx, d);
   scsi_target_io io = {};
   io.cdb = r.cdb;
   io.cdb_len = r.cdb_len;

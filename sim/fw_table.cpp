@@ -20,5 +20,7 @@ const fw_family fw_families[] = {
     {fw_pd_bst_rows, fw_pd_bst_rows_num},
     {fw_scsi_rows, fw_scsi_rows_num},
     {fw_smart_rows, fw_smart_rows_num},
+    {fw_ctrl_fw_rows, fw_ctrl_fw_rows_num},
+    {fw_drive_fw_rows, fw_drive_fw_rows_num},
 };
 const size_t fw_family_num = sizeof(fw_families) / sizeof(fw_families[0]);

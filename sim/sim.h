@@ -95,6 +95,10 @@ int sim_reboot(const char *root);
 // "beyond_page", or "unplug": the controller leaves the bus after answering).
 // once: the fault is consumed by the first match.
 int sim_add_fault(const char *root, int code, const char *kind, int64_t value, const char *what, bool once);
+// The same, matching only after `after` matching requests went through
+// (a fault in the middle of a transfer).
+int sim_add_fault_after(const char *root, int code, const char *kind, int64_t value, const char *what, bool once,
+                        int64_t after);
 int sim_clear_faults(const char *root);
 
 // Journal: one JSON object per decoded request, in order.

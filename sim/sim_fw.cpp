@@ -24,6 +24,7 @@ constexpr uint32_t kReqLen = 144;
 constexpr uint32_t kRespLen = 96;
 constexpr uint32_t kExtraTimeout = 600000;
 constexpr uint16_t kScsiPassthru = 0x51e;
+constexpr uint16_t kNvmePassthru = 0x51f;
 
 const uint8_t *ptr_of(uint64_t addr) { return reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(addr)); }
 
@@ -138,6 +139,13 @@ const char *decode_admin(const sg_io_v4 &h, const uint8_t *b, fw_request *r) {
   if (r->param_len > 24) return "parameter length above 24";
   if (!zero(inl, r->param_len, 24)) return "inline bytes beyond the parameter length";
   memcpy_s(r->param, sizeof(r->param), inl, r->param_len);
+  if (r->code == kNvmePassthru && r->kind == 0xC1) {
+    // The parameters hold the address of an NVMe admin command record, which
+    // carries its own data address: the request itself has no data phase.
+    if (r->param_len != 8 || fw_get64(r->param, 0) == 0) return "nvme command record";
+    memcpy_s(r->nvme_cmd, sizeof(r->nvme_cmd), ptr_of(fw_get64(r->param, 0)), sizeof(r->nvme_cmd));
+    return check_data(h, 0, r->data_len, addr);
+  }
   return check_data(h, dir, r->data_len, addr);
 }
 
@@ -200,6 +208,13 @@ json_object *take_fault(json_object *st, uint16_t code, bool *consumed) {
     json_object *f = json_object_array_get_idx(faults, i);
     int64_t c = fw_int(f, "code", -1);
     if (c != -1 && c != code) continue;
+    // A fault for the middle of a transfer lets its first matches through.
+    int64_t after = fw_int(f, "after", 0);
+    if (after > 0) {
+      json_object_object_add(f, "after", json_object_new_int64(after - 1));
+      *consumed = true;
+      continue;
+    }
     json_object *keep = json_object_get(f);
     json_object *once = json_object_object_get(f, "once");
     if (once != nullptr && json_object_get_boolean(once)) {
@@ -237,6 +252,8 @@ void journal(const char *root, json_object *st, const decoded &d, int ctrl, int 
     add("sense_len", r.sense_len);
     json_object_object_add(e, "cdb", json_object_new_string(hex(r.cdb, r.cdb_len).c_str()));
   }
+  if (r.code == kNvmePassthru && r.kind == 0xC1 && d.reject == nullptr)
+    json_object_object_add(e, "nvme_cmd", json_object_new_string(hex(r.nvme_cmd, sizeof(r.nvme_cmd)).c_str()));
   add("status", status);
   add("errno", err);
   if (d.reject != nullptr) json_object_object_add(e, "reject", json_object_new_string(d.reject));
@@ -468,6 +485,7 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
     } else {
       hdr->response_len = ctx.sense_len;
     }
+    if (ctx.din_resid <= hdr->din_xfer_len) hdr->din_resid = static_cast<int32_t>(ctx.din_resid);
   }
   journal(root, st, d, ctrl, pf, status, err);
   // Surprise removal once the answer is out: the functions read as all ones.

@@ -30,6 +30,8 @@ struct fw_request {
   uint16_t enc_id, slot_id, sense_len;
   uint8_t cdb_len;
   uint8_t cdb[32];
+  // NVMe pass-through (0x51F) only: the command record the parameters point to.
+  uint8_t nvme_cmd[72];
 };
 
 // What a handler works on and answers.
@@ -58,6 +60,8 @@ struct fw_ctx {
   uint8_t *sense;
   uint32_t sense_cap;
   uint32_t sense_len;
+  // Bytes of a read's buffer the handler did not fill (the header's din_resid).
+  uint32_t din_resid;
   const char *reply_fault;  // "over_need", "beyond_page" or NULL
   bool changed;             // set by the state-edit helpers
 };
@@ -115,7 +119,17 @@ extern const size_t fw_scsi_rows_num;
 extern const fw_handler_row fw_smart_rows[];
 extern const size_t fw_smart_rows_num;
 
+extern const fw_handler_row fw_ctrl_fw_rows[];
+extern const size_t fw_ctrl_fw_rows_num;
+extern const fw_handler_row fw_drive_fw_rows[];
+extern const size_t fw_drive_fw_rows_num;
+
 fw_handler_fn fw_find_handler(uint16_t code);
+
+// The model's own version and build-time texts of component i, without a
+// "fw_versions" entry: base ("3.1.0" region m, "3.0.9" region s, "3.2.0"
+// loaded) and the index.
+void fw_default_version(size_t i, const char *base, char *version, size_t vsize, char *time, size_t tsize);
 
 // Little-endian readers and bounded writers at byte offsets.
 uint16_t fw_get16(const uint8_t *p, size_t off);

@@ -338,7 +338,12 @@ int sim_reboot(const char *root) {
 }
 
 int sim_add_fault(const char *root, int code, const char *kind, int64_t value, const char *what, bool once) {
-  if (kind == nullptr) return -1;
+  return sim_add_fault_after(root, code, kind, value, what, once, 0);
+}
+
+int sim_add_fault_after(const char *root, int code, const char *kind, int64_t value, const char *what, bool once,
+                        int64_t after) {
+  if (kind == nullptr || after < 0) return -1;
   return with_state(root, [&](json_object *st) {
     json_object *faults = json_object_object_get(st, "faults");
     if (faults == nullptr) {
@@ -351,6 +356,7 @@ int sim_add_fault(const char *root, int code, const char *kind, int64_t value, c
     json_object_object_add(f, "value", json_object_new_int64(value));
     if (what != nullptr) json_object_object_add(f, "what", json_object_new_string(what));
     json_object_object_add(f, "once", json_object_new_boolean(once));
+    if (after > 0) json_object_object_add(f, "after", json_object_new_int64(after));
     json_object_array_add(faults, f);
     return 0;
   });

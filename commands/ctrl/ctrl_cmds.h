@@ -56,9 +56,9 @@
 #define CTRL_RESET_ROWS(X) \
   X(SEND, "defaultconfig", ctrl_reset_defaultconfig_help, ctrl_reset_defaultconfig_params, NODATA, ADM_CMD_RESET_DEFAULT_CFG, 0, CTRL, CMD_NONE, CMD_NONE)
 #define CTRL_UPDATE_ROWS(X) \
-  X(UNSUPPORTED, "fw", ctrl_update_fw_help, ctrl_update_fw_params, 0, CMD_NONE, CMD_NONE)
+  X(NAMED, "fw", ctrl_update_fw_help, ctrl_update_fw_params, ctrl_update_fw_exec, NONE, ADM_CMD_UPDATE_FW, 0, CTRL, CMD_NONE, CMD_NONE)
 #define CTRL_ACTIVE_ROWS(X) \
-  X(UNSUPPORTED, "fw", ctrl_active_fw_help, ctrl_active_fw_params, 4, CMD_NONE, CMD_NONE)
+  X(NAMED, "fw", ctrl_active_fw_help, ctrl_active_fw_params, ctrl_active_fw_exec, NODATA, ADM_CMD_ACTIVE_FW, 4, CTRL, CMD_NONE, CMD_NONE)
 
 // cx show <noun>
 #define CTRL_SHOW_ROWS(X) \

@@ -64,7 +64,7 @@
 #define PD_PASSTHRU_ROWS(X) \
   X(UNSUPPORTED, "scsi", pd_passthru_scsi_help, pd_passthru_scsi_params, 0, CMD_NONE, CMD_NONE)
 #define PD_UPDATE_ROWS(X) \
-  X(UNSUPPORTED, "fw", pd_update_fw_help, pd_update_fw_params, 0, CMD_NONE, CMD_NONE)
+  X(NAMED, "fw", pd_update_fw_help, pd_update_fw_params, pd_update_fw_exec, RESULT, ADM_CMD_GET_DISKTYPE, 8, DRIVE, CMD_NONE, CMD_NONE)
 #define PD_CLEAR_ROWS(X) \
   X(SEND, "phyerror", cmd_usage_slot, CMD_NO_ROWS, NODATA, ADM_CMD_CLEAR_SAS_PHYERROR, 8, DRIVE, CMD_NONE, CMD_NONE)
 
