@@ -137,7 +137,7 @@ uint64_t used_mb(json_object *ctrl, int64_t rg) {
 }
 
 // ADM_CMD_SHOW_RG_INFO: {16-bit group id, 2 zero bytes}. A count the state
-// gives (member_num, spare_num, vd_num, block_num, free_block_num) replaces
+// gives (member_num, spare_num, vd_num, block_num, free_block_num, free) replaces
 // the counted one; the lists never run past their room.
 uint32_t show_rg_info(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
@@ -155,7 +155,7 @@ uint32_t show_rg_info(fw_ctx *ctx) {
   const uint64_t sg_num = std::max<uint64_t>(u64(rg, "sg_num", 1), 1);
   fw_put8(o, n, 0, id);
   fw_put8(o, n, 1, u64(rg, "level", 0));
-  fw_put8(o, n, 2, u64(rg, "state", 1));
+  fw_put8(o, n, 2, u64(rg, "status", 1));
   fw_put8(o, n, 3, sg_num);
   fw_put8(o, n, 4, per_sg);
   std::vector<json_object *> members = members_of(ctrl, rg);
@@ -178,7 +178,7 @@ uint32_t show_rg_info(fw_ctx *ctx) {
   const uint64_t total = u64(rg, "capacity", 0), used = used_mb(ctrl, id);
   const uint64_t free_mb = used < total ? total - used : 0;
   fw_put64(o, n, kRgTotal, total);
-  fw_put64(o, n, kRgFree, u64(rg, "free_mb", free_mb));
+  fw_put64(o, n, kRgFree, u64(rg, "free", free_mb));
   fw_put64(o, n, kRgSgFree, u64(rg, "sg_free_mb", free_mb / sg_num));
   fw_put8(o, n, kRgTask, u64(rg, "task", 255));
   for (size_t i = 0; i < members.size() && i < kRgMemberMax; ++i)

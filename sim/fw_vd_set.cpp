@@ -51,6 +51,21 @@ json_object *find_by(json_object *list, const char *key, int64_t id) {
   return nullptr;
 }
 
+// The virtual drive of a pinned-cache entry: its id, or {"vd", ...}.
+int64_t pinned_vd(json_object *entry) {
+  return json_object_is_type(entry, json_type_object) ? fw_int(entry, "vd", -1) : json_object_get_int64(entry);
+}
+
+json_object *find_pinned(json_object *pins, int64_t vd, size_t *at) {
+  for (size_t i = 0; pins != nullptr && i < json_object_array_length(pins); ++i) {
+    if (pinned_vd(json_object_array_get_idx(pins, i)) == vd) {
+      *at = i;
+      return json_object_array_get_idx(pins, i);
+    }
+  }
+  return nullptr;
+}
+
 json_object *list_of(fw_ctx *ctx, const char *key) {
   json_object *a = nullptr;
   if (!json_object_object_get_ex(ctx->ctrl, key, &a) || !json_object_is_type(a, json_type_array)) {
@@ -355,7 +370,8 @@ uint32_t delete_vd(fw_ctx *ctx) {
   if (st == FW_ST_INVALID || p[4] > 2 || !zero(p, 5, 8)) return FW_ST_INVALID;
   if (st != FW_ST_OK) return st;
   int64_t id = fw_int(v, "id", -1), rg = fw_int(v, "rg", -1);
-  if (find_by(json_object_object_get(ctx->ctrl, "pinned_cache"), "vd", id) != nullptr) return kStPinned;
+  size_t at = 0;
+  if (find_pinned(json_object_object_get(ctx->ctrl, "pinned_cache"), id, &at) != nullptr) return kStPinned;
   if (p[4] == 1 && fw_int(v, "dirty", 0) != 0) {
     json_object *pin = json_object_new_object();
     json_object_object_add(pin, "vd", json_object_new_int64(id));
@@ -379,13 +395,10 @@ uint32_t delete_pinned(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
   if (r.kind != 0xC0 || r.param_len != 4 || fw_get16(r.param, 2) != 0) return FW_ST_INVALID;
   json_object *pins = json_object_object_get(ctx->ctrl, "pinned_cache");
-  for (size_t i = 0; pins != nullptr && i < json_object_array_length(pins); ++i) {
-    if (fw_int(json_object_array_get_idx(pins, i), "vd", -1) == fw_get16(r.param, 0)) {
-      fw_remove(ctx, pins, i);
-      return FW_ST_OK;
-    }
-  }
-  return kStNoPinned;
+  size_t at = 0;
+  if (find_pinned(pins, fw_get16(r.param, 0), &at) == nullptr) return kStNoPinned;
+  fw_remove(ctx, pins, at);
+  return FW_ST_OK;
 }
 
 void set_num(json_object *o, const char *key, int64_t v) { json_object_object_add(o, key, json_object_new_int64(v)); }

@@ -160,6 +160,23 @@ TEST_F(VdSettings, ControllerRefusalsAreTheResult) {
   EXPECT_EQ(cli({"c0:vd1", "expand", "size=10"}).status, exit_of(1796));
 }
 
+// Pinned cache of a drive, however the controller lists it, must go before
+// the drive; a deletion that does not flush dirty cache leaves it.
+TEST_F(VdSettings, PinnedCacheComesBeforeDeletion) {
+  set("controllers.0.pinned_cache", "[1, {\"vd\": 0, \"state\": 1}]");
+  EXPECT_EQ(cli({"c0:vd1", "delete", "noprompt"}).status, exit_of(1874));
+  EXPECT_EQ(cli({"c0:vd0", "delete", "noprompt"}).status, exit_of(1874));
+  EXPECT_EQ(cli({"c0:vd1", "delete", "pinnedcache"}).status, 0);
+  EXPECT_EQ(cli({"c0:vd0", "delete", "pinnedcache"}).status, 0);
+  EXPECT_EQ(cli({"c0:vd0", "delete", "pinnedcache"}).status, exit_of(1875));
+  sim("vd", {"0", "1", "dirty=1"});
+  ASSERT_EQ(cli({"c0:vd1", "delete", "noprompt", "flushcache=default"}).status, 0);
+  EXPECT_EQ(cli({"c0:vd1", "delete", "pinnedcache"}).status, exit_of(1875)) << "a flushed cache leaves nothing";
+  sim("vd", {"0", "0", "dirty=1"});
+  ASSERT_EQ(cli({"c0:vd0", "delete", "noprompt", "flushcache=no"}).status, 0);
+  EXPECT_EQ(cli({"c0:vd0", "delete", "pinnedcache"}).status, 0);
+}
+
 // The write-back-with-risk question is asked on every run; a refusal sends
 // nothing and keeps the cache as it was.
 TEST_F(VdSettings, WbeAlwaysAsksAndARefusalSendsNothing) {
