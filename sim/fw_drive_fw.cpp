@@ -161,6 +161,19 @@ uint32_t scsi_passthru(fw_ctx *ctx) {
     ctx->din_resid = ctx->din_len;
     return 0;
   }
+  if (r.cdb[0] == 0x12 && r.kind == 0xC2 && r.cdb_len == 6 && (r.cdb[1] & 1) == 0) {
+    // Standard INQUIRY data of a disk: 36 bytes, as many as allocated.
+    uint8_t inq[36] = {0, 0, 6, 2, 31, 0, 0, 0x02};
+    fw_put_text(inq, sizeof(inq), 8, 8, fw_str(d, "vendor", "CORVEXA"));
+    fw_put_text(inq, sizeof(inq), 16, 16, fw_str(d, "model", ""));
+    fw_put_text(inq, sizeof(inq), 32, 4, fw_str(d, "firmware", ""));
+    size_t alloc = static_cast<size_t>(r.cdb[3]) << 8 | r.cdb[4];
+    size_t n = alloc < sizeof(inq) ? alloc : sizeof(inq);
+    if (n > ctx->din_len) n = ctx->din_len;
+    if (n > 0) memcpy_s(ctx->din, ctx->din_len, inq, n);
+    ctx->din_resid = ctx->din_len - static_cast<uint32_t>(n);
+    return 0;
+  }
   illegal_request(ctx, 0x20);
   return kCheckCondition;
 }
