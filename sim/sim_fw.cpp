@@ -256,6 +256,7 @@ void journal(const char *root, json_object *st, const decoded &d, int ctrl, int 
     json_object_object_add(e, "nvme_cmd", json_object_new_string(hex(r.nvme_cmd, sizeof(r.nvme_cmd)).c_str()));
   add("status", status);
   add("errno", err);
+  if (d.hdr->din_resid != 0) add("din_resid", d.hdr->din_resid);
   if (d.reject != nullptr) json_object_object_add(e, "reject", json_object_new_string(d.reject));
   sim_journal_append(root, e);
   json_object_put(e);

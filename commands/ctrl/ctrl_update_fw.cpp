@@ -107,9 +107,10 @@ struct fw_image {
 };
 
 int load_image(const char *path, fw_image *img) {
-  fd_closer file{open(path, O_RDONLY | O_CLOEXEC)};
+  fd_closer file{open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   struct stat st;
-  if (file.fd < 0 || fstat(file.fd, &st) != 0) {
+  // An image is a regular file: a pipe or a device would have no size to check.
+  if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     diag(0, "Can not open file %s\n", path);
     return CLI_ERR_OPEN;
   }

@@ -62,7 +62,7 @@
   X(SEND, "patrolread", cmd_usage_slot, CMD_NO_ROWS, NODATA, ADM_CMD_SET_DISK_PATROLREAD, 16, DRIVE, CMD_NONE, CMD_NONE) \
   X(SEND, "erase", cmd_usage_slot, pd_stop_erase_params, NODATA, ADM_CMD_SET_DISK_ERASE, 24, DRIVE, CMD_NONE, CMD_NONE)
 #define PD_PASSTHRU_ROWS(X) \
-  X(UNSUPPORTED, "scsi", pd_passthru_scsi_help, pd_passthru_scsi_params, 0, CMD_NONE, CMD_NONE)
+  X(NAMED, "scsi", pd_passthru_scsi_help, pd_passthru_scsi_params, pd_passthru_scsi_exec, NONE, ADM_CMD_SCSI_PASSTHRU, 0, DRIVE, CMD_NONE, CMD_NONE)
 #define PD_UPDATE_ROWS(X) \
   X(NAMED, "fw", pd_update_fw_help, pd_update_fw_params, pd_update_fw_exec, RESULT, ADM_CMD_GET_DISKTYPE, 8, DRIVE, CMD_NONE, CMD_NONE)
 #define PD_CLEAR_ROWS(X) \

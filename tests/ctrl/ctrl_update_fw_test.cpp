@@ -5,7 +5,6 @@
 #include <stdio.h>
 #include <time.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "lib/lib_transport.h"
 #include "tests/support/capture.h"
 #include "tests/support/fw_image_writer.h"
+#include "tests/support/progress_text.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -26,20 +26,11 @@ using support::run_result;
 constexpr int64_t kUpdate = 0x37;
 constexpr int64_t kActive = 0x38;
 
-// The output without the progress line (a second thread draws it with
-// carriage returns) and with the duration masked.
-std::string plain(const std::string &out) {
-  std::string s = std::regex_replace(out, std::regex(std::string(65, ' ') + "\r"), "");
-  s = std::regex_replace(s, std::regex("Upgrading \\([0-9.]+%\\), Please wait and do not stop the process \\.*\r"), "");
-  return std::regex_replace(s, std::regex("duration: [0-9]+s"), "duration: Ns");
-}
+std::string plain(const std::string &out) { return support::without_progress(out); }
 
-// Percentages the progress line showed, in order.
 std::vector<double> percents(const std::string &out) {
   std::vector<double> v;
-  std::regex re("Upgrading \\(([0-9.]+)%\\)");
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), re); it != std::sregex_iterator(); ++it)
-    v.push_back(std::stod((*it)[1].str()));
+  support::without_progress(out, &v);
   return v;
 }
 
@@ -301,6 +292,7 @@ TEST_F(CtrlUpdateFw, BrokenImagesAreRefusedAndNothingIsSent) {
   EXPECT_EQ(r.status, support::exit_of(CLI_ERR_OPEN));
   EXPECT_NE(r.err.find(root + "/no-such-image.bin: No such file or directory"), std::string::npos) << r.err;
   EXPECT_EQ(update("/" + std::string(766, 'x')).status, support::exit_of(CLI_ERR_TOO_LONG));
+  EXPECT_EQ(update("/dev/null").status, support::exit_of(CLI_ERR_OPEN)) << "not a regular file";
   EXPECT_TRUE(journal().empty());
 }
 

@@ -3,11 +3,11 @@
 // bytes each drive received, and the refusals before anything is sent.
 #include <json-c/json.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/support/fw_image_writer.h"
+#include "tests/support/progress_text.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -19,11 +19,7 @@ constexpr int64_t kDiskType = 0x818;
 constexpr int64_t kScsi = 0x51e;
 constexpr int64_t kNvme = 0x51f;
 
-std::string plain(const std::string &out) {
-  std::string s = std::regex_replace(out, std::regex(std::string(65, ' ') + "\r"), "");
-  s = std::regex_replace(s, std::regex("Upgrading \\([0-9.]+%\\), Please wait and do not stop the process \\.*\r"), "");
-  return std::regex_replace(s, std::regex("duration: [0-9]+s"), "duration: Ns");
-}
+std::string plain(const std::string &out) { return support::without_progress(out); }
 
 std::string text_of(const fwimg::bytes &b) { return std::string(b.begin(), b.end()); }
 
