@@ -9,6 +9,7 @@
 #include <json-c/json.h>
 
 #include "sim/fw_vd.h"
+#include "sim/sim_fw.h"
 #include "sim/sim.h"
 
 namespace {
@@ -21,12 +22,13 @@ int usage(void) {
           "       corvexsim clock ROOT SECONDS\n"
           "       corvexsim reboot ROOT\n"
           "       corvexsim fault ROOT CODE|any status=N|errno=NAME|reply=over_need|reply=beyond_page|\n"
-          "                 reply=unplug [once]\n"
+          "                 reply=unplug [once] [after=N]\n"
           "       corvexsim clear-faults ROOT\n"
           "       corvexsim journal ROOT [clear]\n"
           "       corvexsim set ROOT PATH VALUE    (PATH: controllers.0.status.fault_state, disks.0, ...)\n"
           "       corvexsim unset ROOT PATH\n"
-          "       corvexsim vd ROOT CTRL ID [KEY=VALUE...]\n");
+          "       corvexsim vd ROOT CTRL ID [KEY=VALUE...]\n"
+          "       corvexsim install ROOT CTRL dump FILE [flash|ram] | log DIR | nandlog FILE\n");
   return 2;
 }
 
@@ -78,7 +80,20 @@ int cmd_fault(const char *root, int argc, char **argv) {
   } else {
     return usage();
   }
-  return sim_add_fault(root, static_cast<int>(code), kind.c_str(), v, what, once) == 0 ? 0 : 1;
+  // after=N: the first N matching requests pass untouched.
+  int64_t after = 0;
+  for (int i = 2; i < argc; ++i) {
+    if (strncmp(argv[i], "after=", 6) == 0 && !parse_int(argv[i] + 6, &after)) return usage();
+  }
+  if (sim_add_fault(root, static_cast<int>(code), kind.c_str(), v, what, once) != 0) return 1;
+  if (after <= 0) return 0;
+  json_object *st = sim_state_load(root);
+  json_object *faults = st != nullptr ? json_object_object_get(st, "faults") : nullptr;
+  size_t n = faults != nullptr ? json_object_array_length(faults) : 0;
+  json_object_put(st);
+  if (n == 0) return 1;
+  std::string path = "faults." + std::to_string(n - 1) + ".skip";
+  return sim_set_value(root, path.c_str(), std::to_string(after).c_str()) == 0 ? 0 : 1;
 }
 
 int cmd_journal(const char *root, bool clear) {
@@ -153,5 +168,14 @@ int main(int argc, char **argv) {
     return ret == 0 ? 0 : 1;
   }
   if (strcmp(cmd, "vd") == 0) return cmd_vd(root, argc - 3, argv + 3);
+  if (strcmp(cmd, "install") == 0) {
+    int64_t c = 0;
+    if (argc < 6 || !parse_int(argv[3], &c)) return usage();
+    if (sim_install_files(root, static_cast<int>(c), argv[4], argc > 6 ? argv[6] : nullptr, argv[5]) != 0) {
+      fprintf(stderr, "corvexsim: cannot install %s from %s\n", argv[4], argv[5]);
+      return 1;
+    }
+    return 0;
+  }
   return usage();
 }

@@ -8,5 +8,6 @@ const fw_family fw_families[] = {
     {fw_ctrl_rows, fw_ctrl_rows_num},
     {fw_vd_rows, fw_vd_rows_num},
     {fw_drive_rows, fw_drive_rows_num},
+    {fw_files_rows, fw_files_rows_num},
 };
 const size_t fw_family_num = sizeof(fw_families) / sizeof(fw_families[0]);

@@ -200,6 +200,13 @@ json_object *take_fault(json_object *st, uint16_t code, bool *consumed) {
     json_object *f = json_object_array_get_idx(faults, i);
     int64_t c = fw_int(f, "code", -1);
     if (c != -1 && c != code) continue;
+    // A fault that waits for a later request: one fewer to go.
+    int64_t skip = fw_int(f, "skip", 0);
+    if (skip > 0) {
+      json_object_object_add(f, "skip", json_object_new_int64(skip - 1));
+      *consumed = true;
+      return nullptr;
+    }
     json_object *keep = json_object_get(f);
     json_object *once = json_object_object_get(f, "once");
     if (once != nullptr && json_object_get_boolean(once)) {
@@ -425,6 +432,7 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   ctx.ctrl = co;
   ctx.ctrl_index = ctrl;
   ctx.pf = pf;
+  ctx.root = root;
   ctx.req = &d.req;
   if (d.req.kind == 0xC2) {
     ctx.din = const_cast<uint8_t *>(ptr_of(hdr->din_xferp));
