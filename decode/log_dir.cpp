@@ -6,10 +6,12 @@
 
 #include "base/diag.h"
 #include "base/result.h"
+#include "cli/cli_msg.h"
 #include "cli/cli_file.h"
 #include "cli/cli_out.h"
 #include "decode/dump_file.h"
 #include "decode/lastword.h"
+#include "decode/log_common.h"
 #include "decode/log_file.h"
 #include "decode/nandlog.h"
 #include "vellumc/vellumc.h"
@@ -59,12 +61,12 @@ int log_parse_dir(const char *dir, const char *out_path, int *found) {
     int r = file_get_prefix(p->name_part, e->d_name, prefix, sizeof(prefix));
     if (r == 0 && sprintf_s(path, sizeof(path), "%s/%s", dir, e->d_name) < 0) r = CLI_ERR_OS;
     if (r == 0) {
-      out_print_rule("-", 55);
+      log_print_rule();
       r = p->parse(path, prefix, out_path);
     }
     if (r == CLI_ERR_TOO_LONG) return r;
     if (r != 0) {
-      printf("[warning] parse file(%s) failed\n", e->d_name);
+      cli_msg("[warning] parse file(%s) failed\n", e->d_name);
       // The scan goes on, but the command must not end as a success.
       if (first_failure == 0) first_failure = r;
     }
@@ -80,10 +82,10 @@ int nandlog_parse_dir(const char *dir, const char *out_path, int *found) {
   if (d.d == nullptr) return CLI_ERR_OPEN;
   while (struct dirent *e = readdir(d.d)) {
     if (strcmp(e->d_name, "nandlog.bin") != 0) continue;
-    out_print_rule("-", 55);
+    log_print_rule();
     *found = 1;
     int r = nandlog_parse_file(path, out_path, NANDLOG_ALL_COPIES);
-    if (r != 0) printf("[warning] parse file(%s) failed\n", e->d_name);
+    if (r != 0) cli_msg("[warning] parse file(%s) failed\n", e->d_name);
     return r;
   }
   return 0;

@@ -126,12 +126,12 @@ int log_parse_imu_part(const struct log_area_ctx *ctx, FILE *out, int part, uint
 }
 
 void log_parse_bin_file(const char *bin_path, const char *index_path, const char *index_text) {
-  printf("parse %s start.\n", bin_path);
+  cli_msg("parse %s start.\n", bin_path);
   log_index_header ih;
   if (log_read_index_header(index_path, &ih) != 0) return;
   log_file_ptr in(fopen(bin_path, "rb"));
   if (in == nullptr) {
-    printf("[warning] log file(%s) open failed\n", bin_path);
+    cli_msg("[warning] log file(%s) open failed\n", bin_path);
     return;
   }
   log_bin_header h;
@@ -228,9 +228,9 @@ int log_parse_ap_imu_files(const char *path, const char *prefix, const char *out
     log_parse_bin_file(imu ? path : other_bin, imu ? own_index : other_index, imu_index_tmp_path);
     log_parse_bin_file(imu ? other_bin : path, imu ? other_index : own_index, ap_index_tmp_path);
     file_list_outputs(log_out_files, LOG_OUT_NUM);
-    printf(" success log num | %u\n", log_success_num);
-    printf("no parse log num | %u\n", log_no_parse_num);
-    printf("   total log num | %u\n", log_total_num);
+    cli_msg(" success log num | %u\n", log_success_num);
+    cli_msg("no parse log num | %u\n", log_no_parse_num);
+    cli_msg("   total log num | %u\n", log_total_num);
   }
   // A close that lost text is a failed decode.
   int c = file_close_all(log_out_files, LOG_OUT_NUM);

@@ -181,7 +181,7 @@ void parse_copy(const nandlog_file_ctx *fctx, uint64_t copy, const uint8_t versi
   }
   for (unsigned i = 0; i < h.desc_valid_num; i++) {
     unsigned type = h.desc[i].area_type & 0xFF;
-    if (type > NAND_AREA_LASTWORD) printf("unsurpported nand log type(%d)\n", static_cast<int>(type));
+    if (type > NAND_AREA_LASTWORD) cli_msg("unsurpported nand log type(%d)\n", static_cast<int>(type));
   }
   file_list_outputs(nandlog_out_files, 1);
   file_close_all(nandlog_out_files, 1);
@@ -224,7 +224,7 @@ int nandlog_parse_file(const char *path, const char *out_path, uint64_t id) {
   uint64_t size = 0;
   if (file_get_size(path, &size) != 0) return CLI_ERR_OS;
   if (size == 0) {
-    printf("[warning] file(%s) size(%llu).\n", path, static_cast<unsigned long long>(size));
+    cli_msg("[warning] file(%s) size(%llu).\n", path, static_cast<unsigned long long>(size));
     return 0;
   }
   nandlog_file_ctx fctx{};
@@ -264,7 +264,7 @@ int nandlog_parse_file(const char *path, const char *out_path, uint64_t id) {
           r = CLI_ERR_OS;
           break;
         }
-        out_print_rule("-", 55);
+        log_print_rule();
         parse_copy(&fctx, k, versions);
       }
     } else if (sprintf_s(fctx.prefix, sizeof(fctx.prefix), "%llu", static_cast<unsigned long long>(id)) < 0) {

@@ -12,6 +12,7 @@
 #include "base/diag.h"
 #include "base/result.h"
 #include "cli/cli_file.h"
+#include "cli/cli_msg.h"
 #include "cli/cli_util.h"
 #include "commands/cmd_node.h"
 #include "lib/lib_param.h"
@@ -164,7 +165,7 @@ int ctrl_fetch_files(struct cli_minor_node *node, const char *dir, const struct 
       diag(0, "file:%s get failed.\n", files[i].name);
       return r;
     }
-    printf("file:%s get finish.\n", files[i].name);
+    cli_msg("file:%s get finish.\n", files[i].name);
   }
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "commands/ctrl/ctrl_fetch.h"
 #include "decode/dump_file.h"
 #include "decode/lastword.h"
+#include "decode/log_common.h"
 #include "decode/log_file.h"
 #include "decode/nandlog.h"
 #include "vellumc/vellumc.h"
@@ -73,13 +74,13 @@ int ctrl_get_log_exec(struct cli_minor_node *node, struct cli_type_node *) {
       dir_name(imu, sizeof(imu), dir, "imu.bin") != 0 || dir_name(out, sizeof(out), dir, "log.txt") != 0) {
     return CLI_ERR_OS;
   }
-  out_print_rule("-", 55);
+  log_print_rule();
   r = lastword_parse_file(lastword, "", out);
   if (r != 0) {
     diag(0, "parse lastword file failed!, ret(%d)\n", r);
     return r;
   }
-  out_print_rule("-", 55);
+  log_print_rule();
   r = log_parse_ap_imu_files(imu, "", out);
   if (r != 0) diag(0, "parse log file failed!, ret(%d)\n", r);
   return r;

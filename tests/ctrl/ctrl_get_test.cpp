@@ -238,6 +238,20 @@ TEST_F(CtrlGet, NandLogEveryCopyOrOne) {
   EXPECT_EQ(journal().size(), 1u);
 }
 
+// In JSON mode the progress and decoder lines leave standard output to the
+// document alone.
+TEST_F(CtrlGet, JsonModeKeepsOneDocument) {
+  install_nand();
+  install_dump(dump_image(1700000000000ull));
+  for (const char *noun : {"dump", "log", "nandlog"}) {
+    run_result r = cli({"c0", "get", noun, "path=" + dir, "j"});
+    EXPECT_EQ(r.status, 0) << noun << r.err;
+    support::json_doc doc(r.out);
+    EXPECT_EQ(doc.code(), 0) << noun;
+    EXPECT_NE(r.err.find("get finish"), std::string::npos) << noun;
+  }
+}
+
 TEST_F(CtrlGet, RefusalsSendNothing) {
   install_nand();
   write_file(src + "/plain", "x");

@@ -110,6 +110,17 @@ TEST_F(SysShowLog, EveryKindOfTwoControllersOnce) {
   support::expect_golden("show_log_node1_lastword.txt", read_file(out + "/node1_res-lastword.txt"));
 }
 
+TEST_F(SysShowLog, JsonModeKeepsOneDocument) {
+  log_pair("", 1);
+  write_file(in + "/lastword.bin", logw::lastword_svc(1));
+  write_file(in + "/nandlog.bin", nand_image());
+  run_result r = show({"j"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  support::json_doc doc(r.out);
+  EXPECT_EQ(doc.code(), 0);
+  EXPECT_NE(r.err.find("out file1:"), std::string::npos);
+}
+
 TEST_F(SysShowLog, OnlyANandLog) {
   nand_files();
   run_result r = show();
