@@ -74,6 +74,7 @@ int ctrl_get_log_exec(struct cli_minor_node *node, struct cli_type_node *) {
       dir_name(imu, sizeof(imu), dir, "imu.bin") != 0 || dir_name(out, sizeof(out), dir, "log.txt") != 0) {
     return CLI_ERR_OS;
   }
+  log_files_new_run();
   log_print_rule();
   r = lastword_parse_file(lastword, "", out);
   if (r != 0) {

@@ -11,6 +11,7 @@
 #include "cli/cli_util.h"
 #include "commands/ctrl/ctrl_cmds.h"
 #include "decode/log_dir.h"
+#include "decode/log_file.h"
 #include "decode/log_item.h"
 
 namespace {
@@ -54,12 +55,15 @@ int sys_show_log_exec(struct cli_minor_node *node, struct cli_type_node *) {
   if (r != 0) return r;
   cli_param *zone = param_find("timezone", node->params, node->param_num);
   if (zone == nullptr) return RES_EINVAL;
+  // Without the word the host's zone: nothing of an earlier run in the
+  // same process is kept.
+  struct input_time_zone tz = {};
   if (zone->given == 1 && zone->value != nullptr) {
-    struct input_time_zone tz = {};
     r = parse_time_zone(zone->value, &tz);
     if (r != 0) return r;
-    *get_input_time_zone() = tz;
   }
+  *get_input_time_zone() = tz;
+  log_files_new_run();
   int found = 0;
   int log_r = log_parse_dir(dir, out, &found);
   if (log_r != 0) diag(0, "parse log file failed!,ret(%d)\n", log_r);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/ctrl/ctrl_fetch.h"
 #include "tests/support/dump_writer.h"
 #include "tests/support/log_set_writer.h"
 #include "tests/support/support.h"
@@ -354,6 +355,36 @@ TEST_F(CtrlGet, ControllerWithoutTheFileAnswersItsStatus) {
   EXPECT_EQ(r.status, support::exit_of(0x322));
   EXPECT_NE(r.out.find("Failed to get the dump information of the controller."), std::string::npos);
   EXPECT_TRUE(files_in(dir).empty());
+}
+
+// The plan of a transfer from the size query's answer: the 16-bit sequence
+// number bounds the chunk count, a payload of 0 plans nothing.
+TEST(FetchPlan, ChunkSizeAndCount) {
+  struct Case {
+    uint32_t total, max_payload;
+    int ret;
+    uint32_t chunk, count;
+  };
+  const Case cases[] = {
+      {10000, 4096, 0, 4076, 3},
+      {10000, 2048, 0, 2048, 5},
+      {4076, 4076, 0, 4076, 1},
+      {0, 4096, 0, 4076, 0},
+      {65535u * 4076u, 0xFFFFFFFF, 0, 4076, 65535},
+      {65535u * 4076u + 1, 4096, -65555, 0, 0},
+      {65536, 1, -65555, 0, 0},
+      {65535, 1, 0, 1, 65535},
+      {0xFFFFFFFF, 4096, -65555, 0, 0},
+      {10000, 0, -65555, 0, 0},
+  };
+  for (const Case &c : cases) {
+    uint32_t chunk = 0, count = 0;
+    EXPECT_EQ(ctrl_fetch_plan(c.total, c.max_payload, &chunk, &count), c.ret) << c.total << "/" << c.max_payload;
+    if (c.ret == 0) {
+      EXPECT_EQ(chunk, c.chunk) << c.total;
+      EXPECT_EQ(count, c.count) << c.total;
+    }
+  }
 }
 
 }  // namespace
