@@ -219,13 +219,13 @@ int lastword_parse_file(const char *path, const char *prefix, const char *out_fi
     file_close_all(lastword_out_files, 1);
     return r;
   }
-  printf("parse %s start.\n", path);
+  cli_msg("parse %s start.\n", path);
   struct stat st;
   uint64_t size = fstat(fileno(in.get()), &st) == 0 && st.st_size > 0
                       ? static_cast<uint64_t>(st.st_size)
                       : 0;
   if (size == 0 || size > LASTWORD_FILE_MAX) {
-    printf("[warning] lastword file(%s) size(%llu) error\n", path,
+    cli_msg("[warning] lastword file(%s) size(%llu) error\n", path,
            static_cast<unsigned long long>(size));
   } else {
     std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size]);

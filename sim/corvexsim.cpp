@@ -10,6 +10,7 @@
 
 #include "sim/fw_array.h"
 #include "sim/fw_vd.h"
+#include "sim/sim_fw.h"
 #include "sim/sim.h"
 
 namespace {
@@ -29,7 +30,8 @@ int usage(void) {
           "       corvexsim unset ROOT PATH\n"
           "       corvexsim vd ROOT CTRL ID [KEY=VALUE...]\n"
           "       corvexsim fill ROOT CTRL vds|rgs|bst|fncfg|boot|hspslot|pinned COUNT\n"
-          "       corvexsim rg ROOT CTRL ID KEY=VALUE...\n");
+          "       corvexsim rg ROOT CTRL ID KEY=VALUE...\n"
+          "       corvexsim install ROOT CTRL dump FILE [flash|ram] | log DIR | nandlog FILE\n");
   return 2;
 }
 
@@ -200,5 +202,14 @@ int main(int argc, char **argv) {
   if (strcmp(cmd, "vd") == 0) return cmd_vd(root, argc - 3, argv + 3);
   if (strcmp(cmd, "fill") == 0) return cmd_fill(root, argc - 3, argv + 3);
   if (strcmp(cmd, "rg") == 0) return cmd_rg(root, argc - 3, argv + 3);
+  if (strcmp(cmd, "install") == 0) {
+    int64_t c = 0;
+    if (argc < 6 || !parse_int(argv[3], &c)) return usage();
+    if (sim_install_files(root, static_cast<int>(c), argv[4], argc > 6 ? argv[6] : nullptr, argv[5]) != 0) {
+      fprintf(stderr, "corvexsim: cannot install %s from %s\n", argv[4], argv[5]);
+      return 1;
+    }
+    return 0;
+  }
   return usage();
 }

@@ -22,5 +22,6 @@ const fw_family fw_families[] = {
     {fw_smart_rows, fw_smart_rows_num},
     {fw_ctrl_fw_rows, fw_ctrl_fw_rows_num},
     {fw_drive_fw_rows, fw_drive_fw_rows_num},
+    {fw_files_rows, fw_files_rows_num},
 };
 const size_t fw_family_num = sizeof(fw_families) / sizeof(fw_families[0]);

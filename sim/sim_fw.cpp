@@ -443,6 +443,7 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   ctx.ctrl = co;
   ctx.ctrl_index = ctrl;
   ctx.pf = pf;
+  ctx.root = root;
   ctx.req = &d.req;
   if (d.req.kind == 0xC2) {
     ctx.din = const_cast<uint8_t *>(ptr_of(hdr->din_xferp));

@@ -64,6 +64,7 @@ struct fw_ctx {
   uint32_t din_resid;
   const char *reply_fault;  // "over_need", "beyond_page" or NULL
   bool changed;             // set by the state-edit helpers
+  const char *root;         // the simulated host's root directory
 };
 
 // State-edit helpers of the handlers: each marks the state changed.
@@ -123,6 +124,13 @@ extern const fw_handler_row fw_ctrl_fw_rows[];
 extern const size_t fw_ctrl_fw_rows_num;
 extern const fw_handler_row fw_drive_fw_rows[];
 extern const size_t fw_drive_fw_rows_num;
+extern const fw_handler_row fw_files_rows[];
+extern const size_t fw_files_rows_num;
+
+// Files the download commands fetch, installed below the root
+// (ROOT/files/c<ctrl>/<name>): kind "dump" (variant "flash" or "ram"), "log"
+// (every log file found in the directory src) or "nandlog". 0 or -1.
+int sim_install_files(const char *root, int ctrl, const char *kind, const char *variant, const char *src);
 
 fw_handler_fn fw_find_handler(uint16_t code);
 

@@ -108,9 +108,9 @@
 
 // cx get, start, stop <noun>
 #define CTRL_GET_ROWS(X) \
-  X(UNSUPPORTED, "log", ctrl_get_log_help, ctrl_get_log_params, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "dump", ctrl_get_dump_help, ctrl_get_dump_params, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "nandlog", ctrl_get_nandlog_help, ctrl_get_nandlog_params, 4, CMD_NONE, CMD_NONE)
+  X(NAMED, "log", ctrl_get_log_help, ctrl_get_log_params, ctrl_get_log_exec, NONE, ADM_CMD_GET_LOG, 0, CTRL, CMD_NONE, CMD_NONE) \
+  X(NAMED, "dump", ctrl_get_dump_help, ctrl_get_dump_params, ctrl_get_dump_exec, NONE, ADM_CMD_GET_DUMP, 0, CTRL, CMD_NONE, CMD_NONE) \
+  X(NAMED, "nandlog", ctrl_get_nandlog_help, ctrl_get_nandlog_params, ctrl_get_nandlog_exec, NODATA, ADM_CMD_SET_NAND_LOG_IDX, 4, CTRL, CMD_NONE, CMD_NONE)
 #define CTRL_START_ROWS(X) \
   X(SEND, "patrolread", ctrl_start_patrolread_help, ctrl_start_patrolread_params, NODATA, ADM_CMD_SET_PATROLREAD, 12, CTRL, CMD_NONE, CMD_NONE) \
   X(SEND, "ccheck", ctrl_start_ccheck_help, ctrl_start_ccheck_params, NODATA, ADM_CMD_SET_CONSIS_CHECK, 12, CTRL, CMD_NONE, CMD_NONE) \
@@ -130,7 +130,7 @@
 // show <noun> (no object word)
 #define SYS_SHOW_ROWS(X) \
   X(NAMED, "ctrlcount", cmd_usage_sys, CMD_NO_ROWS, sys_show_ctrlcount_exec, NONE, 0, 0, CTRL, sys_show_ctrlcount_print, CMD_NONE) \
-  X(UNSUPPORTED, "log", sys_show_log_help, sys_show_log_params, 0, CMD_NONE, CMD_NONE) \
+  X(NAMED, "log", sys_show_log_help, sys_show_log_params, sys_show_log_exec, NONE, 0, 0, CTRL, CMD_NONE, CMD_NONE) \
   X(NAMED, "allctrl", cmd_usage_sys, CMD_NO_ROWS, sys_show_allctrl_exec, NONE, 0, 0, CTRL, sys_show_allctrl_print, sys_show_allctrl_json)
 
 // clang-format on
