@@ -206,7 +206,11 @@ TEST_F(CtrlRequests, FaultRunOfEachCommand) {
   for (const request_row &row : request_rows()) {
     fill("fncfg", 8);
     // A full first page, so that a page past it is asked for.
-    if (row.list) fill(row.code == 0x516 ? "bst" : row.code == 0x703 ? "vds" : row.code == 0x603 ? "rgs" : "fncfg", 300);
+    if (row.code == 0x516) {
+      set("controllers.0.drives.0.bst_count", "300");
+    } else if (row.list) {
+      fill(row.code == 0x703 ? "vds" : row.code == 0x603 ? "rgs" : "fncfg", 300);
+    }
     for (const fault_case &f : k_faults) {
       if (f.lists_only && !row.list) continue;
       SCOPED_TRACE(line_of(row.words) + " " + f.kind + " " + (f.what != nullptr ? f.what : std::to_string(f.value)));
