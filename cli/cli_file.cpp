@@ -230,7 +230,7 @@ int file_write_all(const char *path, const void *data, size_t len) {
 }
 
 int file_append_all(const char *path, const void *data, size_t len) {
-  if (path == nullptr || (data == nullptr && len > 0)) return ERR_INTERNAL;
+  if (path == nullptr || (data == nullptr && len > 0)) return CLI_ERR_OS;
   // A new file is made as every output file is; an existing one keeps its mode.
   bool created = true;
   int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
@@ -241,7 +241,7 @@ int file_append_all(const char *path, const void *data, size_t len) {
   }
   if (fd < 0) {
     diag(0, "Can not open file %s, error = %d.\n", path, errno);
-    return ERR_FILE_OPEN;
+    return CLI_ERR_OPEN;
   }
   struct stat st;
   int flags = fcntl(fd, F_GETFL);
@@ -250,13 +250,13 @@ int file_append_all(const char *path, const void *data, size_t len) {
       fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     close(fd);
     diag(0, "Can not open file %s, error = %d.\n", path, errno);
-    return ERR_FILE_OPEN;
+    return CLI_ERR_OPEN;
   }
   int w = len > 0 ? write_full(fd, data, len) : 0;
   int c = close(fd);
   if (w != 0 || c != 0) {
     diag(0, "Can not write file data right, ret %d\n", w != 0 ? w : c);
-    return ERR_INTERNAL;
+    return CLI_ERR_OS;
   }
   return 0;
 }

@@ -29,7 +29,7 @@ int usage(void) {
           "       corvexsim set ROOT PATH VALUE    (PATH: controllers.0.status.fault_state, disks.0, ...)\n"
           "       corvexsim unset ROOT PATH\n"
           "       corvexsim vd ROOT CTRL ID [KEY=VALUE...]\n"
-          "       corvexsim fill ROOT CTRL vds|rgs|bst|fncfg|boot|hspslot|pinned COUNT\n"
+          "       corvexsim fill ROOT CTRL vds|rgs|fncfg|boot|hspslot|pinned COUNT\n"
           "       corvexsim rg ROOT CTRL ID KEY=VALUE...\n"
           "       corvexsim install ROOT CTRL dump FILE [flash|ram] | log DIR | nandlog FILE\n");
   return 2;

@@ -7,7 +7,8 @@
 // "foreign_configs" [{"enc", "slot", "role", "rg", "level", "status",
 // "guid", "vd_num", "pd_num"}]; "hotspare_slots" [{"enc", "slot"}];
 // "boot_drives" [{"id", "kind", "enc", "slot"}] with "boot_count" in place
-// of their number; "config.ehsp_switch"; "jbod".
+// of their number; "settings.ehsp" and "settings.jbod", where the
+// settings' set commands keep them.
 #include <json-c/json.h>
 
 #include "sim/sim_fw.h"
@@ -165,13 +166,13 @@ uint32_t show_boot(fw_ctx *ctx) {
 
 uint32_t show_ehsp(fw_ctx *ctx) {
   if (!plain_result(ctx)) return FW_ST_INVALID;
-  ctx->result0 = static_cast<uint32_t>(fw_int(json_object_object_get(ctx->ctrl, "config"), "ehsp_switch", 0));
+  ctx->result0 = static_cast<uint32_t>(fw_int(json_object_object_get(ctx->ctrl, "settings"), "ehsp", 0));
   return FW_ST_OK;
 }
 
 uint32_t show_passthru_type(fw_ctx *ctx) {
   if (!plain_result(ctx)) return FW_ST_INVALID;
-  ctx->result0 = static_cast<uint32_t>(fw_int(ctx->ctrl, "jbod", 0));
+  ctx->result0 = static_cast<uint32_t>(fw_int(json_object_object_get(ctx->ctrl, "settings"), "jbod", 0));
   return FW_ST_OK;
 }
 

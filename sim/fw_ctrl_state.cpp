@@ -3,15 +3,19 @@
 // the controller-wide bad-sector table (0x516), the pinned-cache list
 // (0x542) and the global RAID configuration (0x539).
 //
-// State of a controller: "adc" [five channel words]; "patrolread"
-// {"period", "switch", "rate", "drivenum", "run", "finished", "running",
-// "delay", "valid"}; "boot_pinned_cache"; "bst" [{"did", "start_lba",
-// "lba_len", "type", "index"}]; "pinned_cache" [vd id, or {"vd",
-// "state"}] with "pinned_count" in place of their number; "config" with
-// the fields of the global configuration by name (see config_fields).
+// The settings are read where the settings' set commands keep them, in the
+// controller's "settings" object: "precopy", "copyback", "ehsp",
+// "bootwithpinnedcache", the rates "precopy_rate", "copyback_rate",
+// "bginit_rate", "rebuild_rate", "sanitize_rate", and the task settings
+// "patrolread" and "ccheck" {"sw", "period", "rate", "drivenum" or
+// "repair", "run", "delay"}; patrol read's finished and running drives
+// come from its entries in "tasks" on the simulated clock ("finished",
+// "running" and "validity" of settings.patrolread replace them).
+// Other state of a controller: "adc" [five channel words]; a drive's
+// bad-sector ranges "bst" [{"start", "len", "type", "did"}] or
+// "bst_count"; "pinned_cache" [vd id, or {"vd", "state"}] with
+// "pinned_count" in place of their number.
 #include <json-c/json.h>
-
-#include <iterator>
 
 #include "sim/sim_fw.h"
 
@@ -39,58 +43,80 @@ uint32_t show_chip_adc(fw_ctx *ctx) {
   return FW_ST_OK;
 }
 
-struct byte_field {
-  const char *key;
-  size_t off;
-  size_t width;
-  int64_t dflt;
-};
+json_object *settings_of(const fw_ctx *ctx) { return json_object_object_get(ctx->ctrl, "settings"); }
 
-constexpr byte_field patrol_fields[] = {
-    {"period", 0, 1, 7},   {"switch", 1, 1, 1},   {"rate", 2, 1, 2},  {"drivenum", 3, 1, 4},
-    {"run", 4, 1, 0},      {"finished", 5, 1, 0}, {"running", 6, 1, 0}, {"delay", 7, 1, 0},
-    {"valid", 8, 2, 0xAABB},
-};
+int64_t setting(const fw_ctx *ctx, const char *key, int64_t dflt) { return fw_int(settings_of(ctx), key, dflt); }
 
-// The global configuration; the patrol-read fields come from "patrolread".
-constexpr byte_field config_fields[] = {
-    {"precopy_switch", 0, 1, 1},  {"precopy_rate", 1, 1, 2},   {"copyback_switch", 2, 1, 1},
-    {"copyback_rate", 3, 1, 2},   {"ehsp_switch", 4, 1, 0},    {"ccheck_switch", 12, 1, 0},
-    {"ccheck_repair", 13, 1, 0},  {"ccheck_rate", 14, 1, 2},   {"ccheck_period", 15, 1, 7},
-    {"bginit_rate", 20, 1, 2},    {"rebuild_rate", 21, 1, 3},  {"sanitize_rate", 22, 1, 1},
-};
-constexpr byte_field config_patrol_fields[] = {
-    {"switch", 16, 1, 1}, {"rate", 17, 1, 2}, {"drivenum", 18, 1, 4}, {"period", 19, 1, 7},
-};
+json_object *task_settings(const fw_ctx *ctx, const char *key) { return json_object_object_get(settings_of(ctx), key); }
 
-void put_fields(fw_ctx *ctx, json_object *o, const byte_field *rows, size_t num) {
-  for (size_t i = 0; i < num; ++i) {
-    uint64_t v = u64(o, rows[i].key, static_cast<uint64_t>(rows[i].dflt));
-    if (rows[i].width == 2) {
-      fw_put16(ctx->din, ctx->din_len, rows[i].off, v);
-    } else {
-      fw_put8(ctx->din, ctx->din_len, rows[i].off, v);
+constexpr int64_t kTaskPatrolread = 8;
+
+// Patrol-read entries of the task list that have run through and that run
+// now, on the simulated clock.
+void patrol_progress(const fw_ctx *ctx, int64_t *finished, int64_t *running) {
+  *finished = *running = 0;
+  json_object *tasks = json_object_object_get(ctx->ctrl, "tasks");
+  int64_t now = fw_int(ctx->state, "clock", 0);
+  for (size_t i = 0; i < len_of(tasks); ++i) {
+    json_object *t = json_object_array_get_idx(tasks, i);
+    if (fw_int(t, "type", -1) != kTaskPatrolread) continue;
+    int64_t start = fw_int(t, "start", 0);
+    if (json_object_object_get(t, "progress") != nullptr) {
+      ++*running;
+    } else if (now >= start) {
+      ++*(now - start >= fw_int(t, "seconds", 0) ? finished : running);
     }
   }
 }
 
 uint32_t show_patrolread(fw_ctx *ctx) {
   if (!plain_read(ctx, 10)) return FW_ST_INVALID;
-  put_fields(ctx, json_object_object_get(ctx->ctrl, "patrolread"), patrol_fields, std::size(patrol_fields));
+  json_object *s = task_settings(ctx, "patrolread");
+  int64_t finished = 0, running = 0;
+  patrol_progress(ctx, &finished, &running);
+  uint8_t *d = ctx->din;
+  size_t n = ctx->din_len;
+  fw_put8(d, n, 0, u64(s, "period", 7));
+  fw_put8(d, n, 1, u64(s, "sw", 0));
+  fw_put8(d, n, 2, u64(s, "rate", 1));
+  fw_put8(d, n, 3, u64(s, "drivenum", 4));
+  uint64_t reported = u64(s, "running", static_cast<uint64_t>(running));
+  fw_put8(d, n, 4, fw_int(s, "run", 0) != 0 && reported != 0 ? 1 : 0);
+  fw_put8(d, n, 5, u64(s, "finished", static_cast<uint64_t>(finished)));
+  fw_put8(d, n, 6, reported);
+  fw_put8(d, n, 7, u64(s, "delay", 0));
+  fw_put16(d, n, 8, u64(s, "validity", 0xAABB));
   return FW_ST_OK;
 }
 
 uint32_t show_raid_glb_cfg(fw_ctx *ctx) {
   if (!plain_read(ctx, 23)) return FW_ST_INVALID;
-  put_fields(ctx, json_object_object_get(ctx->ctrl, "config"), config_fields, std::size(config_fields));
-  put_fields(ctx, json_object_object_get(ctx->ctrl, "patrolread"), config_patrol_fields,
-             std::size(config_patrol_fields));
+  json_object *pr = task_settings(ctx, "patrolread");
+  json_object *cc = task_settings(ctx, "ccheck");
+  uint8_t *d = ctx->din;
+  size_t n = ctx->din_len;
+  fw_put8(d, n, 0, static_cast<uint64_t>(setting(ctx, "precopy", 1)));
+  fw_put8(d, n, 1, static_cast<uint64_t>(setting(ctx, "precopy_rate", 2)));
+  fw_put8(d, n, 2, static_cast<uint64_t>(setting(ctx, "copyback", 1)));
+  fw_put8(d, n, 3, static_cast<uint64_t>(setting(ctx, "copyback_rate", 2)));
+  fw_put8(d, n, 4, static_cast<uint64_t>(setting(ctx, "ehsp", 0)));
+  fw_put8(d, n, 12, u64(cc, "sw", 0));
+  fw_put8(d, n, 13, u64(cc, "repair", 0));
+  fw_put8(d, n, 14, u64(cc, "rate", 1));
+  fw_put8(d, n, 15, u64(cc, "period", 30));
+  fw_put8(d, n, 16, u64(pr, "sw", 0));
+  fw_put8(d, n, 17, u64(pr, "rate", 1));
+  fw_put8(d, n, 18, u64(pr, "drivenum", 4));
+  fw_put8(d, n, 19, u64(pr, "period", 7));
+  fw_put8(d, n, 20, static_cast<uint64_t>(setting(ctx, "bginit_rate", 2)));
+  fw_put8(d, n, 21, static_cast<uint64_t>(setting(ctx, "rebuild_rate", 3)));
+  fw_put8(d, n, 22, static_cast<uint64_t>(setting(ctx, "sanitize_rate", 1)));
   return FW_ST_OK;
 }
 
 uint32_t show_boot_pinnedcache(fw_ctx *ctx) {
   if (ctx->req->kind != 0xC4 || ctx->req->param_len != 0) return FW_ST_INVALID;
-  ctx->result0 = static_cast<uint32_t>(fw_int(ctx->ctrl, "boot_pinned_cache", 0));
+  ctx->result0 = static_cast<uint32_t>(setting(ctx, "bootwithpinnedcache", 0));
   return FW_ST_OK;
 }
 
@@ -122,16 +148,39 @@ constexpr size_t kBstItemsOff = 64, kBstItem = 32;
 constexpr uint32_t kBstPerPage = 126;
 constexpr uint32_t kBstAllDrives = 0x1FFFF;
 
+// A drive's ranges: "bst" [{"start", "len", "type", "did"}] or "bst_count"
+// generated ones, as the drive form of the request reads them.
+size_t bst_count(json_object *d) {
+  json_object *a = json_object_object_get(d, "bst");
+  if (a != nullptr && json_object_is_type(a, json_type_array)) return json_object_array_length(a);
+  int64_t n = fw_int(d, "bst_count", 0);
+  return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+json_object *bst_range(json_object *d, size_t k, int64_t index) {
+  json_object *a = json_object_object_get(d, "bst");
+  json_object *given = a != nullptr && json_object_is_type(a, json_type_array) ? json_object_array_get_idx(a, k) : nullptr;
+  const int64_t gk = static_cast<int64_t>(k);
+  json_object *r = json_object_new_object();
+  json_object_object_add(r, "did", json_object_new_int64(fw_int(given, "did", fw_int(d, "did", 0xffff))));
+  json_object_object_add(r, "start", json_object_new_int64(fw_int(given, "start", 1000 + gk * 4096)));
+  json_object_object_add(r, "len", json_object_new_int64(fw_int(given, "len", 8 + gk % 5)));
+  json_object_object_add(r, "type", json_object_new_int64(fw_int(given, "type", k % 3 == 0 ? 1 : 2)));
+  json_object_object_add(r, "index", json_object_new_int64(index));
+  return r;
+}
+
 void write_bst_item(json_object *b, uint8_t *e, size_t n) {
   fw_put16(e, n, 0x00, u64(b, "did", 0xffff));
-  fw_put64(e, n, 0x08, u64(b, "start_lba", 0));
-  fw_put32(e, n, 0x10, u64(b, "lba_len", 1));
-  fw_put8(e, n, 0x14, u64(b, "type", 1));
+  fw_put64(e, n, 0x08, u64(b, "start", 0));
+  fw_put32(e, n, 0x10, u64(b, "len", 0));
+  fw_put8(e, n, 0x14, u64(b, "type", 0));
   fw_put32(e, n, 0x18, u64(b, "index", 0));
 }
 
 // The controller form of ADM_CMD_SHOW_BST: bytes 0-3 zero (no drive), 4-7
-// 0x1FFFF, 8-19 zero, 16-bit first entry at 20, 16-bit count of 1..126 at 22.
+// 0x1FFFF, 8-19 zero, 16-bit first entry at 20, 16-bit count of 1..126 at
+// 22. Every drive's ranges, drive after drive, numbered over the controller.
 uint32_t show_bst(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
   if (r.kind != 0xC2 || r.param_len != 24 || ctx->din == nullptr || ctx->din_len < kBstItemsOff) return FW_ST_INVALID;
@@ -141,8 +190,18 @@ uint32_t show_bst(fw_ctx *ctx) {
   }
   uint16_t asked = fw_get16(r.param, 22);
   if (asked == 0 || asked > kBstPerPage) return FW_ST_INVALID;
-  return fw_write_list(ctx, json_object_object_get(ctx->ctrl, "bst"), fw_get16(r.param, 20), asked, 0, kBstItemsOff,
-                       kBstItem, write_bst_item);
+  json_object *list = json_object_new_array();
+  json_object *drives = json_object_object_get(ctx->ctrl, "drives");
+  int64_t index = 0;
+  for (size_t i = 0; i < len_of(drives); ++i) {
+    json_object *d = json_object_array_get_idx(drives, i);
+    const size_t count = bst_count(d);
+    for (size_t k = 0; k < count; ++k) json_object_array_add(list, bst_range(d, k, index + static_cast<int64_t>(k)));
+    index += static_cast<int64_t>(count);
+  }
+  uint32_t st = fw_write_list(ctx, list, fw_get16(r.param, 20), asked, 0, kBstItemsOff, kBstItem, write_bst_item);
+  json_object_put(list);
+  return st;
 }
 
 }  // namespace

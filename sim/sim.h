@@ -81,7 +81,7 @@ int sim_set_drives(struct json_object *state, int ctrl, int count);
 // Gives drives of controller 0 the awkward values of the "drive_edges"
 // fixture (sim/fw_drive.cpp). 0, or -1 without 14 drives.
 int sim_drive_edges(struct json_object *state);
-// Replaces list WHAT (vds, rgs, bst, fncfg, boot, hspslot, pinned) of
+// Replaces list WHAT (vds, rgs, fncfg, boot, hspslot, pinned) of
 // controller ctrl by count generated entries: 0 or -1.
 int sim_fill_list(struct json_object *state, int ctrl, const char *what, int count);
 // Gives drives of controller 0 the SATA models of the "smart" fixture

@@ -43,16 +43,6 @@ json_object *rg_entry(int i) {
   return g;
 }
 
-json_object *bst_entry(int i) {
-  json_object *b = json_object_new_object();
-  add_int(b, "did", i % 40);
-  add_int(b, "start_lba", 1000 + 64 * static_cast<int64_t>(i));
-  add_int(b, "lba_len", 8 + i % 5);
-  add_int(b, "type", i % 3 == 0 ? 2 : 1);
-  add_int(b, "index", i);
-  return b;
-}
-
 json_object *fn_entry(int i) {
   json_object *f = json_object_new_object();
   add_int(f, "enc", 2);
@@ -92,7 +82,7 @@ struct list_kind {
 };
 
 constexpr list_kind kinds[] = {
-    {"vds", "virtual_drives", vd_entry}, {"rgs", "raid_groups", rg_entry},   {"bst", "bst", bst_entry},
+    {"vds", "virtual_drives", vd_entry}, {"rgs", "raid_groups", rg_entry},
     {"fncfg", "foreign_configs", fn_entry}, {"boot", "boot_drives", boot_entry}, {"hspslot", "hotspare_slots", hsp_entry},
     {"pinned", "pinned_cache", pinned_entry},
 };

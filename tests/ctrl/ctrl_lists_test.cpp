@@ -161,8 +161,8 @@ TEST_F(CtrlLists, EhspAndJbod) {
                {"0xffffffff", "Off", "NA"}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.value);
-    set("controllers.0.config.ehsp_switch", c.value);
-    set("controllers.0.jbod", c.value);
+    set("controllers.0.settings.ehsp", c.value);
+    set("controllers.0.settings.jbod", c.value);
     run_result r = cli_quiet({"c0", "show", "ehsp"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(after_status(r.out), std::string("Ehsp Switch = ") + c.ehsp + "\n");
@@ -175,7 +175,7 @@ TEST_F(CtrlLists, EhspAndJbod) {
     json_doc ehsp(cli_quiet({"c0", "show", "ehsp", "j"}).out);
     EXPECT_EQ(json_object_object_length(ehsp.data()), 0);
   }
-  set("controllers.0.jbod", "1");
+  set("controllers.0.settings.jbod", "1");
   expect_golden("jbod.json", cli_quiet({"c0", "show", "jbod", "j"}).out);
   expect_golden("ehsp.txt", cli_quiet({"c0", "show", "ehsp"}).out);
 }

@@ -124,6 +124,64 @@ TEST_F(CtrlRequests, SecondControllerAddressed) {
   }
 }
 
+// The JSON document of each command on the default host: CommandData for
+// the commands that have a JSON function, the status alone for the others.
+TEST_F(CtrlRequests, JsonDocumentOfEachCommand) {
+  for (const request_row &row : request_rows()) {
+    SCOPED_TRACE(line_of(row.words));
+    fill("fncfg", 8);
+    std::vector<std::string> words = row.words;
+    words.push_back("j");
+    std::string name = "doc";
+    for (size_t i = 1; i < row.words.size(); ++i) {
+      std::string w = row.words[i];
+      if (w.rfind("cycle=", 0) == 0) continue;  // the start time is now
+      for (char &ch : w) {
+        if (ch == '=') ch = '_';
+      }
+      name += "_" + w;
+    }
+    json_object *doc = json_golden(words, name + ".json");
+    ASSERT_NE(doc, nullptr);
+    json_object_put(doc);
+  }
+}
+
+// A noun of another object, a parameter the command does not have, a row
+// given twice or without a value: refused with nothing sent.
+TEST_F(CtrlRequests, WrongObjectOrWordsRefused) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"c0", "show", "supercap"},
+      {"c0", "show", "selflearn"},
+      {"c0:sc", "show", "vdlist"},
+      {"c0:sc", "show", "config"},
+      {"c0:vd0", "show", "bst"},
+      {"c0:e1:s0", "show", "pinnedcache"},
+      {"c0:sc", "set", "learn", "cycle=1", "starttime"},
+      {"c0:sc", "set", "alarm", "temp=65", "extra=1"},
+      {"c0", "import", "fncfg", "guid=0x1", "guid=0x2"},
+      {"c0", "clear", "fncfg", "all"},
+      {"c0", "show", "boot", "count=1"},
+  };
+  for (const auto &words : cases) {
+    SCOPED_TRACE(line_of(words));
+    clear_journal();
+    run_result r = cli(words);
+    EXPECT_EQ(r.status, 253);
+    EXPECT_NE(r.out.find("Status Code = -65539 "), std::string::npos) << r.out;
+    EXPECT_TRUE(journal().empty());
+  }
+  // The controller's set verb has no learn or alarm noun: the words are
+  // taken for the verb's own, which lack what they need.
+  for (const char *noun : {"learn", "alarm"}) {
+    SCOPED_TRACE(noun);
+    run_result r = cli({"c0", "set", noun, "temp=65"});
+    EXPECT_EQ(r.status, 252);
+    EXPECT_NE(r.out.find("Status Code = -65540 "), std::string::npos) << r.out;
+    EXPECT_TRUE(journal().empty());
+  }
+}
+
 struct fault_case {
   const char *kind;
   int64_t value;
@@ -146,13 +204,17 @@ const fault_case k_faults[] = {
 // anything after the status block; in JSON mode the status is the failure.
 TEST_F(CtrlRequests, FaultRunOfEachCommand) {
   for (const request_row &row : request_rows()) {
+    fill("fncfg", 8);
+    // A full first page, so that a page past it is asked for.
+    if (row.code == 0x516) {
+      set("controllers.0.drives.0.bst_count", "300");
+    } else if (row.list) {
+      fill(row.code == 0x703 ? "vds" : row.code == 0x603 ? "rgs" : "fncfg", 300);
+    }
     for (const fault_case &f : k_faults) {
       if (f.lists_only && !row.list) continue;
       SCOPED_TRACE(line_of(row.words) + " " + f.kind + " " + (f.what != nullptr ? f.what : std::to_string(f.value)));
       ASSERT_EQ(sim_clear_faults(root.c_str()), 0);
-      fill("fncfg", 8);
-      // A full first page, so that a page past it is asked for.
-      if (row.list) fill(row.code == 0x516 ? "bst" : row.code == 0x703 ? "vds" : row.code == 0x603 ? "rgs" : "fncfg", 300);
       fault(static_cast<int>(row.code), f.kind, f.value, f.what);
       run_result r = cli_quiet(row.words);
       EXPECT_EQ(r.status, f.exit_status);

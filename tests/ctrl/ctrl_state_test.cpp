@@ -55,9 +55,9 @@ TEST_F(CtrlState, Adc) {
 
 TEST_F(CtrlState, PatrolRead) {
   // Without the validity word there is no delay line; with it, 255 is NA.
-  set("controllers.0.patrolread",
-      "{\"period\":255,\"switch\":2,\"rate\":9,\"drivenum\":255,\"run\":7,\"finished\":255,\"running\":255,"
-      "\"delay\":255,\"valid\":0}");
+  set("controllers.0.settings.patrolread",
+      "{\"period\":255,\"sw\":2,\"rate\":9,\"drivenum\":255,\"run\":7,\"finished\":255,\"running\":255,"
+      "\"delay\":255,\"validity\":0}");
   run_result r = cli_quiet({"c0", "show", "patrolread"});
   EXPECT_EQ(r.status, 0);
   expect_golden("patrolread_na.txt", r.out);
@@ -69,12 +69,12 @@ TEST_F(CtrlState, PatrolRead) {
   EXPECT_EQ(value_of(r.out, "Run Status"), "run");
   EXPECT_EQ(value_of(r.out, "Finish Drive Sum"), "NA");
   EXPECT_EQ(value_of(r.out, "Running Drive Sum"), "NA");
-  set("controllers.0.patrolread.valid", "0xaabb");
+  set("controllers.0.settings.patrolread.validity", "0xaabb");
   r = cli_quiet({"c0", "show", "patrolread"});
   EXPECT_EQ(value_of(r.out, "Patrolread Delay"), "NA");
-  set("controllers.0.patrolread",
-      "{\"period\":254,\"switch\":1,\"rate\":3,\"drivenum\":0,\"run\":0,\"finished\":12,\"running\":3,"
-      "\"delay\":24,\"valid\":43707}");
+  set("controllers.0.settings.patrolread",
+      "{\"period\":254,\"sw\":1,\"rate\":3,\"drivenum\":0,\"run\":0,\"finished\":12,\"running\":3,"
+      "\"delay\":24,\"validity\":43707}");
   r = cli_quiet({"c0", "show", "patrolread"});
   EXPECT_EQ(value_of(r.out, "Patrolread Delay"), "24 h");
   EXPECT_EQ(value_of(r.out, "Patrolread Period"), "254 day");
@@ -85,6 +85,29 @@ TEST_F(CtrlState, PatrolRead) {
   EXPECT_EQ(value_of(r.out, "Running Drive Sum"), "3");
 }
 
+// Finished and running drives are the patrol-read tasks that have run
+// through and that run now on the simulated clock; a task still waiting
+// for its delay is neither.
+TEST_F(CtrlState, PatrolReadProgressOnTheClock) {
+  const int64_t now = 1767225600;  // the fixture's clock
+  set("controllers.0.settings.patrolread", "{\"sw\":1,\"run\":1,\"period\":7,\"rate\":2,\"drivenum\":2}");
+  set("controllers.0.tasks",
+      "[{\"type\":8,\"obj_id\":0,\"start\":" + std::to_string(now - 7200) + ",\"seconds\":3600},"
+      "{\"type\":8,\"obj_id\":1,\"start\":" + std::to_string(now - 60) + ",\"seconds\":3600},"
+      "{\"type\":8,\"obj_id\":2,\"start\":" + std::to_string(now + 100) + ",\"seconds\":3600},"
+      "{\"type\":7,\"obj_id\":0,\"start\":" + std::to_string(now - 60) + ",\"seconds\":3600}]");
+  run_result r = cli_quiet({"c0", "show", "patrolread"});
+  EXPECT_EQ(value_of(r.out, "Run Status"), "run");
+  EXPECT_EQ(value_of(r.out, "Finish Drive Sum"), "1");
+  EXPECT_EQ(value_of(r.out, "Running Drive Sum"), "1");
+  expect_golden("patrolread_running.txt", r.out);
+  sim("clock", {"7200"});
+  r = cli_quiet({"c0", "show", "patrolread"});
+  EXPECT_EQ(value_of(r.out, "Run Status"), "stop");
+  EXPECT_EQ(value_of(r.out, "Finish Drive Sum"), "3");
+  EXPECT_EQ(value_of(r.out, "Running Drive Sum"), "0");
+}
+
 TEST_F(CtrlState, BootWithPinnedCache) {
   const struct {
     const char *value;
@@ -92,18 +115,17 @@ TEST_F(CtrlState, BootWithPinnedCache) {
   } cases[] = {{"0", "Off"}, {"1", "On"}, {"2", "On"}, {"0xffffffff", "On"}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.value);
-    set("controllers.0.boot_pinned_cache", c.value);
+    set("controllers.0.settings.bootwithpinnedcache", c.value);
     EXPECT_EQ(after_status(cli_quiet({"c0", "show", "bootwithpinnedcache"}).out),
               std::string("Boot With Pinned Cache Switch = ") + c.word + "\n");
   }
 }
 
 TEST_F(CtrlState, Config) {
-  set("controllers.0.config",
-      "{\"precopy_switch\":0,\"precopy_rate\":1,\"copyback_switch\":2,\"copyback_rate\":0,\"ehsp_switch\":1,"
-      "\"ccheck_switch\":1,\"ccheck_repair\":1,\"ccheck_rate\":3,\"ccheck_period\":255,\"bginit_rate\":255,"
-      "\"rebuild_rate\":1,\"sanitize_rate\":2}");
-  set("controllers.0.patrolread", "{\"switch\":0,\"rate\":1,\"drivenum\":255,\"period\":255}");
+  set("controllers.0.settings",
+      "{\"precopy\":0,\"precopy_rate\":1,\"copyback\":2,\"copyback_rate\":0,\"ehsp\":1,"
+      "\"ccheck\":{\"sw\":1,\"repair\":1,\"rate\":3,\"period\":255},\"bginit_rate\":255,"
+      "\"rebuild_rate\":1,\"sanitize_rate\":2,\"patrolread\":{\"sw\":0,\"rate\":1,\"drivenum\":255,\"period\":255}}");
   run_result r = cli_quiet({"c0", "show", "config"});
   EXPECT_EQ(r.status, 0);
   expect_golden("config_edges.txt", r.out);
@@ -156,31 +178,40 @@ TEST_F(CtrlState, PinnedCacheCounts) {
   EXPECT_EQ(cli_quiet({"c0", "show", "pinnedcache"}).status, 255);
 }
 
+// Every drive's ranges, drive after drive, two to a row.
 TEST_F(CtrlState, BadSectorTable) {
   const struct {
-    int count;
-    std::string tail;  // the text after the heading
+    std::vector<int> counts;  // ranges of drives 0, 1, ...
+    std::string tail;         // the text after the heading
   } cases[] = {
-      {1, "0      0    1000       8        Physical\n"},
-      {2, "0      0    1000       8        Physical | 1      1    1064       9        Logical \n"},
-      {3, "0      0    1000       8        Physical | 1      1    1064       9        Logical \n"
-          "2      2    1128       10       Logical \n"},
+      {{1}, "0      0    1000       8        Logical \n"},
+      {{2}, "0      0    1000       8        Logical  | 1      0    5096       9        Physical\n"},
+      {{2, 1}, "0      0    1000       8        Logical  | 1      0    5096       9        Physical\n"
+               "2      1    1000       8        Logical \n"},
+      {{0, 0, 3}, "0      2    1000       8        Logical  | 1      2    5096       9        Physical\n"
+                  "2      2    9192       10       Physical\n"},
   };
   const std::string rule(110, '-');
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.count);
-    fill("bst", c.count);
+    int total = 0;
+    for (size_t d = 0; d < 3; ++d) {
+      int n = d < c.counts.size() ? c.counts[d] : 0;
+      set("controllers.0.drives." + std::to_string(d) + ".bst_count", std::to_string(n));
+      total += n;
+    }
+    SCOPED_TRACE(total);
     run_result r = cli_quiet({"c0", "show", "bst"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(after_status(r.out), "Total drivebst number is " + std::to_string(c.count) + "\n" + rule +
+    EXPECT_EQ(after_status(r.out), "Total drivebst number is " + std::to_string(total) + "\n" + rule +
                                        "\nIndex  Did  Start_lba  Lba_len  Type       Index  Did  Start_lba  Lba_len  Type\n" +
                                        rule + "\n" + c.tail + rule + "\n");
   }
   // The index column is the controller's own numbering; an absent drive is NA.
-  set("controllers.0.bst.0", "{\"did\":65535,\"start_lba\":-1,\"lba_len\":4294967295,\"type\":0,\"index\":4000000000}");
+  set("controllers.0.drives.1.bst", "[{\"did\":65535,\"start\":-1,\"len\":4294967295,\"type\":0}]");
   run_result r = cli_quiet({"c0", "show", "bst"});
   expect_golden("bst_three.txt", r.out);
-  EXPECT_NE(r.out.find("\n4000000000NA   184467440737095516154294967295Physical | "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n0      NA   184467440737095516154294967295Physical | 1      2    1000"), std::string::npos)
+      << r.out;
 }
 
 // 126 entries a page; 8192 is the most the list holds, and a controller
@@ -195,7 +226,9 @@ TEST_F(CtrlState, BadSectorPages) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.count);
-    fill("bst", c.count);
+    // Spread over two drives: the controller form lists them all.
+    set("controllers.0.drives.0.bst_count", std::to_string(c.count / 2));
+    set("controllers.0.drives.5.bst_count", std::to_string(c.count - c.count / 2));
     clear_journal();
     run_result r = cli_quiet({"c0", "show", "bst"});
     EXPECT_EQ(r.status, c.status);
@@ -214,7 +247,8 @@ TEST_F(CtrlState, BadSectorPages) {
       EXPECT_EQ(after_status(r.out), "");
     }
   }
-  fill("bst", 8192);
+  set("controllers.0.drives.0.bst_count", "8192");
+  set("controllers.0.drives.5.bst_count", "0");
   expect_golden("bst_8192.txt", cli_quiet({"c0", "show", "bst"}).out);
 }
 

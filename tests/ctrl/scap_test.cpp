@@ -173,8 +173,8 @@ TEST_F(Scap, SetLearnStartAndCycle) {
   } cases[] = {
       {"", "1", 0},
       {local_text(now + 86400), "1", 0},
-      // A second past a day from now; a few more for the run's own start.
-      {local_text(now + 86400 + 5), "1", -65545},
+      // Past a day from now, with a margin for the run's own clock.
+      {local_text(now + 86400 + 60), "1", -65545},
       {local_text(now - 60), "1", -65545},
       {"2026-13-01,00:00:00", "1", -65541},
       {"2026-12-01 00:00:00", "1", -65541},
