@@ -198,6 +198,16 @@ TEST_F(VdSettings, WbeAlwaysAsksAndARefusalSendsNothing) {
   EXPECT_EQ(requests(0x70c)[0].byte(8), 3u);
   support::json_doc after(cli({"c0:vd0", "show", "j"}).out);
   EXPECT_EQ(after.str("CommandData.VirtualDriveInformation.WriteCache"), "WBE");
+  // Each drive of a list is asked on its own.
+  clear_journal();
+  run_result two = answer({"c0:vd0,1", "set", "wcache", "mode=wbe"}, "y\ny\n");
+  EXPECT_EQ(two.status, 0) << two.out;
+  size_t first = two.out.find(question);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(two.out.find(question, first + 1), std::string::npos);
+  ASSERT_EQ(requests(0x70c).size(), 2u);
+  EXPECT_EQ(requests(0x70c)[1].byte(0), 1u);
+  EXPECT_EQ(requests(0x70c)[1].byte(8), 3u);
   // No noprompt row: the word is no parameter of this command.
   EXPECT_EQ(cli({"c0:vd0", "set", "wcache", "mode=wbe", "noprompt"}).status, exit_of(-65539));
 }
