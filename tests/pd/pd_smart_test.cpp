@@ -274,4 +274,15 @@ TEST_F(PdSmart, DriveTextIsPrintable) {
   EXPECT_EQ(r.out.find('\x07'), std::string::npos);
 }
 
+// A page whose length claims more than the drive sent: the decoders stop
+// at what came back (the driver's residual count), never at the claim.
+TEST_F(PdSmart, PagesLongerThanTheAnswer) {
+  set("controllers.0.drives.0.scsi", R"({"pages":{"07":"070000ff0001010548656c6c6f","0e":"0e0000f000040204000000140003"}})");
+  run_result r = smart(0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\nLast n error events log page\n  Error event 1:\n    Hello\n\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Error event 2"), std::string::npos);
+  EXPECT_NE(r.out.find("Accumulated start-stop cycles:  20\nStartStop short\n"), std::string::npos) << r.out;
+}
+
 }  // namespace
