@@ -5,10 +5,10 @@
 // Values are cross-checked against sg_logs (sg3-utils) on the same bytes.
 #include <gtest/gtest.h>
 #include <json-c/json.h>
+#include <regex.h>
 #include <unistd.h>
 
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -297,11 +297,31 @@ std::string sg_logs(const bytes &page) {
   return r.out;
 }
 
+// Every match of the extended expression in text, each as its groups
+// (group 0 the whole match).
+std::vector<std::vector<std::string>> all_matches(const std::string &text, const std::string &pattern) {
+  std::vector<std::vector<std::string>> out;
+  regex_t re;
+  if (regcomp(&re, pattern.c_str(), REG_EXTENDED) != 0) return out;
+  regmatch_t m[10];
+  size_t at = 0;
+  while (at <= text.size() && regexec(&re, text.c_str() + at, 10, m, at == 0 ? 0 : REG_NOTBOL) == 0) {
+    std::vector<std::string> groups;
+    for (const regmatch_t &g : m) {
+      if (g.rm_so < 0) break;
+      groups.push_back(text.substr(at + static_cast<size_t>(g.rm_so), static_cast<size_t>(g.rm_eo - g.rm_so)));
+    }
+    out.push_back(groups);
+    at += m[0].rm_eo > 0 ? static_cast<size_t>(m[0].rm_eo) : 1;
+  }
+  regfree(&re);
+  return out;
+}
+
 // The numbers after `label` in text, in order.
 std::vector<std::string> numbers_after(const std::string &text, const std::string &label) {
   std::vector<std::string> out;
-  std::regex re(label + "[^0-9]*([0-9]+)");
-  for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it) out.push_back((*it)[1]);
+  for (const auto &g : all_matches(text, label + "[^0-9]*([0-9]+)")) out.push_back(g[1]);
   return out;
 }
 
@@ -366,10 +386,10 @@ TEST_P(SgLogsCrossCheck, SameValues) {
     const uint8_t pages[] = {0x03, 0x02, 0x05};
     for (int i = 0; i < 3; ++i) {
       std::string sg = sg_logs(page_of(d, pages[i], 0));
-      std::vector<std::string> row = numbers_after(me, rows[i]);
-      std::regex re(std::string(rows[i]) + R"( +(\d+) +(\d+) +(\d+) +(\d+) +(\d+) +(\d+)\.(\d+) +(\d+))");
-      std::smatch m;
-      ASSERT_TRUE(std::regex_search(me, m, re)) << me;
+      auto found = all_matches(me, std::string(rows[i]) +
+                                       " +([0-9]+) +([0-9]+) +([0-9]+) +([0-9]+) +([0-9]+) +([0-9]+)\\.([0-9]+) +([0-9]+)");
+      ASSERT_EQ(found.size(), 1u) << me;
+      const std::vector<std::string> &m = found[0];
       EXPECT_EQ(m[1], first(sg, "without substantial delay ="));
       EXPECT_EQ(m[2], first(sg, "with possible delays ="));
       EXPECT_EQ(m[3], first(sg, "Total rewrites or rereads ="));
@@ -391,19 +411,19 @@ TEST_P(SgLogsCrossCheck, SameValues) {
   }
   {
     std::string sg = sg_logs(page_of(d, 0x15, 0)), me = ours("background scan", 0x15, 0);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(sg, m, std::regex(R"(\[h:m +(\d+):(\d+)\])"))) << sg;
-    EXPECT_NE(me.find(std::string(m[1]) + ":" + std::string(m[2])), std::string::npos) << me;
+    auto found = all_matches(sg, "\\[h:m +([0-9]+):([0-9]+)\\]");
+    ASSERT_EQ(found.size(), 1u) << sg;
+    EXPECT_NE(me.find(found[0][1] + ":" + found[0][2]), std::string::npos) << me;
   }
   {
     std::string sg = sg_logs(page_of(d, 0x15, 1)), me = ours("pending defects", 0x15, 1);
     EXPECT_EQ(first(me, "Pending defect count:"), first(sg, "Pending defect count:"));
-    std::regex ent(R"(Pending defect +(\d+): +0x([0-9a-f]+) +(\d+))");
-    for (std::sregex_iterator it(sg.begin(), sg.end(), ent), end; it != end; ++it) {
-      std::string line = "  " + std::string(4 - (*it)[1].length(), ' ') + std::string((*it)[1]) + ":  0x" +
-                         std::string((*it)[2]);
+    auto entries = all_matches(sg, "Pending defect +([0-9]+): +0x([0-9a-f]+) +([0-9]+)");
+    EXPECT_EQ(entries.size(), std::stoul(first(sg, "Pending defect count:")));
+    for (const auto &e : entries) {
+      std::string line = "  " + std::string(4 - e[1].size(), ' ') + e[1] + ":  0x" + e[2];
       EXPECT_NE(me.find(line), std::string::npos) << line << "\n" << me;
-      EXPECT_NE(me.find(std::string((*it)[3]) + "\n"), std::string::npos);
+      EXPECT_NE(me.find(e[3] + "\n"), std::string::npos);
     }
   }
   {
