@@ -40,6 +40,8 @@ uint32_t scsi_passthru(fw_ctx *ctx) {
   io.dout_len = ctx->dout_len;
   uint8_t status = scsi_target_exec(d, &io);
   if (io.changed) fw_changed(ctx);
+  ctx->din_done = static_cast<uint32_t>(io.din_done);
+  ctx->din_counted = ctx->din != nullptr;
   if (io.sense_len > 0) {
     size_t n = io.sense_len < ctx->sense_cap ? io.sense_len : ctx->sense_cap;
     memcpy_s(ctx->sense, ctx->sense_cap, io.sense, n);

@@ -486,8 +486,8 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
       hdr->response_len = 8;
     } else {
       hdr->response_len = ctx.sense_len;
+      if (ctx.din_counted && ctx.din_done <= ctx.din_len) hdr->din_resid = static_cast<int>(ctx.din_len - ctx.din_done);
     }
-    if (ctx.din_resid <= hdr->din_xfer_len) hdr->din_resid = static_cast<int32_t>(ctx.din_resid);
   }
   journal(root, st, d, ctrl, pf, status, err);
   // Surprise removal once the answer is out: the functions read as all ones.

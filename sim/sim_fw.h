@@ -60,8 +60,10 @@ struct fw_ctx {
   uint8_t *sense;
   uint32_t sense_cap;
   uint32_t sense_len;
-  // Bytes of a read's buffer the handler did not fill (the header's din_resid).
-  uint32_t din_resid;
+  // A pass-through handler's count of din bytes the drive returned; the
+  // rest is reported as the residual.
+  uint32_t din_done;
+  bool din_counted;
   const char *reply_fault;  // "over_need", "beyond_page" or NULL
   bool changed;             // set by the state-edit helpers
   const char *root;         // the simulated host's root directory

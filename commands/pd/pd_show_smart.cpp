@@ -167,8 +167,10 @@ int pd_show_smart_exec(struct cli_minor_node *node, struct cli_type_node *type) 
   if (ret != 0 || node->data == nullptr) return ret;
   const auto *s = static_cast<const smart_info *>(node->data);
   if (s->drive_type > SMART_DRIVE_NVME) {
-    // Refused before the status block, which then shows the failure.
-    printf("Drive Type [%d] Error\n", s->drive_type);
+    // Refused before the status block, which then shows the failure; in
+    // JSON mode standard output carries the document alone.
+    if (type == nullptr || type->root == nullptr || type->root->json_mode == 0)
+      printf("Drive Type [%d] Error\n", s->drive_type);
     return RES_EINVAL;
   }
   if (!sas_full(s)) return 0;

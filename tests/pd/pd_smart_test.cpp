@@ -129,6 +129,8 @@ TEST_F(PdSmart, CountsAndDriveTypes) {
   EXPECT_EQ(bad.status, 234);
   expect_golden("smart_bad_type.txt", bad.out);
   EXPECT_EQ(bad.out.find("Success"), std::string::npos);
+  support::json_doc doc(cli_line("c0:e1:s1 show smart j").out);
+  EXPECT_EQ(doc.code(), -22);
 }
 
 // Failures before the report's first line are the command's result.
@@ -272,6 +274,30 @@ TEST_F(PdSmart, DriveTextIsPrintable) {
   EXPECT_NE(r.out.find("    A.[2J.B..\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+}
+
+// Refusals: a drive the controller does not have, a parameter the command
+// does not take; nothing reaches the drive.
+TEST_F(PdSmart, Refusals) {
+  run_result none = cli_line("c0:e1:s99 show smart");
+  EXPECT_EQ(none.status, 0x81);
+  EXPECT_EQ(none.out.find("Success"), std::string::npos);
+  EXPECT_TRUE(requests(0x51e).empty());
+  clear_journal();
+  run_result extra = cli_line("c0:e1:s0 show smart page=1");
+  EXPECT_NE(extra.status, 0);
+  EXPECT_TRUE(journal().empty());
+}
+
+// A page whose length claims more than the drive sent: the decoders stop
+// at what came back (the driver's residual count), never at the claim.
+TEST_F(PdSmart, PagesLongerThanTheAnswer) {
+  set("controllers.0.drives.0.scsi", R"({"pages":{"07":"070000ff0001010548656c6c6f","0e":"0e0000f000040204000000140003"}})");
+  run_result r = smart(0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\nLast n error events log page\n  Error event 1:\n    Hello\n\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Error event 2"), std::string::npos);
+  EXPECT_NE(r.out.find("Accumulated start-stop cycles:  20\nStartStop short\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

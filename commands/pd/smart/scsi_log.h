@@ -12,10 +12,11 @@
 #define SCSI_LOG_SUPP_PAGES 8314u
 #define SCSI_LOG_MODE_LEN 64u
 
-// Where the commands go: one CDB out, up to len bytes into buf; 0, the
-// device status (2 CHECK CONDITION) or a driver error.
+// Where the commands go: one CDB out, up to len bytes into buf, the number
+// the drive returned into *got; 0, the device status (2 CHECK CONDITION) or
+// a driver error.
 struct scsi_log_dev {
-  int (*send)(void *ctx, const uint8_t *cdb, uint8_t cdb_len, uint8_t *buf, uint16_t len);
+  int (*send)(void *ctx, const uint8_t *cdb, uint8_t cdb_len, uint8_t *buf, uint16_t len, uint16_t *got);
   void *ctx;
 };
 
@@ -41,13 +42,17 @@ struct scsi_log_state {
 // Which MODE SENSE form the drives of this run take: 0 not known yet, 6, 10.
 extern uint8_t scsi_log_mode_sense_size;
 
+// got (may be NULL): the bytes the drive returned.
 int scsi_log_send_cdb(const struct scsi_log_dev *dev, const uint8_t *cdb, uint8_t cdb_len, uint8_t *buf,
-                      uint16_t len);
-int scsi_log_sense(const struct scsi_log_dev *dev, uint8_t page, uint8_t subpage, uint8_t *buf, uint16_t len);
+                      uint16_t len, uint16_t *got = nullptr);
+int scsi_log_sense(const struct scsi_log_dev *dev, uint8_t page, uint8_t subpage, uint8_t *buf, uint16_t len,
+                   uint16_t *got = nullptr);
 // MODE SENSE (6) or (10) of one page into a 64-byte buffer; 5 when the
 // answer does not hold the page.
-int scsi_mode_sense6(const struct scsi_log_dev *dev, uint8_t page, uint8_t pc, uint8_t *buf);
-int scsi_mode_sense10(const struct scsi_log_dev *dev, uint8_t page, uint8_t pc, uint8_t *buf);
+int scsi_mode_sense6(const struct scsi_log_dev *dev, uint8_t page, uint8_t pc, uint8_t *buf,
+                     uint16_t *got = nullptr);
+int scsi_mode_sense10(const struct scsi_log_dev *dev, uint8_t page, uint8_t pc, uint8_t *buf,
+                      uint16_t *got = nullptr);
 // Offset of the first mode page in a MODE SENSE answer of form 6 or 10, or
 // -1 when the page header would lie beyond the buffer or the answer.
 int scsi_mode_page_offset(const uint8_t *resp, int buf_len, int form);
@@ -57,7 +62,7 @@ int scsi_mode_resp_len(const uint8_t *resp, int buf_len, int form);
 // its start: 0 when it does not fit or is empty, the last 8 bytes when longer.
 uint64_t scsi_log_param_value(const uint8_t *param, int available);
 // Bytes of a LOG SENSE answer a decoder may read: the page length plus the
-// header, within what was asked.
+// header, within what the drive returned.
 uint32_t scsi_log_page_avail(const uint8_t *page, uint32_t asked);
 
 // Supported (page, subpage) pairs into st; their number or -1.

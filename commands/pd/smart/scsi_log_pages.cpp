@@ -81,18 +81,19 @@ bool failure_prediction_text(uint8_t ascq, char *out, size_t size) {
 
 // 2. Health status and temperature.
 void health(const scsi_log_dev *dev, scsi_log_state *st) {
+  uint16_t got = 0;
   if (st->is_tape) return;
   uint8_t current = kNotAvailable, trip = kNotAvailable;
   uint8_t asc = 0, ascq = 0;
   const bool temp_page = scsi_log_page_listed(st, 0x0d, 0);
   if (scsi_log_page_listed(st, 0x2f, 0)) {
     alignas(4096) static uint8_t ie[kLong];
-    int ret = scsi_log_sense(dev, 0x2f, 0, ie, kShort);
-    uint32_t avail = scsi_log_page_avail(ie, kShort);
+    int ret = scsi_log_sense(dev, 0x2f, 0, ie, kShort, &got);
+    uint32_t avail = scsi_log_page_avail(ie, got);
     if (ret != 0) {
-      diag(1, "IE_LPAGE failed, IE page\n");
+      diag(0, "IE_LPAGE failed, IE page\n");
     } else if (avail < 8 || ie[4] != 0 || ie[5] != 0) {
-      diag(1, "IE_LPAGE failed, IE page, bad parameter code or length\n");
+      diag(0, "IE_LPAGE failed, IE page, bad parameter code or length\n");
     } else {
       uint8_t pl = ie[7];
       if (pl >= 2 && avail >= 10) {
@@ -109,12 +110,12 @@ void health(const scsi_log_dev *dev, scsi_log_state *st) {
   if (asc == 0) {
     uint8_t sense[18];
     const uint8_t cdb[6] = {0x03, 0, 0, 0, sizeof(sense), 0};
-    if (scsi_log_send_cdb(dev, cdb, sizeof(cdb), sense, sizeof(sense)) != 0) {
-      diag(1, "Request Sense failed\n");
+    if (scsi_log_send_cdb(dev, cdb, sizeof(cdb), sense, sizeof(sense), &got) != 0) {
+      diag(0, "Request Sense failed\n");
       return;
     }
     uint8_t code = sense[0] & 0x7f;
-    if ((code == 0x70 || code == 0x71) && sense[7] + 8 >= 14) {
+    if ((code == 0x70 || code == 0x71) && sense[7] + 8 >= 14 && got >= 14) {
       asc = sense[12];
       ascq = sense[13];
     } else {
@@ -143,10 +144,11 @@ void health(const scsi_log_dev *dev, scsi_log_state *st) {
 
 // 3. Solid-state media: percentage used.
 void solid_state(const scsi_log_dev *dev, scsi_log_state *st) {
-  if (!st->is_disk || scsi_log_sense(dev, 0x11, 0, st->resp, kLong) != 0) return;
-  uint32_t avail = scsi_log_page_avail(st->resp, kLong);
+  uint16_t got = 0;
+  if (!st->is_disk || scsi_log_sense(dev, 0x11, 0, st->resp, kLong, &got) != 0) return;
+  uint32_t avail = scsi_log_page_avail(st->resp, got);
   if (be16(st->resp + 2) + 4u < 12) {
-    diag(1, "%s length is %d, too short\n", "Solid state media", be16(st->resp + 2) + 4);
+    diag(0, "%s length is %d, too short\n", "Solid state media", be16(st->resp + 2) + 4);
     return;
   }
   walk(st->resp, avail, [](const param &p) {
@@ -163,15 +165,16 @@ void solid_state(const scsi_log_dev *dev, scsi_log_state *st) {
 
 // 4. Format status.
 void format_status(const scsi_log_dev *dev, scsi_log_state *st) {
-  if (!st->is_disk || scsi_log_sense(dev, 0x08, 0, st->resp, kLong) != 0) return;
+  uint16_t got = 0;
+  if (!st->is_disk || scsi_log_sense(dev, 0x08, 0, st->resp, kLong, &got) != 0) return;
   if (be16(st->resp + 2) + 4u < 12) {
-    diag(1, "%s %d length is %d, too short\n", "Format Status", 8, be16(st->resp + 2) + 4);
+    diag(0, "%s %d length is %d, too short\n", "Format Status", 8, be16(st->resp + 2) + 4);
     return;
   }
   static const char *const names[] = {nullptr, "Grown defects during certification",
                                       "Total blocks reassigned during format", "Total new blocks reassigned",
                                       "Power on minutes since format"};
-  walk(st->resp, scsi_log_page_avail(st->resp, kLong), [](const param &p) {
+  walk(st->resp, scsi_log_page_avail(st->resp, got), [](const param &p) {
     if (p.code < 1 || p.code > 4) return true;
     if (!p.whole()) return false;
     bool all_ff = p.len > 4;
@@ -184,26 +187,28 @@ void format_status(const scsi_log_dev *dev, scsi_log_state *st) {
 
 // 5. Temperature page.
 void temperature(const scsi_log_dev *dev, scsi_log_state *st) {
+  uint16_t got = 0;
   uint8_t *b = st->resp;
-  if (scsi_log_sense(dev, 0x0d, 0, b, kShort) != 0) return;
+  if (scsi_log_sense(dev, 0x0d, 0, b, kShort, &got) != 0) return;
   if ((b[0] & 0x3f) != 0x0d) {
-    diag(1, "[warning] Bad Resp \n");
+    diag(0, "[warning] Bad Resp \n");
     return;
   }
-  uint32_t avail = scsi_log_page_avail(b, kShort);
+  uint32_t avail = scsi_log_page_avail(b, got);
   print_temperature(avail > 9 ? b[9] : kNotAvailable, avail > 15 ? b[15] : kNotAvailable);
   printf("\n");
 }
 
 // 6. Background scan results: accumulated power-on time.
 void background_scan(const scsi_log_dev *dev, scsi_log_state *st) {
+  uint16_t got = 0;
   if (!st->is_disk) return;
-  if (scsi_log_sense(dev, 0x15, 0, st->resp, kLong) != 0) {
-    diag(1, "scsi_get_print_background_results Failed\n");
+  if (scsi_log_sense(dev, 0x15, 0, st->resp, kLong, &got) != 0) {
+    diag(0, "scsi_get_print_background_results Failed\n");
     return;
   }
   if (be16(st->resp + 2) + 4u < 20) return;
-  walk(st->resp, scsi_log_page_avail(st->resp, kLong), [](const param &p) {
+  walk(st->resp, scsi_log_page_avail(st->resp, got), [](const param &p) {
     if (p.code == 0x0000 && p.len > 15 && p.left > 15) {
       uint32_t minutes = be32(p.p + 4);
       printf("%sAccumulated power on time, hours:minutes %u:%02u\n", "", minutes / 60, minutes % 60);
@@ -214,8 +219,9 @@ void background_scan(const scsi_log_dev *dev, scsi_log_state *st) {
 
 // 7. Start-stop cycle counter.
 void startstop_cycle_counter(const scsi_log_dev *dev, scsi_log_state *st) {
-  if (scsi_log_sense(dev, 0x0e, 0, st->resp, kShort) != 0) return;
-  uint32_t avail = scsi_log_page_avail(st->resp, kShort);
+  uint16_t got = 0;
+  if (scsi_log_sense(dev, 0x0e, 0, st->resp, kShort, &got) != 0) return;
+  uint32_t avail = scsi_log_page_avail(st->resp, got);
   uint32_t off = 4;
   for (; off + 4 <= avail;) {
     const uint8_t *p = st->resp + off;
@@ -250,15 +256,16 @@ void grown_defects(const scsi_log_dev *dev, scsi_log_state *st) {
   if (!st->is_disk) return;
   uint8_t b[8];
   uint32_t length = 0;
+  uint16_t got = 0;
   const uint8_t cdb12[12] = {0xb7, 0x0c, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0};
-  if (scsi_log_send_cdb(dev, cdb12, sizeof(cdb12), b, 8) == 0) {
+  if (scsi_log_send_cdb(dev, cdb12, sizeof(cdb12), b, 8, &got) == 0 && got == 8) {
     length = be32(b + 4);
   } else {
-    diag(1, "%s (12) Failed:\n", "Read defect list");
+    diag(0, "%s (12) Failed:\n", "Read defect list");
     // The list bits belong in byte 2 of the ten-byte CDB.
     const uint8_t cdb10[10] = {0x37, 0, 0x0c, 0, 0, 0, 0, 0, 4, 0};
-    if (scsi_log_send_cdb(dev, cdb10, sizeof(cdb10), b, 4) != 0) {
-      diag(1, "%s (10) Failed:\n", "Read defect list");
+    if (scsi_log_send_cdb(dev, cdb10, sizeof(cdb10), b, 4, &got) != 0 || got != 4) {
+      diag(0, "%s (10) Failed:\n", "Read defect list");
       return;
     }
     length = be16(b + 2);
@@ -281,21 +288,23 @@ void grown_defects(const scsi_log_dev *dev, scsi_log_state *st) {
 
 // 9. Vendor cache page.
 void seagate_cache_lpage(const scsi_log_dev *dev, scsi_log_state *st) {
+  uint16_t got = 0;
   if (!st->is_disk) return;
   uint8_t b[kShort];
-  if (scsi_log_sense(dev, 0x37, 0, b, kShort) != 0) return;
+  if (scsi_log_sense(dev, 0x37, 0, b, kShort, &got) != 0) return;
   uint32_t len = be16(b + 2) + 4u;
   if (len > kShort) {
-    diag(1, "seagate_cache_lpage len(%d) too long\n", static_cast<int>(len));
+    diag(0, "seagate_cache_lpage len(%d) too long\n", static_cast<int>(len));
     return;
   }
+  len = scsi_log_page_avail(b, got);
   bool unexpected = false;
   walk(b, len, [&](const param &p) {
     unexpected = unexpected || p.code > 4;
     return p.whole();
   });
   if (unexpected) {
-    diag(1, "Vendor (%s) lpage has unexpected parameter, skip\n", "Seagate Cache");
+    diag(0, "Vendor (%s) lpage has unexpected parameter, skip\n", "Seagate Cache");
     return;
   }
   printf("Vendor (%s) information\n", "Seagate Cache");
@@ -313,14 +322,16 @@ void seagate_cache_lpage(const scsi_log_dev *dev, scsi_log_state *st) {
 
 // 10. Vendor factory page.
 void seagate_factory_lpage(const scsi_log_dev *dev, scsi_log_state *st) {
+  uint16_t got = 0;
   if (!st->is_disk) return;
   uint8_t b[kShort];
-  if (scsi_log_sense(dev, 0x3e, 0, b, kShort) != 0) return;
+  if (scsi_log_sense(dev, 0x3e, 0, b, kShort, &got) != 0) return;
   uint32_t len = be16(b + 2) + 4u;
   if (len > kShort) {
-    diag(1, "seagate_factory_lpage len(%d) too long\n", static_cast<int>(len));
+    diag(0, "seagate_factory_lpage len(%d) too long\n", static_cast<int>(len));
     return;
   }
+  len = scsi_log_page_avail(b, got);
   int good = 0, bad = 0;
   walk(b, len, [&](const param &p) {
     if (p.code == 0x0000 || p.code == 0x0008) ++good;
@@ -328,7 +339,7 @@ void seagate_factory_lpage(const scsi_log_dev *dev, scsi_log_state *st) {
     return p.whole();
   });
   if (good < 2 || bad > 4) {
-    diag(1, "\nVendor (Seagate/Hitachi) factory lpage has too many unexpected parameters, skip\n");
+    diag(0, "\nVendor (Seagate/Hitachi) factory lpage has too many unexpected parameters, skip\n");
     return;
   }
   printf("Vendor (Seagate/Hitachi) factory information\n");
@@ -337,7 +348,7 @@ void seagate_factory_lpage(const scsi_log_dev *dev, scsi_log_state *st) {
     unsigned long long v = scsi_log_param_value(p.p, p.left);
     if (p.code == 0x0000) printf("  number of hours powered up = %.2f\n", static_cast<double>(v) / 60.0);
     else if (p.code == 0x0008) printf("  number of minutes until next internal SMART test = %llu\n", v);
-    else diag(1, "Vendor (Seagate/Hitachi) factory lpage: unknown parameter code [0x%x]\n", p.code);
+    else diag(0, "Vendor (Seagate/Hitachi) factory lpage: unknown parameter code [0x%x]\n", p.code);
     return true;
   });
   printf("\n");
@@ -361,13 +372,14 @@ void parse_err_counters(const uint8_t *b, uint32_t avail, err_counters *ec) {
 
 // 11. Error counter log.
 void error_counters(const scsi_log_dev *dev, scsi_log_state *st) {
+  uint16_t got = 0;
   static const uint8_t pages[3] = {0x03, 0x02, 0x05};
   static const char *const rows[3] = {"read:   ", "write:  ", "verify: "};
   err_counters ec[3];
   bool found[3] = {};
   for (int i = 0; i < 3; ++i) {
-    if (scsi_log_sense(dev, pages[i], 0, st->resp, kShort) != 0) continue;
-    parse_err_counters(st->resp, scsi_log_page_avail(st->resp, kShort), &ec[i]);
+    if (scsi_log_sense(dev, pages[i], 0, st->resp, kShort, &got) != 0) continue;
+    parse_err_counters(st->resp, scsi_log_page_avail(st->resp, got), &ec[i]);
     found[i] = true;
     if (i == 2) {
       found[i] = false;
@@ -392,8 +404,9 @@ void error_counters(const scsi_log_dev *dev, scsi_log_state *st) {
 
 // 12. Non-medium errors.
 void non_medium_err_page(const scsi_log_dev *dev, scsi_log_state *st) {
-  if (scsi_log_sense(dev, 0x06, 0, st->resp, kShort) == 0) {
-    walk(st->resp, scsi_log_page_avail(st->resp, kShort), [](const param &p) {
+  uint16_t got = 0;
+  if (scsi_log_sense(dev, 0x06, 0, st->resp, kShort, &got) == 0) {
+    walk(st->resp, scsi_log_page_avail(st->resp, got), [](const param &p) {
       if (!p.whole()) return false;
       unsigned long long v = scsi_log_param_value(p.p, p.left);
       if (p.code == 0x0000) printf("\nNon-medium error count: %8llu\n", v);
@@ -428,14 +441,15 @@ void hex_dump(const uint8_t *p, uint32_t n) {
 
 // 13. Last n error events.
 void error_events(const scsi_log_dev *dev, scsi_log_state *st) {
-  if (scsi_log_sense(dev, 0x07, 0, st->resp, kLong) != 0) return;
+  uint16_t got = 0;
+  if (scsi_log_sense(dev, 0x07, 0, st->resp, kLong, &got) != 0) return;
   uint32_t full = be16(st->resp + 2) + 4u;
   bool cut = full > kLong;
   if (be16(st->resp + 2) <= 3) {
     printf("\nNo error events logged\n\n");
     return;
   }
-  uint32_t avail = scsi_log_page_avail(st->resp, kLong);
+  uint32_t avail = scsi_log_page_avail(st->resp, got);
   printf("\nLast n error events log page\n");
   for (uint32_t off = 4; off + 4 <= avail;) {
     const uint8_t *p = st->resp + off;
@@ -466,16 +480,17 @@ void error_events(const scsi_log_dev *dev, scsi_log_state *st) {
 
 // 14. Pending defects.
 void pending_defects(const scsi_log_dev *dev, scsi_log_state *st) {
-  if (scsi_log_sense(dev, 0x15, 0x01, st->resp, kLong) != 0) return;
+  uint16_t got = 0;
+  if (scsi_log_sense(dev, 0x15, 0x01, st->resp, kLong, &got) != 0) return;
   if ((st->resp[0] & 0x3f) != 0x15) {
-    diag(1, "[warning] Bad Resp \n");
+    diag(0, "[warning] Bad Resp \n");
     return;
   }
   if (be16(st->resp + 2) > kLong - 4) {
-    diag(1, "%s %d too long\n", "Pending Defects", be16(st->resp + 2));
+    diag(0, "%s %d too long\n", "Pending Defects", be16(st->resp + 2));
     return;
   }
-  walk(st->resp, scsi_log_page_avail(st->resp, kLong), [](const param &p) {
+  walk(st->resp, scsi_log_page_avail(st->resp, got), [](const param &p) {
     if (p.code == 0x0000) {
       if (p.len < 8 || p.left < 8) {
         printf("%s truncated descriptor\n", "Pending Defects");
@@ -504,21 +519,22 @@ void pending_defects(const scsi_log_dev *dev, scsi_log_state *st) {
 int control_page(const scsi_log_dev *dev, uint8_t *mode, bool any_failure_retries, int *resp_len) {
   int form = scsi_log_mode_sense_size == 0 ? 6 : scsi_log_mode_sense_size;
   int ret;
+  uint16_t got = 0;
   if (scsi_log_mode_sense_size < 7) {
-    ret = scsi_mode_sense6(dev, 0x0a, 0, mode);
+    ret = scsi_mode_sense6(dev, 0x0a, 0, mode, &got);
     if (ret != 0 && (ret == 2 || any_failure_retries)) {
-      ret = scsi_mode_sense10(dev, 0x0a, 0, mode);
+      ret = scsi_mode_sense10(dev, 0x0a, 0, mode, &got);
       form = 10;
     }
   } else if (scsi_log_mode_sense_size == 10) {
-    ret = scsi_mode_sense10(dev, 0x0a, 0, mode);
+    ret = scsi_mode_sense10(dev, 0x0a, 0, mode, &got);
     form = 10;
   } else {
     return -1;
   }
   if (ret != 0) return -1;
-  int off = scsi_mode_page_offset(mode, SCSI_LOG_MODE_LEN, form);
-  *resp_len = scsi_mode_resp_len(mode, SCSI_LOG_MODE_LEN, form);
+  int off = scsi_mode_page_offset(mode, got, form);
+  *resp_len = scsi_mode_resp_len(mode, got, form);
   return off;
 }
 
@@ -543,7 +559,8 @@ void self_test_duration(const scsi_log_dev *dev) {
     uint8_t vpd[64];
     const uint8_t cdb[6] = {0x12, 0x01, 0x86, 0, 64, 0};
     seconds = 0;
-    if (scsi_log_send_cdb(dev, cdb, sizeof(cdb), vpd, sizeof(vpd)) == 0 && be16(vpd + 2) > 11)
+    uint16_t got = 0;
+    if (scsi_log_send_cdb(dev, cdb, sizeof(cdb), vpd, sizeof(vpd), &got) == 0 && got >= 12 && be16(vpd + 2) > 11)
       seconds = be16(vpd + 10) * 60;
   }
   if (seconds <= 0) return;
@@ -555,12 +572,13 @@ void self_test_duration(const scsi_log_dev *dev) {
 
 // 16. Self-test log and the extended self-test duration.
 void self_test_log(const scsi_log_dev *dev, scsi_log_state *st) {
+  uint16_t got = 0;
   if (!scsi_log_page_listed(st, 0x10, 0)) {
     printf("Device does not support Self Test logging\n");
     return;
   }
   constexpr uint16_t kLen = 404;
-  if (scsi_log_sense(dev, 0x10, 0, st->resp, kLen) != 0) return;
+  if (scsi_log_sense(dev, 0x10, 0, st->resp, kLen, &got) != 0) return;
   if (be16(st->resp + 2) != 0x190) {
     printf("%s sense page length is 0x%x not 0x190 bytes\n", "Self Test", be16(st->resp + 2));
     return;
@@ -576,7 +594,7 @@ void self_test_log(const scsi_log_dev *dev, scsi_log_state *st) {
                                         "Reserved(10)             ", "Reserved(11)             ",
                                         "Reserved(12)             ", "Reserved(13)             ",
                                         "Reserved(14)             ", "Self test in progress ..."};
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 20 && 4u + 20u * (i + 1) <= got; ++i) {
     const uint8_t *e = st->resp + 4 + 20 * i;
     uint16_t hours = be16(e + 6);
     if (hours == 0 && e[4] == 0) {
