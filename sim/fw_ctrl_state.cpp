@@ -144,70 +144,10 @@ uint32_t show_pinnedcache_list(fw_ctx *ctx) {
   return FW_ST_OK;
 }
 
-constexpr size_t kBstItemsOff = 64, kBstItem = 32;
-constexpr uint32_t kBstPerPage = 126;
-constexpr uint32_t kBstAllDrives = 0x1FFFF;
-
-// A drive's ranges: "bst" [{"start", "len", "type", "did"}] or "bst_count"
-// generated ones, as the drive form of the request reads them.
-size_t bst_count(json_object *d) {
-  json_object *a = json_object_object_get(d, "bst");
-  if (a != nullptr && json_object_is_type(a, json_type_array)) return json_object_array_length(a);
-  int64_t n = fw_int(d, "bst_count", 0);
-  return n > 0 ? static_cast<size_t>(n) : 0;
-}
-
-json_object *bst_range(json_object *d, size_t k, int64_t index) {
-  json_object *a = json_object_object_get(d, "bst");
-  json_object *given = a != nullptr && json_object_is_type(a, json_type_array) ? json_object_array_get_idx(a, k) : nullptr;
-  const int64_t gk = static_cast<int64_t>(k);
-  json_object *r = json_object_new_object();
-  json_object_object_add(r, "did", json_object_new_int64(fw_int(given, "did", fw_int(d, "did", 0xffff))));
-  json_object_object_add(r, "start", json_object_new_int64(fw_int(given, "start", 1000 + gk * 4096)));
-  json_object_object_add(r, "len", json_object_new_int64(fw_int(given, "len", 8 + gk % 5)));
-  json_object_object_add(r, "type", json_object_new_int64(fw_int(given, "type", k % 3 == 0 ? 1 : 2)));
-  json_object_object_add(r, "index", json_object_new_int64(index));
-  return r;
-}
-
-void write_bst_item(json_object *b, uint8_t *e, size_t n) {
-  fw_put16(e, n, 0x00, u64(b, "did", 0xffff));
-  fw_put64(e, n, 0x08, u64(b, "start", 0));
-  fw_put32(e, n, 0x10, u64(b, "len", 0));
-  fw_put8(e, n, 0x14, u64(b, "type", 0));
-  fw_put32(e, n, 0x18, u64(b, "index", 0));
-}
-
-// The controller form of ADM_CMD_SHOW_BST: bytes 0-3 zero (no drive), 4-7
-// 0x1FFFF, 8-19 zero, 16-bit first entry at 20, 16-bit count of 1..126 at
-// 22. Every drive's ranges, drive after drive, numbered over the controller.
-uint32_t show_bst(fw_ctx *ctx) {
-  const fw_request &r = *ctx->req;
-  if (r.kind != 0xC2 || r.param_len != 24 || ctx->din == nullptr || ctx->din_len < kBstItemsOff) return FW_ST_INVALID;
-  if (fw_get32(r.param, 0) != 0 || fw_get32(r.param, 4) != kBstAllDrives) return FW_ST_INVALID;
-  for (size_t i = 8; i < 20; ++i) {
-    if (r.param[i] != 0) return FW_ST_INVALID;
-  }
-  uint16_t asked = fw_get16(r.param, 22);
-  if (asked == 0 || asked > kBstPerPage) return FW_ST_INVALID;
-  json_object *list = json_object_new_array();
-  json_object *drives = json_object_object_get(ctx->ctrl, "drives");
-  int64_t index = 0;
-  for (size_t i = 0; i < len_of(drives); ++i) {
-    json_object *d = json_object_array_get_idx(drives, i);
-    const size_t count = bst_count(d);
-    for (size_t k = 0; k < count; ++k) json_object_array_add(list, bst_range(d, k, index + static_cast<int64_t>(k)));
-    index += static_cast<int64_t>(count);
-  }
-  uint32_t st = fw_write_list(ctx, list, fw_get16(r.param, 20), asked, 0, kBstItemsOff, kBstItem, write_bst_item);
-  json_object_put(list);
-  return st;
-}
-
 }  // namespace
 
 const fw_handler_row fw_ctrl_state_rows[] = {
     {0x57, show_chip_adc},         {0x50a, show_patrolread},        {0x528, show_boot_pinnedcache},
-    {0x516, show_bst},             {0x542, show_pinnedcache_list}, {0x539, show_raid_glb_cfg},
+    {0x542, show_pinnedcache_list}, {0x539, show_raid_glb_cfg},
 };
 const size_t fw_ctrl_state_rows_num = sizeof(fw_ctrl_state_rows) / sizeof(fw_ctrl_state_rows[0]);

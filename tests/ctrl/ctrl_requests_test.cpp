@@ -254,7 +254,6 @@ TEST_F(CtrlFirmware, MalformedBlocksRefused) {
       {"fncfg count 84", 0xC2, 0x515, 8, {{2, 84}}, 0},
       {"fncfg count 85", 0xC2, 0x515, 8, {{2, 85}}, 0x2c0},
       {"bst well formed", 0xC2, 0x516, 24, {{4, 0xff}, {5, 0xff}, {6, 1}, {22, 126}}, 0},
-      {"bst drive form", 0xC2, 0x516, 24, {{0, 1}, {22, 126}}, 0x2c0},
       {"bst count 127", 0xC2, 0x516, 24, {{4, 0xff}, {5, 0xff}, {6, 1}, {22, 127}}, 0x2c0},
       {"bst byte 8", 0xC2, 0x516, 24, {{4, 0xff}, {5, 0xff}, {6, 1}, {8, 1}, {22, 1}}, 0x2c0},
       {"bst as a no-data request", 0xC0, 0x516, 24, {{4, 0xff}, {5, 0xff}, {6, 1}, {22, 1}}, 0x2c0},
