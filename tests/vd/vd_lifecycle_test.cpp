@@ -3,6 +3,7 @@
 // every attribute, expand one, run and stop a consistency check and a
 // sanitize on the simulated clock, delete them (with and without the
 // question), and see the group, its block map and the drives follow.
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,13 @@ class VdLifecycle : public support::SimHost {
     return line_of(cli({"c0:vd" + std::to_string(vd), "show", task}).out, label);
   }
   void clock(int seconds) { sim("clock", {std::to_string(seconds)}); }
+  // Role of the drives in these slots as the controller's drive list shows them.
+  std::string list_roles(std::initializer_list<int> slots) {
+    support::json_doc doc(cli({"c0", "show", "pdlist", "j"}).out);
+    std::string roles;
+    for (int slot : slots) roles += doc.str("CommandData.Drives." + std::to_string(slot) + ".Type") + " ";
+    return roles;
+  }
   // Role, state and group of a drive, as its own record shows them.
   std::string drive_role(int slot) {
     support::json_doc doc(cli({"c0:e1:s" + std::to_string(slot), "show", "j"}).out);
@@ -58,6 +66,7 @@ TEST_F(VdLifecycle, CreateSetExpandCheckSanitizeDelete) {
   EXPECT_EQ(rg_line("Member VD List"), "Member VD List          | 0 1 ");
   EXPECT_EQ(rg_line("Free Capacity"), "Free Capacity           | 7.134TB [0x39131f000 Sectors]");
   EXPECT_EQ(drive_role(5), "member/online/0");
+  EXPECT_EQ(list_roles({0, 5, 10, 15}), "member member member free ");
 
   // Every attribute, read back by the next run.
   const struct {
@@ -173,6 +182,7 @@ TEST_F(VdLifecycle, CreateSetExpandCheckSanitizeDelete) {
   EXPECT_EQ(cli({"c0:rg0", "show"}).status, exit_of(1813));
   EXPECT_EQ(cli({"c0:rg0", "show", "pdarray"}).status, exit_of(1813));
   for (int slot : {0, 5, 10}) EXPECT_EQ(drive_role(slot), "free/ucfggood/NA") << slot;
+  EXPECT_EQ(list_roles({0, 5, 10, 15}), "free free free free ");
   ok("c0:vd1 delete pinnedcache");
   EXPECT_EQ(cli({"c0:vd1", "delete", "pinnedcache"}).status, exit_of(1875));
   {
