@@ -199,6 +199,11 @@ TEST(ScsiLogDecoders, HealthFromTheInformationalExceptionsPage) {
   EXPECT_EQ(decode("health", d, {{0x2f, 0}}),
             "SMART Health Status: HARDWARE IMPENDING FAILURE GENERAL HARD DRIVE FAILURE [asc=5d, ascq=10]\n"
             "Current Drive Temperature:     42 C\nDrive Trip Temperature:        70 C\n\n");
+  // A page length that overflows with its header: the page is not used,
+  // and without a REQUEST SENSE answer nothing is printed.
+  fake_drive huge;
+  huge.answers["4d2f00"] = hex("2f00fffe 00000304 5d102a46");
+  EXPECT_EQ(decode("health", huge, {{0x2f, 0}}), "");
   // The page cut before its ASC: REQUEST SENSE answers instead.
   fake_drive cut;
   cut.answers["4d2f00"] = hex("2f000008 0000030");

@@ -92,7 +92,7 @@ void health(const scsi_log_dev *dev, scsi_log_state *st) {
     uint32_t avail = scsi_log_page_avail(ie, got);
     if (ret != 0) {
       diag(0, "IE_LPAGE failed, IE page\n");
-    } else if (avail < 8 || ie[4] != 0 || ie[5] != 0) {
+    } else if (avail < 8 || be16(ie + 2) > 0xffff - 4 || ie[4] != 0 || ie[5] != 0) {
       diag(0, "IE_LPAGE failed, IE page, bad parameter code or length\n");
     } else {
       uint8_t pl = ie[7];
