@@ -65,8 +65,8 @@ class PdUpdateFw : public support::SimHost {
 
 fwimg::bytes drive_image(size_t size, const char *rev) {
   fwimg::bytes b = fwimg::pattern(size, 11);
-  for (size_t i = 0; i < 16 && i < size; ++i) b[i] = rev[i] != '\0' ? static_cast<uint8_t>(rev[i]) : 0;
-  for (size_t i = strlen(rev); i < 16 && i < size; ++i) b[i] = 0;
+  const size_t n = strlen(rev);
+  for (size_t i = 0; i < 16 && i < size; ++i) b[i] = i < n ? static_cast<uint8_t>(rev[i]) : 0;
   return b;
 }
 
