@@ -93,6 +93,10 @@ extern const fw_handler_row fw_drive_rows[];
 extern const size_t fw_drive_rows_num;
 
 fw_handler_fn fw_find_handler(uint16_t code);
+// Admin codes whose handlers read no drive but the entries they list
+// through fw_write_list (sim/fw_pd.cpp); every other handler sees all
+// drives read.
+bool fw_reads_listed_drives_only(uint16_t code);
 
 // Little-endian readers and bounded writers at byte offsets.
 uint16_t fw_get16(const uint8_t *p, size_t off);
