@@ -207,6 +207,16 @@ int lastword_parse_slot(const uint8_t *slot, uint32_t size) {
   return 0;
 }
 
+void lastword_parse_image(const uint8_t *data, uint32_t size) {
+  if (size == LASTWORD_FILE_MAX) {
+    for (uint32_t at = 0; at < LASTWORD_FILE_MAX; at += LASTWORD_SLOT_SIZE) {
+      lastword_parse_slot(data + at, LASTWORD_SLOT_SIZE);
+    }
+  } else {
+    lastword_parse_slot(data, size);
+  }
+}
+
 int lastword_parse_file(const char *path, const char *prefix, const char *out_file) {
   if (path == nullptr) return CLI_ERR_OPEN;
   log_file_ptr in(fopen(path, "rb"));
@@ -235,12 +245,8 @@ int lastword_parse_file(const char *path, const char *prefix, const char *out_fi
     } else if (fread(data.get(), 1, size, in.get()) != size) {
       diag(0, "read lastword file(%s) failed\n", path);
       r = ERR_READ;
-    } else if (size == LASTWORD_FILE_MAX) {
-      for (uint32_t at = 0; at < LASTWORD_FILE_MAX; at += LASTWORD_SLOT_SIZE) {
-        lastword_parse_slot(data.get() + at, LASTWORD_SLOT_SIZE);
-      }
     } else {
-      lastword_parse_slot(data.get(), static_cast<uint32_t>(size));
+      lastword_parse_image(data.get(), static_cast<uint32_t>(size));
     }
   }
   file_list_outputs(lastword_out_files, 1);

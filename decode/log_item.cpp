@@ -43,7 +43,23 @@ const char *name_of(const char *const (&names)[N], uint32_t value, const char *o
 // one write per 256 KiB instead of a flush per field.
 class out_buffer {
  public:
-  explicit out_buffer(FILE *out) : out_(out), buf_(new char[kPiece + kSlack]) {}
+  // The program's one buffer is taken when free (lists are printed one at
+  // a time), so that a list of a few items costs no fresh 260 KiB.
+  explicit out_buffer(FILE *out) : out_(out) {
+    static std::unique_ptr<char[]> shared(new char[kPiece + kSlack]);
+    static bool shared_in_use = false;
+    if (!shared_in_use) {
+      buf_ = shared.get();
+      in_use_ = &shared_in_use;
+      shared_in_use = true;
+    } else {
+      own_.reset(new char[kPiece + kSlack]);
+      buf_ = own_.get();
+    }
+  }
+  ~out_buffer() {
+    if (in_use_ != nullptr) *in_use_ = false;
+  }
   out_buffer(const out_buffer &) = delete;
   out_buffer &operator=(const out_buffer &) = delete;
   void add(const char *text, size_t len) {
@@ -64,7 +80,7 @@ class out_buffer {
   char *space(size_t n) {
     if (len_ + n > kPiece + kSlack || len_ >= kPiece) write_out();
     // n is at most kSlack: an empty buffer always has the room.
-    return buf_.get() + len_;
+    return buf_ + len_;
   }
   void commit(size_t n) { len_ += n; }
   static constexpr size_t kSlack = 4096;
@@ -95,11 +111,13 @@ class out_buffer {
   }
   void write_out() {
     if (len_ == 0) return;
-    write_raw(buf_.get(), len_);
+    write_raw(buf_, len_);
     len_ = 0;
   }
   FILE *out_;
-  std::unique_ptr<char[]> buf_;
+  char *buf_ = nullptr;
+  std::unique_ptr<char[]> own_;
+  bool *in_use_ = nullptr;
   size_t len_ = 0;
   bool failed_ = false;
 };
@@ -119,25 +137,36 @@ char *decimal(char *end, uint64_t v) {
 // (items sorted by sequence jump about in time).
 struct date_field {
   struct slot {
-    uint64_t seconds = UINT64_MAX;
-    uint8_t len = 0;
-    char text[39] = "";
+    uint64_t seconds;
+    uint64_t generation;  // the list it was made for
+    uint8_t len;
+    char text[39];
   };
   static constexpr size_t kSlots = 2048;
-  std::unique_ptr<slot[]> slots{new slot[kSlots]};
-  input_time_zone tz{};
+  // Kept for the program, taken afresh by each list: the host's zone may
+  // change between lists, never within one.
+  static slot *slots() {
+    static std::unique_ptr<slot[]> s(new slot[kSlots]());
+    return s.get();
+  }
+  static uint64_t next_generation() {
+    static uint64_t g = 0;
+    return ++g;
+  }
+  uint64_t generation = next_generation();
+  input_time_zone tz = *get_input_time_zone();
   char text[64] = "";  // a text too long for a slot
   void add(const log_item *it, out_buffer &o) {
     uint64_t s = it->time_ms / 1000;
     const input_time_zone *zone = get_input_time_zone();
     if (zone->sign != tz.sign || zone->offset != tz.offset) {
-      for (size_t i = 0; i < kSlots; i++) slots[i].seconds = UINT64_MAX;
+      generation = next_generation();
       tz = *zone;
     }
-    slot &sl = slots[s % kSlots];
+    slot &sl = slots()[s % kSlots];
     const char *date = sl.text;
     size_t len = sl.len;
-    if (sl.seconds != s) {
+    if (sl.seconds != s || sl.generation != generation) {
       if (get_time_format(s, text, sizeof(text), zone) != 0) text[0] = '\0';
       len = strlen(text);
       date = text;
@@ -145,6 +174,7 @@ struct date_field {
         memcpy(sl.text, text, len + 1);
         sl.len = static_cast<uint8_t>(len);
         sl.seconds = s;
+        sl.generation = generation;
       }
     }
     unsigned ms = static_cast<unsigned>(it->time_ms % 1000);
@@ -475,10 +505,17 @@ int log_render_message(const char *format, const uint32_t args[4], char *out, si
   log_plan_ptr plan = log_plan_make(format, "", 0);
   if (plan == nullptr) return -1;
   // Rendered with room for the copies in pieces, then copied whole.
-  std::vector<char> buf(size + LOG_PLAN_SLACK);
+  char local[LOG_MSG_SIZE + LOG_PLAN_SLACK];
+  std::unique_ptr<char[]> heap;
+  char *buf = local;
+  if (size > LOG_MSG_SIZE) {
+    heap.reset(new (std::nothrow) char[size + LOG_PLAN_SLACK]);
+    if (heap == nullptr) return -1;
+    buf = heap.get();
+  }
   size_t len = 0;
-  int r = log_plan_render(*plan, args, buf.data(), size, &len);
-  memcpy(out, buf.data(), r == 0 ? len + 1 : 1);
+  int r = log_plan_render(*plan, args, buf, size, &len);
+  memcpy(out, buf, r == 0 ? len + 1 : 1);
   if (r != 0) out[0] = '\0';
   return r;
 }

@@ -4,6 +4,7 @@
 #ifndef CORVEX_SIM_SIM_H
 #define CORVEX_SIM_SIM_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 struct json_object;
@@ -44,6 +45,13 @@ int sim_state_save(const char *root, struct json_object *state);
 // a run that changes nothing needs not write the state back.
 int sim_run_enter(const char *root);
 struct json_object *sim_run_state(void);
+// The state for answering requests: the drives arrays of the controllers
+// have their length but hold NULL for drives not read yet. A handler that
+// reads the drives array whole gets it read in full before it runs;
+// fw_write_list reads the entries it lists (sim_run_fill).
+struct json_object *sim_run_state_partial(void);
+void sim_run_fill(struct json_object *array, size_t first, size_t n);
+void sim_run_fill_all(void);
 void sim_run_changed(void);
 int sim_run_save(void);  // now, when changed; 0 or -1
 int sim_run_leave(void);  // 0, or -1 when the save failed

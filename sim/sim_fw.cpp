@@ -398,6 +398,7 @@ uint32_t fw_write_list(fw_ctx *ctx, json_object *items, uint32_t first, uint32_t
   } else if (ctx->reply_fault != nullptr && strcmp(ctx->reply_fault, "beyond_page") == 0) {
     count = asked;
   }
+  sim_run_fill(items, first, n);
   for (size_t i = 0; i < n; ++i) {
     uint8_t *entry = ctx->din + items_off + i * item_size;
     write_item(json_object_array_get_idx(items, first + i), entry, item_size);
@@ -415,7 +416,7 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   // A host disk node answers SG_IO itself.
   if (strncmp(node, "disk ", 5) == 0) return sim_disk_ioctl(root, fd, arg);
   sim_hold hold(root);
-  json_object *st = hold.ok() ? sim_run_state() : nullptr;
+  json_object *st = hold.ok() ? sim_run_state_partial() : nullptr;
   if (st == nullptr) return fail(ENODEV);
   int ctrl = -1;
   int pf = -1;
@@ -469,6 +470,10 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   } else {
     if (fault != nullptr && strcmp(fkind, "reply") == 0) ctx.reply_fault = fw_str(fault, "what", nullptr);
     fw_handler_fn fn = fw_find_handler(d.req.code);
+    // The drives are read in full for every handler but those that read
+    // only the entries they list (and when changes are checked, which
+    // compares the whole state).
+    if (fn != nullptr && (check_changes() || !fw_reads_listed_drives_only(d.req.code))) sim_run_fill_all();
     // A real controller's reused buffers hold old bytes: what a handler
     // leaves unwritten (reserved and unused bytes) is never zero, so a
     // field read too wide or at a wrong offset shows.

@@ -135,6 +135,10 @@ extern const size_t fw_files_rows_num;
 int sim_install_files(const char *root, int ctrl, const char *kind, const char *variant, const char *src);
 
 fw_handler_fn fw_find_handler(uint16_t code);
+// Admin codes whose handlers read no drive but the entries they list
+// through fw_write_list (sim/fw_pd.cpp); every other handler sees all
+// drives read.
+bool fw_reads_listed_drives_only(uint16_t code);
 
 // The model's own version and build-time texts of component i, without a
 // "fw_versions" entry: base ("3.1.0" region m, "3.0.9" region s, "3.2.0"

@@ -300,8 +300,8 @@ int sim_root_ensure(const char *root) {
   if (!hold.ok()) return -1;
   // A state without a host tree is a creation that was cut short.
   struct stat sb;
-  if (sim_run_state() != nullptr && lstat(path_in(root, ".host").c_str(), &sb) == 0) return 0;
-  if (sim_run_state() != nullptr) return sim_sync_host(root);
+  if (sim_run_state_partial() != nullptr && lstat(path_in(root, ".host").c_str(), &sb) == 0) return 0;
+  if (sim_run_state_partial() != nullptr) return sim_sync_host(root);
   return sim_root_create(root, "default");
 }
 
