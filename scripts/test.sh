@@ -11,5 +11,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for cfg in release asan fuzz; do
   echo "== $cfg"
   sh scripts/build.sh "$cfg"
-  ctest --test-dir "build/$cfg" --output-on-failure -j "$jobs" --timeout 300 --no-tests=error
+  # The sanitizer build runs each program several times slower.
+  ctest --test-dir "build/$cfg" --output-on-failure -j "$jobs" --timeout 900 --no-tests=error
 done

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "sim/sim_fw.h"
 #include "tests/support/run.h"
 #include "tests/support/sim_host.h"
 
@@ -359,3 +360,16 @@ TEST(FirstUse, InstallUnderAPrefix) {
 }
 
 }  // namespace
+
+// The model takes the first handler of a code, so a second one written for
+// the same code would never answer: each code has one.
+TEST(FirmwareTable, EachAdminCodeHasOneHandler) {
+  std::set<uint16_t> seen;
+  for (size_t f = 0; f < fw_family_num; ++f) {
+    for (size_t i = 0; i < fw_families[f].num; ++i) {
+      uint16_t code = fw_families[f].rows[i].code;
+      EXPECT_TRUE(seen.insert(code).second) << "admin code 0x" << std::hex << code << " has two handlers";
+    }
+  }
+  EXPECT_GT(seen.size(), 100u);
+}
