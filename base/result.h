@@ -258,6 +258,8 @@
   N(CLI_ERR_NULL_INPUT, CLI_ERR(1)) /* a NULL argument where a record was needed */ \
   N(RES_FAIL, -1) /* a failure without a code of its own */ \
   N(RES_ENOENT, -2) /* no such file or device */ \
+  N(RES_ENXIO, -6) /* a transfer buffer could not be had */ \
+  N(RES_EPROTO, -71) /* an image whose size the protocol cannot carry */ \
   N(RES_EAGAIN, -11) /* try again */ \
   N(RES_EACCES, -13) /* permission denied */ \
   N(RES_EINVAL, -22) /* an invalid argument or a malformed record */ \

@@ -122,3 +122,10 @@ void progress_stop(void) {
   pthread_cond_destroy(&state_cond);
   started = false;
 }
+
+double progress_percent(void) {
+  pthread_mutex_lock(&state_lock);
+  double shown = percent;
+  pthread_mutex_unlock(&state_lock);
+  return shown;
+}

@@ -19,5 +19,7 @@ int progress_set(double fraction);
 int progress_set_from_file(FILE *fp, uint32_t total);
 // Stops the thread and waits for it; nothing when it is not running.
 void progress_stop(void);
+// The percent last set.
+double progress_percent(void);
 
 #endif

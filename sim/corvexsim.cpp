@@ -10,6 +10,7 @@
 
 #include "sim/fw_array.h"
 #include "sim/fw_vd.h"
+#include "sim/sim_fw.h"
 #include "sim/sim.h"
 
 namespace {
@@ -23,12 +24,14 @@ int usage(void) {
           "       corvexsim clock ROOT SECONDS\n"
           "       corvexsim reboot ROOT\n"
           "       corvexsim fault ROOT CODE|any status=N|errno=NAME|reply=over_need|reply=beyond_page|\n"
-          "                 reply=unplug [once]\n"
+          "                 reply=unplug [once] [after=N]\n"
           "       corvexsim clear-faults ROOT\n"
           "       corvexsim journal ROOT [clear]\n"
           "       corvexsim set ROOT PATH VALUE    (PATH: controllers.0.status.fault_state, disks.0, ...)\n"
           "       corvexsim unset ROOT PATH\n"
-          "       corvexsim vd ROOT CTRL ID [KEY=VALUE...]\n");
+          "       corvexsim vd ROOT CTRL ID [KEY=VALUE...]\n"
+          "       corvexsim fill ROOT CTRL vds|rgs|fncfg|boot|hspslot|pinned COUNT\n"
+          "       corvexsim install ROOT CTRL dump FILE [flash|ram] | log DIR | nandlog FILE\n");
   return 2;
 }
 
@@ -66,7 +69,12 @@ int cmd_fault(const char *root, int argc, char **argv) {
   if (eq == nullptr) return usage();
   std::string kind(conv_text, eq - conv_text);
   const char *val = eq + 1;
-  bool once = argc >= 3 && strcmp(argv[2], "once") == 0;
+  bool once = false;
+  int64_t after = 0;
+  for (int i = 2; i < argc; ++i) {
+    if (strcmp(argv[i], "once") == 0) once = true;
+    else if (strncmp(argv[i], "after=", 6) != 0 || !parse_int(argv[i] + 6, &after) || after < 0) return usage();
+  }
   int64_t v = 0;
   const char *what = nullptr;
   if (kind == "status") {
@@ -80,7 +88,7 @@ int cmd_fault(const char *root, int argc, char **argv) {
   } else {
     return usage();
   }
-  return sim_add_fault(root, static_cast<int>(code), kind.c_str(), v, what, once) == 0 ? 0 : 1;
+  return sim_add_fault_after(root, static_cast<int>(code), kind.c_str(), v, what, once, after) == 0 ? 0 : 1;
 }
 
 int cmd_journal(const char *root, bool clear) {
@@ -143,6 +151,22 @@ int cmd_vd(const char *root, int argc, char **argv) {
   return ret == 0 ? 0 : 1;
 }
 
+// A long list of generated entries.
+int cmd_fill(const char *root, int argc, char **argv) {
+  int64_t c = 0, n = 0;
+  if (argc != 3 || !parse_int(argv[0], &c) || !parse_int(argv[2], &n) || n < 0 || n > 0x7fffffff) return usage();
+  sim_hold hold(root);
+  json_object *st = hold.ok() ? sim_run_state() : nullptr;
+  if (st == nullptr) return 1;
+  int ret = sim_fill_list(st, static_cast<int>(c), argv[1], static_cast<int>(n));
+  if (ret == 0) {
+    sim_run_changed();
+    ret = sim_run_save();
+  }
+  if (ret != 0) fprintf(stderr, "corvexsim: cannot fill the list\n");
+  return ret == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -177,5 +201,15 @@ int main(int argc, char **argv) {
     return ret == 0 ? 0 : 1;
   }
   if (strcmp(cmd, "vd") == 0) return cmd_vd(root, argc - 3, argv + 3);
+  if (strcmp(cmd, "fill") == 0) return cmd_fill(root, argc - 3, argv + 3);
+  if (strcmp(cmd, "install") == 0) {
+    int64_t c = 0;
+    if (argc < 6 || !parse_int(argv[3], &c)) return usage();
+    if (sim_install_files(root, static_cast<int>(c), argv[4], argc > 6 ? argv[6] : nullptr, argv[5]) != 0) {
+      fprintf(stderr, "corvexsim: cannot install %s from %s\n", argv[4], argv[5]);
+      return 1;
+    }
+    return 0;
+  }
   return usage();
 }

@@ -21,8 +21,7 @@ bool plain_read(const fw_ctx *ctx, size_t need) {
 void put_entry(uint8_t *buf, size_t len, size_t at, json_object *list, size_t i, const char *dflt_version) {
   char version[32];
   char time[32];
-  sprintf_s(version, sizeof(version), "%s.%zu", dflt_version, i);
-  sprintf_s(time, sizeof(time), "2026-11-02 08:%02zu:00", i);
+  fw_default_version(i, dflt_version, version, sizeof(version), time, sizeof(time));
   json_object *e = list != nullptr && json_object_is_type(list, json_type_array) && i < json_object_array_length(list)
                        ? json_object_array_get_idx(list, i)
                        : nullptr;
@@ -108,6 +107,11 @@ uint32_t show_backup_cap(fw_ctx *ctx) {
 }
 
 }  // namespace
+
+void fw_default_version(size_t i, const char *base, char *version, size_t vsize, char *time, size_t tsize) {
+  sprintf_s(version, vsize, "%s.%zu", base, i);
+  sprintf_s(time, tsize, "2026-11-02 08:%02zu:00", i);
+}
 
 const fw_handler_row fw_ctrl_reports_rows[] = {
     {0x66, show_fw_version}, {0x55e, show_load_fw_version}, {0x70, show_elabel},

@@ -24,6 +24,7 @@ constexpr uint32_t kReqLen = 144;
 constexpr uint32_t kRespLen = 96;
 constexpr uint32_t kExtraTimeout = 600000;
 constexpr uint16_t kScsiPassthru = 0x51e;
+constexpr uint16_t kNvmePassthru = 0x51f;
 
 const uint8_t *ptr_of(uint64_t addr) { return reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(addr)); }
 
@@ -138,6 +139,13 @@ const char *decode_admin(const sg_io_v4 &h, const uint8_t *b, fw_request *r) {
   if (r->param_len > 24) return "parameter length above 24";
   if (!zero(inl, r->param_len, 24)) return "inline bytes beyond the parameter length";
   memcpy_s(r->param, sizeof(r->param), inl, r->param_len);
+  if (r->code == kNvmePassthru && r->kind == 0xC1) {
+    // The parameters hold the address of an NVMe admin command record, which
+    // carries its own data address: the request itself has no data phase.
+    if (r->param_len != 8 || fw_get64(r->param, 0) == 0) return "nvme command record";
+    memcpy_s(r->nvme_cmd, sizeof(r->nvme_cmd), ptr_of(fw_get64(r->param, 0)), sizeof(r->nvme_cmd));
+    return check_data(h, 0, r->data_len, addr);
+  }
   return check_data(h, dir, r->data_len, addr);
 }
 
@@ -200,6 +208,13 @@ json_object *take_fault(json_object *st, uint16_t code, bool *consumed) {
     json_object *f = json_object_array_get_idx(faults, i);
     int64_t c = fw_int(f, "code", -1);
     if (c != -1 && c != code) continue;
+    // A fault for the middle of a transfer lets its first matches through.
+    int64_t after = fw_int(f, "after", 0);
+    if (after > 0) {
+      json_object_object_add(f, "after", json_object_new_int64(after - 1));
+      *consumed = true;
+      continue;
+    }
     json_object *keep = json_object_get(f);
     json_object *once = json_object_object_get(f, "once");
     if (once != nullptr && json_object_get_boolean(once)) {
@@ -237,8 +252,11 @@ void journal(const char *root, json_object *st, const decoded &d, int ctrl, int 
     add("sense_len", r.sense_len);
     json_object_object_add(e, "cdb", json_object_new_string(hex(r.cdb, r.cdb_len).c_str()));
   }
+  if (r.code == kNvmePassthru && r.kind == 0xC1 && d.reject == nullptr)
+    json_object_object_add(e, "nvme_cmd", json_object_new_string(hex(r.nvme_cmd, sizeof(r.nvme_cmd)).c_str()));
   add("status", status);
   add("errno", err);
+  if (d.hdr->din_resid != 0) add("din_resid", d.hdr->din_resid);
   if (d.reject != nullptr) json_object_object_add(e, "reject", json_object_new_string(d.reject));
   sim_journal_append(root, e);
   json_object_put(e);
@@ -380,6 +398,7 @@ uint32_t fw_write_list(fw_ctx *ctx, json_object *items, uint32_t first, uint32_t
   } else if (ctx->reply_fault != nullptr && strcmp(ctx->reply_fault, "beyond_page") == 0) {
     count = asked;
   }
+  sim_run_fill(items, first, n);
   for (size_t i = 0; i < n; ++i) {
     uint8_t *entry = ctx->din + items_off + i * item_size;
     write_item(json_object_array_get_idx(items, first + i), entry, item_size);
@@ -397,7 +416,7 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   // A host disk node answers SG_IO itself.
   if (strncmp(node, "disk ", 5) == 0) return sim_disk_ioctl(root, fd, arg);
   sim_hold hold(root);
-  json_object *st = hold.ok() ? sim_run_state() : nullptr;
+  json_object *st = hold.ok() ? sim_run_state_partial() : nullptr;
   if (st == nullptr) return fail(ENODEV);
   int ctrl = -1;
   int pf = -1;
@@ -425,6 +444,7 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   ctx.ctrl = co;
   ctx.ctrl_index = ctrl;
   ctx.pf = pf;
+  ctx.root = root;
   ctx.req = &d.req;
   if (d.req.kind == 0xC2) {
     ctx.din = const_cast<uint8_t *>(ptr_of(hdr->din_xferp));
@@ -432,6 +452,10 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   } else if (d.req.kind == 0xC1) {
     ctx.dout = ptr_of(hdr->dout_xferp);
     ctx.dout_len = hdr->dout_xfer_len;
+  }
+  if (d.req.msg_code == 1) {
+    ctx.sense = const_cast<uint8_t *>(ptr_of(hdr->response));
+    ctx.sense_cap = hdr->max_response_len;
   }
   uint32_t status = FW_ST_OK;
   int err = 0;
@@ -446,6 +470,10 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   } else {
     if (fault != nullptr && strcmp(fkind, "reply") == 0) ctx.reply_fault = fw_str(fault, "what", nullptr);
     fw_handler_fn fn = fw_find_handler(d.req.code);
+    // The drives are read in full for every handler but those that read
+    // only the entries they list (and when changes are checked, which
+    // compares the whole state).
+    if (fn != nullptr && (check_changes() || !fw_reads_listed_drives_only(d.req.code))) sim_run_fill_all();
     // A real controller's reused buffers hold old bytes: what a handler
     // leaves unwritten (reserved and unused bytes) is never zero, so a
     // field read too wide or at a wrong offset shows.
@@ -461,6 +489,9 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
       fw_put32(resp, hdr->max_response_len, 0, ctx.result0);
       fw_put32(resp, hdr->max_response_len, 4, ctx.result1);
       hdr->response_len = 8;
+    } else {
+      hdr->response_len = ctx.sense_len;
+      if (ctx.din_counted && ctx.din_done <= ctx.din_len) hdr->din_resid = static_cast<int>(ctx.din_len - ctx.din_done);
     }
   }
   journal(root, st, d, ctrl, pf, status, err);

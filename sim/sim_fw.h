@@ -30,6 +30,8 @@ struct fw_request {
   uint16_t enc_id, slot_id, sense_len;
   uint8_t cdb_len;
   uint8_t cdb[32];
+  // NVMe pass-through (0x51F) only: the command record the parameters point to.
+  uint8_t nvme_cmd[72];
 };
 
 // What a handler works on and answers.
@@ -53,8 +55,18 @@ struct fw_ctx {
   const uint8_t *dout;  // data of a write, else NULL
   uint32_t dout_len;
   uint32_t result0, result1;
+  // Sense buffer of a SCSI pass-through (sense_cap bytes), else NULL; the
+  // handler sets sense_len to what it wrote.
+  uint8_t *sense;
+  uint32_t sense_cap;
+  uint32_t sense_len;
+  // A pass-through handler's count of din bytes the drive returned; the
+  // rest is reported as the residual.
+  uint32_t din_done;
+  bool din_counted;
   const char *reply_fault;  // "over_need", "beyond_page" or NULL
   bool changed;             // set by the state-edit helpers
+  const char *root;         // the simulated host's root directory
 };
 
 // State-edit helpers of the handlers: each marks the state changed.
@@ -91,8 +103,47 @@ extern const fw_handler_row fw_ctrl_rows[];
 extern const size_t fw_ctrl_rows_num;
 extern const fw_handler_row fw_drive_rows[];
 extern const size_t fw_drive_rows_num;
+extern const fw_handler_row fw_scap_rows[];
+extern const size_t fw_scap_rows_num;
+extern const fw_handler_row fw_ctrl_lists_rows[];
+extern const size_t fw_ctrl_lists_rows_num;
+extern const fw_handler_row fw_ctrl_state_rows[];
+extern const size_t fw_ctrl_state_rows_num;
+extern const fw_handler_row fw_ctrl_settings_rows[];
+extern const size_t fw_ctrl_settings_rows_num;
+extern const fw_handler_row fw_pd_task_rows[];
+extern const size_t fw_pd_task_rows_num;
+extern const fw_handler_row fw_pd_counter_rows[];
+extern const size_t fw_pd_counter_rows_num;
+extern const fw_handler_row fw_pd_bst_rows[];
+extern const size_t fw_pd_bst_rows_num;
+extern const fw_handler_row fw_scsi_rows[];
+extern const size_t fw_scsi_rows_num;
+extern const fw_handler_row fw_smart_rows[];
+extern const size_t fw_smart_rows_num;
+
+extern const fw_handler_row fw_ctrl_fw_rows[];
+extern const size_t fw_ctrl_fw_rows_num;
+extern const fw_handler_row fw_drive_fw_rows[];
+extern const size_t fw_drive_fw_rows_num;
+extern const fw_handler_row fw_files_rows[];
+extern const size_t fw_files_rows_num;
+
+// Files the download commands fetch, installed below the root
+// (ROOT/files/c<ctrl>/<name>): kind "dump" (variant "flash" or "ram"), "log"
+// (every log file found in the directory src) or "nandlog". 0 or -1.
+int sim_install_files(const char *root, int ctrl, const char *kind, const char *variant, const char *src);
 
 fw_handler_fn fw_find_handler(uint16_t code);
+// Admin codes whose handlers read no drive but the entries they list
+// through fw_write_list (sim/fw_pd.cpp); every other handler sees all
+// drives read.
+bool fw_reads_listed_drives_only(uint16_t code);
+
+// The model's own version and build-time texts of component i, without a
+// "fw_versions" entry: base ("3.1.0" region m, "3.0.9" region s, "3.2.0"
+// loaded) and the index.
+void fw_default_version(size_t i, const char *base, char *version, size_t vsize, char *time, size_t tsize);
 
 // Little-endian readers and bounded writers at byte offsets.
 uint16_t fw_get16(const uint8_t *p, size_t off);

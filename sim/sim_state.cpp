@@ -183,6 +183,17 @@ json_object *sim_fixture(const char *name) {
     }
     return st;
   }
+  if (n == "smart") {
+    // The default controller with SATA drives of models the attribute
+    // database knows (sim_smart_drives in fw_smart.cpp).
+    json_object_put(ctrls);
+    json_object *st = sim_fixture("default");
+    if (st != nullptr && sim_smart_drives(st) != 0) {
+      json_object_put(st);
+      return nullptr;
+    }
+    return st;
+  }
   if (n == "empty") return new_state(ctrls);
   if (n == "single") {
     json_object_array_add(ctrls, new_controller(funcs({new_function("0000:03:00.0", 0, CORVEX_PCI_DEVICE0)})));
@@ -289,8 +300,8 @@ int sim_root_ensure(const char *root) {
   if (!hold.ok()) return -1;
   // A state without a host tree is a creation that was cut short.
   struct stat sb;
-  if (sim_run_state() != nullptr && lstat(path_in(root, ".host").c_str(), &sb) == 0) return 0;
-  if (sim_run_state() != nullptr) return sim_sync_host(root);
+  if (sim_run_state_partial() != nullptr && lstat(path_in(root, ".host").c_str(), &sb) == 0) return 0;
+  if (sim_run_state_partial() != nullptr) return sim_sync_host(root);
   return sim_root_create(root, "default");
 }
 
@@ -327,7 +338,12 @@ int sim_reboot(const char *root) {
 }
 
 int sim_add_fault(const char *root, int code, const char *kind, int64_t value, const char *what, bool once) {
-  if (kind == nullptr) return -1;
+  return sim_add_fault_after(root, code, kind, value, what, once, 0);
+}
+
+int sim_add_fault_after(const char *root, int code, const char *kind, int64_t value, const char *what, bool once,
+                        int64_t after) {
+  if (kind == nullptr || after < 0) return -1;
   return with_state(root, [&](json_object *st) {
     json_object *faults = json_object_object_get(st, "faults");
     if (faults == nullptr) {
@@ -340,6 +356,7 @@ int sim_add_fault(const char *root, int code, const char *kind, int64_t value, c
     json_object_object_add(f, "value", json_object_new_int64(value));
     if (what != nullptr) json_object_object_add(f, "what", json_object_new_string(what));
     json_object_object_add(f, "once", json_object_new_boolean(once));
+    if (after > 0) json_object_object_add(f, "after", json_object_new_int64(after));
     json_object_array_add(faults, f);
     return 0;
   });

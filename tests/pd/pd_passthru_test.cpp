@@ -1,0 +1,162 @@
+// cx:ex:sx passthru scsi end to end through corvexcli-sim: the read, write
+// and no-data forms, the request the controller received, the output file
+// rules and the sense area of a failure.
+#include <json-c/json.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/fw_image_writer.h"
+#include "tests/support/support.h"
+
+namespace {
+
+using support::entry;
+using support::run_result;
+
+constexpr int64_t kScsi = 0x51e;
+
+// What the simulator journaled of the last pass-through: returned bytes.
+int64_t last_resid(const std::string &root) {
+  std::vector<std::string> lines = support::split_lines(support::read_file(root + "/journal.jsonl"));
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    json_object *e = support::parse_json(*it);
+    if (e == nullptr) continue;
+    int64_t code = json_object_get_int64(support::member(e, "code"));
+    json_object *r = support::member(e, "din_resid");
+    int64_t v = r != nullptr ? json_object_get_int64(r) : 0;
+    json_object_put(e);
+    if (code == kScsi) return v;
+  }
+  return -1;
+}
+
+class PdPassthru : public support::SimHost {
+ protected:
+  std::string out_path() const { return root + "/out.bin"; }
+  run_result pt(const std::vector<std::string> &words) {
+    std::vector<std::string> w = {"c0:e1:s0", "passthru", "scsi"};
+    w.insert(w.end(), words.begin(), words.end());
+    return cli(w);
+  }
+};
+
+// INQUIRY read into a new file, then appended again; only the bytes the
+// drive returned reach the file.
+TEST_F(PdPassthru, ReadAppendsTheReturnedBytesToTheFile) {
+  clear_journal();
+  run_result r = pt({"type=READ", "cdblen=6", "cdb=0X12,0X00,0X00,0X00,0X60,0X00", "data_len=512",
+                     "file=" + out_path()});
+  EXPECT_EQ(r.status, 0) << r.out;
+  support::expect_golden("passthru_ok.txt", r.out);
+  entry e = last_request();
+  EXPECT_EQ(e.code, kScsi);
+  EXPECT_EQ(e.kind, 0xC2);
+  EXPECT_EQ(e.cdb, "120000006000");
+  EXPECT_EQ(e.data_len, 512);
+  EXPECT_EQ(e.sense_len, 96);
+  EXPECT_EQ(e.timeout, 180000);
+  const int64_t got = 512 - last_resid(root);
+  ASSERT_GT(got, 0);
+  ASSERT_LT(got, 512);
+  std::string first = support::read_file(out_path());
+  EXPECT_EQ(static_cast<int64_t>(first.size()), got);
+  EXPECT_EQ(first.find('\xa5'), std::string::npos) << "bytes the drive did not write";
+  struct stat st;
+  ASSERT_EQ(stat(out_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // A second run appends.
+  EXPECT_EQ(pt({"type=read", "cdblen=6", "cdb=0x12,0x00,0x00,0x00,0x60,0x00", "data_len=512",
+                "file=" + out_path()})
+                .status,
+            0);
+  EXPECT_EQ(support::read_file(out_path()), first + first);
+}
+
+// A failed read writes no file and prints the drive's sense data; a link
+// in place of the file is not followed.
+TEST_F(PdPassthru, FailedReadLeavesNoFileAndShowsTheSense) {
+  run_result r = pt({"type=read", "cdblen=10", "cdb=0xff,0x00", "data_len=64", "file=" + out_path()});
+  EXPECT_EQ(r.status, 2) << r.out;
+  support::expect_golden("passthru_check_condition.txt", r.out);
+  EXPECT_NE(access(out_path().c_str(), F_OK), 0);
+
+  std::string target = root + "/victim.txt";
+  support::write_file(target, "keep");
+  ASSERT_EQ(symlink(target.c_str(), out_path().c_str()), 0);
+  r = pt({"type=read", "cdblen=6", "cdb=0x12,0x00,0x00,0x00,0x24,0x00", "data_len=36", "file=" + out_path()});
+  EXPECT_EQ(r.status, support::exit_of(CLI_ERR_OPEN));
+  EXPECT_EQ(support::read_file(target), "keep");
+}
+
+// WRITE BUFFER with the first data_len bytes of a file; TEST UNIT READY
+// without data.
+TEST_F(PdPassthru, WriteSendsTheFilesFirstBytesAndSetSendsNone) {
+  fwimg::bytes data = fwimg::pattern(2000, 5);
+  fwimg::write_file(root + "/in.bin", data);
+  clear_journal();
+  run_result r = pt({"type=write", "cdblen=10", "cdb=0x3b,0x0e,0x00,0x00,0x00,0x00,0x00,0x03,0xe8,0x00",
+                     "data_len=1000", "file=" + root + "/in.bin"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  entry e = last_request();
+  EXPECT_EQ(e.kind, 0xC1);
+  EXPECT_EQ(e.data_len, 1000);
+  EXPECT_EQ(support::read_file(root + "/drive_fw/c0/e1-s0.bin"), std::string(data.begin(), data.begin() + 1000));
+
+  clear_journal();
+  r = pt({"type=set", "cdblen=6", "cdb=0x00"});
+  EXPECT_EQ(r.status, 0);
+  support::expect_golden("passthru_ok.txt", r.out);
+  e = last_request();
+  EXPECT_EQ(e.kind, 0xC0);
+  EXPECT_EQ(e.cdb, "000000000000") << "unlisted CDB bytes are 0";
+  EXPECT_EQ(e.data_len, 0);
+}
+
+// Refusals: what is sent (nothing for the parameter checks) and whether the
+// sense area of zeros is printed.
+TEST_F(PdPassthru, RefusedParameters) {
+  fwimg::write_file(root + "/short.bin", fwimg::pattern(10, 1));
+  struct {
+    std::vector<std::string> words;
+    int code;
+    bool sense;
+  } cases[] = {
+      {{"type=read", "cdblen=8", "cdb=0x12"}, CLI_ERR_PARAM_MISMATCH, false},
+      {{"type=read", "cdblen=6", "cdb=0x12,0x00,0x00,0x00,0x00,0x00,0x00"}, CLI_ERR_PARAM_MISMATCH, false},
+      {{"type=read", "cdblen=6", "cdb=12,0x00"}, CLI_ERR_PARAM_MISMATCH, false},
+      {{"type=read", "cdblen=6", "cdb=0x12", "data_len=65536"}, CLI_ERR_OUT_OF_RANGE, false},
+      {{"type=copy", "cdblen=6", "cdb=0x12"}, CLI_ERR_PARAM_MISMATCH, false},
+      {{"type=read", "cdblen=6", "cdb=0x12", "data_len=36"}, CLI_ERR_PARAM_MISSING, true},
+      {{"type=write", "cdblen=6", "cdb=0x12", "file=/tmp/x"}, CLI_ERR_PARAM_MISMATCH, true},
+      {{"type=write", "cdblen=10", "cdb=0x3b", "data_len=11"}, CLI_ERR_PARAM_MISSING, true},
+      {{"type=write", "cdblen=6", "cdb=0x3b", "data_len=20", "file=SHORT"}, CLI_ERR_FILE_TOO_SMALL, true},
+      {{"type=write", "cdblen=6", "cdb=0x3b", "data_len=20", "file=/no/such/file"}, CLI_ERR_OPEN, true},
+      {{"type=read", "cdblen=6", "cdb=0x12", "data_len=36", "file=/" + std::string(766, 'y')}, CLI_ERR_TOO_LONG,
+       false},
+  };
+  for (auto &c : cases) {
+    for (std::string &w : c.words) {
+      if (w == "file=SHORT") w = "file=" + root + "/short.bin";
+    }
+    clear_journal();
+    run_result r = pt(c.words);
+    EXPECT_EQ(r.status, support::exit_of(c.code)) << c.words[0] << " " << c.words[1] << " " << c.words[2] << r.out;
+    EXPECT_TRUE(requests(kScsi).empty());
+    bool shown = r.out.find("Sense Date Len 96\n") != std::string::npos;
+    EXPECT_EQ(shown, c.sense) << c.words[2];
+    if (c.sense) {
+      std::string zeros;
+      for (int i = 0; i < 32; ++i) zeros += "00 ";
+      EXPECT_NE(r.out.find("Sense[ 0-31]: " + zeros + "\nSense[32-63]: " + zeros + "\nSense[64-95]: " + zeros + "\n"),
+                std::string::npos)
+          << r.out;
+    }
+  }
+  run_result r = pt({"type=write", "cdblen=6", "cdb=0x3b", "data_len=20", "file=" + root + "/short.bin"});
+  support::expect_golden("passthru_short_file.txt", r.out);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// cx:ex:sx update fw end to end through corvexcli-sim: WRITE BUFFER chunks
+// for SAS and SATA drives, NVMe Firmware Image Download for NVMe drives, the
+// bytes each drive received, and the refusals before anything is sent.
+#include <json-c/json.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/fw_image_writer.h"
+#include "tests/support/progress_text.h"
+#include "tests/support/support.h"
+
+namespace {
+
+using support::entry;
+using support::run_result;
+
+constexpr int64_t kDiskType = 0x818;
+constexpr int64_t kScsi = 0x51e;
+constexpr int64_t kNvme = 0x51f;
+
+std::string plain(const std::string &out) { return support::without_progress(out); }
+
+std::string text_of(const fwimg::bytes &b) { return std::string(b.begin(), b.end()); }
+
+// The NVMe command records the controller read, from the journal.
+std::vector<std::string> nvme_records(const std::string &root) {
+  std::vector<std::string> out;
+  for (const std::string &line : support::split_lines(support::read_file(root + "/journal.jsonl"))) {
+    json_object *e = support::parse_json(line);
+    if (e == nullptr) continue;
+    if (json_object_get_int64(support::member(e, "code")) == kNvme)
+      out.push_back(support::text_of(e, "nvme_cmd"));
+    json_object_put(e);
+  }
+  return out;
+}
+
+uint32_t le32(const std::string &hex, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint32_t>(std::stoul(hex.substr(2 * (at + i), 2), nullptr, 16));
+  return v;
+}
+
+class PdUpdateFw : public support::SimHost {
+ protected:
+  std::string image_path() const { return root + "/drive.bin"; }
+  std::string received(int slot) const {
+    return support::read_file(root + "/drive_fw/c0/e1-s" + std::to_string(slot) + ".bin");
+  }
+  run_result update(int slot, const fwimg::bytes &image) {
+    fwimg::write_file(image_path(), image);
+    return cli({"c0:e1:s" + std::to_string(slot), "update", "fw", "file=" + image_path()});
+  }
+  std::string drive_key(int slot, const char *key) {
+    json_object *st = support::parse_json(support::read_file(root + "/state.json"));
+    json_object *d = support::at(st, {"controllers"});
+    d = json_object_array_get_idx(d, 0);
+    d = json_object_array_get_idx(support::member(d, "drives"), static_cast<size_t>(slot));
+    std::string v = support::text_of(d, key);
+    json_object_put(st);
+    return v;
+  }
+};
+
+fwimg::bytes drive_image(size_t size, const char *rev) {
+  fwimg::bytes b = fwimg::pattern(size, 11);
+  const size_t n = strlen(rev);
+  for (size_t i = 0; i < 16 && i < size; ++i) b[i] = i < n ? static_cast<uint8_t>(rev[i]) : 0;
+  return b;
+}
+
+// SAS (slot 0) and SATA (slot 1) drives: WRITE BUFFER mode 0Eh at the
+// chunk's offset, the received image, the revision that activation applies.
+TEST_F(PdUpdateFw, ScsiAndSataDrivesGetWriteBufferChunks) {
+  for (int slot : {0, 1}) {
+    fwimg::bytes img = drive_image(10000, "HX99");
+    clear_journal();
+    run_result r = update(slot, img);
+    EXPECT_EQ(r.status, 0) << r.out;
+    support::expect_golden("update_fw_scsi.txt", plain(r.out));
+    std::vector<entry> q = requests(kDiskType);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].kind, 0xC4);
+    EXPECT_EQ(q[0].param, slot == 0 ? "0100000000000000" : "0100010000000000");
+    std::vector<entry> w = requests(kScsi);
+    ASSERT_EQ(w.size(), 3u);
+    const char *cdbs[] = {"3b0e00000000001000" "00", "3b0e00001000001000" "00", "3b0e0000200000071000"};
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(w[i].cdb, cdbs[i]) << i;
+      EXPECT_EQ(w[i].kind, 0xC1);
+      EXPECT_EQ(w[i].data_len, i < 2 ? 4096 : 1808);
+      EXPECT_EQ(w[i].timeout, 120000);
+      EXPECT_EQ(w[i].sense_len, 96);
+      EXPECT_EQ(w[i].slot, slot);
+    }
+    EXPECT_EQ(received(slot), text_of(img));
+    EXPECT_EQ(drive_key(slot, "fw_pending"), "HX99");
+    EXPECT_EQ(cli({"c0:e1:s" + std::to_string(slot), "active", "fw"}).status, 0);
+    EXPECT_EQ(drive_key(slot, "firmware"), "HX99");
+  }
+}
+
+TEST_F(PdUpdateFw, NvmeDriveGetsFirmwareImageDownloadRecords) {
+  struct {
+    size_t size;
+    std::vector<std::vector<uint32_t>> chunks;  // data length, dword 10, dword 11
+  } cases[] = {
+      {8192, {{4096, 1023, 0}, {4096, 1023, 1024}}},
+      {6000, {{4096, 1023, 0}, {1904, 475, 1024}}},
+      {4, {{4, 0, 0}}},
+  };
+  for (const auto &c : cases) {
+    fwimg::bytes img = drive_image(c.size, "NV9");
+    clear_journal();
+    run_result r = update(2, img);
+    EXPECT_EQ(r.status, 0) << c.size << r.out;
+    support::expect_golden("update_fw_nvme.txt", plain(r.out));
+    std::vector<entry> sent = requests(kNvme);
+    std::vector<std::string> rec = nvme_records(root);
+    ASSERT_EQ(sent.size(), c.chunks.size()) << c.size;
+    ASSERT_EQ(rec.size(), c.chunks.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+      EXPECT_EQ(sent[i].kind, 0xC1);
+      EXPECT_EQ(sent[i].param_len, 8);
+      EXPECT_EQ(sent[i].data_len, 0);
+      EXPECT_EQ(sent[i].timeout, 120000);
+      EXPECT_EQ(rec[i].substr(0, 2), "11") << "Firmware Image Download";
+      EXPECT_EQ(le32(rec[i], 4), 0u) << "namespace";
+      EXPECT_EQ(le32(rec[i], 36), c.chunks[i][0]);
+      EXPECT_EQ(le32(rec[i], 40), c.chunks[i][1]);
+      EXPECT_EQ(le32(rec[i], 44), c.chunks[i][2]);
+    }
+    EXPECT_EQ(received(2), text_of(img));
+  }
+  EXPECT_EQ(drive_key(2, "fw_pending"), "NV9");
+}
+
+// Refused before any chunk is sent: only the disk-type query goes out.
+TEST_F(PdUpdateFw, RefusalsSendNoChunk) {
+  struct {
+    const char *name;
+    int slot;
+    size_t size;
+    int code;
+    const char *line;
+  } cases[] = {
+      {"NVMe empty image", 2, 0, CLI_ERR_FILE_SIZE, ""},
+      {"NVMe size not whole dwords", 2, 6002, RES_EPROTO, ""},
+      {"SAS empty image", 0, 0, CLI_ERR_FILE_SIZE, ""},
+      {"SAS above 16 MiB", 0, 16 * 1024 * 1024 + 1, CLI_ERR_FILE_SIZE, ""},
+      {"SATA above 16 MiB", 1, 16 * 1024 * 1024 + 4096, CLI_ERR_FILE_SIZE, ""},
+  };
+  for (const auto &c : cases) {
+    clear_journal();
+    run_result r = update(c.slot, fwimg::pattern(c.size, 1));
+    EXPECT_EQ(r.status, support::exit_of(c.code)) << c.name << r.out;
+    EXPECT_EQ(requests(kDiskType).size(), 1u) << c.name;
+    EXPECT_TRUE(requests(kScsi).empty()) << c.name;
+    EXPECT_TRUE(requests(kNvme).empty()) << c.name;
+  }
+  // A missing file, and a drive of a kind that takes no firmware.
+  clear_journal();
+  run_result r = cli({"c0:e1:s0", "update", "fw", "file=" + root + "/none.bin"});
+  EXPECT_EQ(r.status, support::exit_of(CLI_ERR_OPEN));
+  EXPECT_NE(r.out.find("This file is not exist!\n"), std::string::npos);
+  set("controllers.0.drives.3.disk_type", "2");
+  fwimg::write_file(image_path(), fwimg::pattern(100, 1));
+  r = cli({"c0:e1:s3", "update", "fw", "file=" + image_path()});
+  EXPECT_EQ(r.status, support::exit_of(RES_FAIL));
+  support::expect_golden("update_fw_kind2.txt", r.out);
+  EXPECT_TRUE(requests(kScsi).empty());
+}
+
+// The largest image WRITE BUFFER can address: the last chunk at 0xFFF000.
+TEST_F(PdUpdateFw, SixteenMebibytesIsTheLargestScsiImage) {
+  fwimg::bytes img = drive_image(16 * 1024 * 1024, "BIG1");
+  clear_journal();
+  EXPECT_EQ(update(4, img).status, 0);
+  std::vector<entry> w = requests(kScsi);
+  ASSERT_EQ(w.size(), 4096u);
+  EXPECT_EQ(w.back().cdb, "3b0e00fff00000100000");
+  EXPECT_EQ(received(4), text_of(img));
+}
+
+TEST_F(PdUpdateFw, FaultInTheMiddleOfTheDownload) {
+  struct {
+    int slot;
+    std::vector<std::string> fault;
+    int status;
+    size_t sent;
+    int64_t code;
+  } cases[] = {
+      {0, {"0x51e", "status=2", "once", "after=1"}, 2, 2, kScsi},
+      {2, {"0x51f", "errno=ETIMEDOUT", "once", "after=1"}, support::exit_of(RES_ETIME), 2, kNvme},
+  };
+  for (const auto &c : cases) {
+    sim("clear-faults", {});
+    sim("fault", c.fault);
+    clear_journal();
+    run_result r = update(c.slot, drive_image(12000, "F1"));
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(requests(c.code).size(), c.sent);
+    EXPECT_EQ(plain(r.out).find("done"), std::string::npos);
+  }
+}
+
+}  // namespace
