@@ -42,6 +42,24 @@ class VdLifecycle : public support::SimHost {
     return line_of(cli({"c0:vd" + std::to_string(vd), "show", task}).out, label);
   }
   void clock(int seconds) { sim("clock", {std::to_string(seconds)}); }
+  // "id:name" of every virtual drive in the controller's list; "unbuilt"
+  // while the list command answers "Unsupported command.".
+  std::string vdlist() {
+    run_result r = cli({"c0", "show", "vdlist", "j"});
+    if (r.status == exit_of(-65539)) return "unbuilt";
+    support::json_doc doc(r.out);
+    std::string list;
+    json_object *vds = doc.at("CommandData.VirtualDrives");
+    for (size_t i = 0; vds != nullptr && i < json_object_array_length(vds); ++i) {
+      json_object *v = json_object_array_get_idx(vds, i);
+      list += support::text_of(v, "VDID") + ":" + support::text_of(v, "Name") + " ";
+    }
+    return list;
+  }
+  void expect_vdlist(const std::string &want) {
+    std::string got = vdlist();
+    EXPECT_TRUE(got == "unbuilt" || got == want) << got;
+  }
   // Role of the drives in these slots as the controller's drive list shows them.
   std::string list_roles(std::initializer_list<int> slots) {
     support::json_doc doc(cli({"c0", "show", "pdlist", "j"}).out);
@@ -67,6 +85,7 @@ TEST_F(VdLifecycle, CreateSetExpandCheckSanitizeDelete) {
   EXPECT_EQ(rg_line("Free Capacity"), "Free Capacity           | 7.134TB [0x39131f000 Sectors]");
   EXPECT_EQ(drive_role(5), "member/online/0");
   EXPECT_EQ(list_roles({0, 5, 10, 15}), "member member member free ");
+  expect_vdlist("0:alpha 1:beta ");
 
   // Every attribute, read back by the next run.
   const struct {
@@ -91,6 +110,7 @@ TEST_F(VdLifecycle, CreateSetExpandCheckSanitizeDelete) {
     ok(s.line);
     EXPECT_EQ(vd_field(s.vd, s.key), s.value);
   }
+  expect_vdlist("0:alpha_db 1:beta_log ");
   EXPECT_EQ(vd_field(0, "IsBootDrive"), "false") << "one boot drive per controller";
   run_result wbe = answer({"c0:vd1", "set", "wcache", "mode=wbe"}, "y\n");
   ASSERT_EQ(wbe.status, 0) << wbe.out;
@@ -161,6 +181,7 @@ TEST_F(VdLifecycle, CreateSetExpandCheckSanitizeDelete) {
   run_result yes = answer({"c0:vd0", "delete", "flushcache=yes"}, "y\n");
   ASSERT_EQ(yes.status, 0) << yes.out;
   EXPECT_EQ(cli({"c0:vd0", "show"}).status, exit_of(1814));
+  expect_vdlist("1:beta_log ");
   EXPECT_EQ(rg_line("Virtual Drive Number"), "Virtual Drive Number    | 1");
   EXPECT_EQ(rg_line("Member VD List"), "Member VD List          | 1 ");
   EXPECT_EQ(rg_line("Free Capacity"), "Free Capacity           | 7.220TB [0x39c26f000 Sectors]");
@@ -183,6 +204,7 @@ TEST_F(VdLifecycle, CreateSetExpandCheckSanitizeDelete) {
   EXPECT_EQ(cli({"c0:rg0", "show", "pdarray"}).status, exit_of(1813));
   for (int slot : {0, 5, 10}) EXPECT_EQ(drive_role(slot), "free/ucfggood/NA") << slot;
   EXPECT_EQ(list_roles({0, 5, 10, 15}), "free free free free ");
+  expect_vdlist("");
   ok("c0:vd1 delete pinnedcache");
   EXPECT_EQ(cli({"c0:vd1", "delete", "pinnedcache"}).status, exit_of(1875));
   {
