@@ -150,17 +150,28 @@ uint8_t fw_drive_write_buffer(fw_ctx *ctx, json_object *drive) {
 
 namespace {
 
-// ADM_CMD_SCSI_PASSTHRU: the drive's answer to the CDB.
-uint32_t scsi_passthru(fw_ctx *ctx) {
+// ADM_CMD_SCSI_PASSTHRU with WRITE BUFFER: the firmware download, before
+// any other answer of the drive; every other CDB passes on.
+uint32_t write_buffer(fw_ctx *ctx) {
+  const fw_request &r = *ctx->req;
+  if (r.cdb[0] != 0x3b) return FW_ST_PASS;
+  if (r.sense_len < 18 || ctx->sense == nullptr) return FW_ST_INVALID;
+  json_object *d = drive_at(ctx, r.enc_id, r.slot_id);
+  if (d == nullptr) return kNoDrive;
+  return fw_drive_write_buffer(ctx, d);
+}
+
+// ADM_CMD_SCSI_PASSTHRU answered by a plain disk when no other handler
+// answered: TEST UNIT READY and standard INQUIRY; anything else is an
+// invalid operation code.
+uint32_t plain_disk(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
   if (r.sense_len < 18 || ctx->sense == nullptr) return FW_ST_INVALID;
   json_object *d = drive_at(ctx, r.enc_id, r.slot_id);
   if (d == nullptr) return kNoDrive;
-  if (r.cdb[0] == 0x3b) return fw_drive_write_buffer(ctx, d);
-  if (r.cdb[0] == 0x00) {  // TEST UNIT READY: a drive that is there is ready
-    ctx->din_resid = ctx->din_len;
-    return 0;
-  }
+  ctx->din_counted = true;
+  ctx->din_done = 0;
+  if (r.cdb[0] == 0x00) return 0;  // TEST UNIT READY: a drive that is there is ready
   if (r.cdb[0] == 0x12 && r.kind == 0xC2 && r.cdb_len == 6 && (r.cdb[1] & 1) == 0) {
     // Standard INQUIRY data of a disk: 36 bytes, as many as allocated.
     uint8_t inq[36] = {0, 0, 6, 2, 31, 0, 0, 0x02};
@@ -171,7 +182,7 @@ uint32_t scsi_passthru(fw_ctx *ctx) {
     size_t n = alloc < sizeof(inq) ? alloc : sizeof(inq);
     if (n > ctx->din_len) n = ctx->din_len;
     if (n > 0) memcpy_s(ctx->din, ctx->din_len, inq, n);
-    ctx->din_resid = ctx->din_len - static_cast<uint32_t>(n);
+    ctx->din_done = static_cast<uint32_t>(n);
     return 0;
   }
   illegal_request(ctx, 0x20);
@@ -183,6 +194,10 @@ uint32_t scsi_passthru(fw_ctx *ctx) {
 const fw_handler_row fw_drive_fw_rows[] = {
     {0x818, get_disktype},
     {0x51f, nvme_passthru},
-    {0x51e, scsi_passthru},
 };
 const size_t fw_drive_fw_rows_num = sizeof(fw_drive_fw_rows) / sizeof(fw_drive_fw_rows[0]);
+
+const fw_handler_row fw_early_rows[] = {{0x51e, write_buffer}};
+const size_t fw_early_rows_num = sizeof(fw_early_rows) / sizeof(fw_early_rows[0]);
+const fw_handler_row fw_fallback_rows[] = {{0x51e, plain_disk}};
+const size_t fw_fallback_rows_num = sizeof(fw_fallback_rows) / sizeof(fw_fallback_rows[0]);

@@ -375,6 +375,13 @@ const char *fw_str(json_object *obj, const char *key, const char *dflt) {
   return json_object_get_string(v);
 }
 
+fw_handler_fn fw_find_in(const fw_handler_row *rows, size_t num, uint16_t code) {
+  for (size_t i = 0; i < num; ++i) {
+    if (rows[i].code == code) return rows[i].fn;
+  }
+  return nullptr;
+}
+
 fw_handler_fn fw_find_handler(uint16_t code) {
   for (size_t f = 0; f < fw_family_num; ++f) {
     for (size_t i = 0; i < fw_families[f].num; ++i) {
@@ -468,11 +475,18 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   } else {
     if (fault != nullptr && strcmp(fkind, "reply") == 0) ctx.reply_fault = fw_str(fault, "what", nullptr);
     fw_handler_fn fn = fw_find_handler(d.req.code);
+    fw_handler_fn early = fw_find_in(fw_early_rows, fw_early_rows_num, d.req.code);
+    fw_handler_fn last = fw_find_in(fw_fallback_rows, fw_fallback_rows_num, d.req.code);
     // A real controller's reused buffers hold old bytes: what a handler
     // leaves unwritten (reserved and unused bytes) is never zero, so a
     // field read too wide or at a wrong offset shows.
-    if (fn != nullptr && ctx.din != nullptr) memset(ctx.din, FW_REPLY_FILL, ctx.din_len);
-    status = fn != nullptr ? run_handler(fn, &ctx) : FW_ST_UNSUPPORTED;
+    bool any = fn != nullptr || early != nullptr || last != nullptr;
+    if (any && ctx.din != nullptr) memset(ctx.din, FW_REPLY_FILL, ctx.din_len);
+    status = FW_ST_PASS;
+    for (fw_handler_fn h : {early, fn, last}) {
+      if (h != nullptr && status == FW_ST_PASS) status = run_handler(h, &ctx);
+    }
+    if (status == FW_ST_PASS) status = FW_ST_UNSUPPORTED;
     if (ctx.changed) sim_run_changed();
   }
   if (err == 0) {
@@ -485,8 +499,8 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
       hdr->response_len = 8;
     } else {
       hdr->response_len = ctx.sense_len;
+      if (ctx.din_counted && ctx.din_done <= ctx.din_len) hdr->din_resid = static_cast<int>(ctx.din_len - ctx.din_done);
     }
-    if (ctx.din_resid <= hdr->din_xfer_len) hdr->din_resid = static_cast<int32_t>(ctx.din_resid);
   }
   journal(root, st, d, ctrl, pf, status, err);
   // Surprise removal once the answer is out: the functions read as all ones.

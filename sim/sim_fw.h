@@ -60,8 +60,10 @@ struct fw_ctx {
   uint8_t *sense;
   uint32_t sense_cap;
   uint32_t sense_len;
-  // Bytes of a read's buffer the handler did not fill (the header's din_resid).
-  uint32_t din_resid;
+  // A pass-through handler's count of din bytes the drive returned; the
+  // rest is reported as the residual.
+  uint32_t din_done;
+  bool din_counted;
   const char *reply_fault;  // "over_need", "beyond_page" or NULL
   bool changed;             // set by the state-edit helpers
 };
@@ -107,6 +109,17 @@ extern const fw_handler_row fw_drive_fw_rows[];
 extern const size_t fw_drive_fw_rows_num;
 
 fw_handler_fn fw_find_handler(uint16_t code);
+fw_handler_fn fw_find_in(const fw_handler_row *rows, size_t num, uint16_t code);
+
+// A handler that leaves a request to the next one of its code answers
+// FW_ST_PASS. A code's handlers are asked in this order: fw_early_rows,
+// the families, fw_fallback_rows (sim/fw_drive_fw.cpp: WRITE BUFFER before
+// the drive's SCSI target, a plain disk after it).
+#define FW_ST_PASS 0xffffffffu
+extern const fw_handler_row fw_early_rows[];
+extern const size_t fw_early_rows_num;
+extern const fw_handler_row fw_fallback_rows[];
+extern const size_t fw_fallback_rows_num;
 
 // The model's own version and build-time texts of component i, without a
 // "fw_versions" entry: base ("3.1.0" region m, "3.0.9" region s, "3.2.0"

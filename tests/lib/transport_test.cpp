@@ -217,7 +217,7 @@ TEST_F(Transport, PassThroughUsesItsSenseLengthAndNoLongParameters) {
   req.data_len = sizeof(data);
   EXPECT_EQ(lib_send_adm_cmd(&req), 0);
   EXPECT_EQ(g_hdr.din_xfer_len, 512u);
-  EXPECT_EQ(lib_last_din_resid(), 512u) << "no data from TEST UNIT READY";
+  EXPECT_EQ(lib_last_din_resid, 512u) << "no data from TEST UNIT READY";
   EXPECT_EQ(g_block[68] | g_block[69] << 8, 512);
 }
 
