@@ -58,7 +58,9 @@ int exec_once(Node *node) {
   if (root->json_mode && node->ret == 0 && node->json != nullptr) node->ret = node->json(node);
   show_status(type, node->ret);
   if (!root->json_mode && (node->ret == 0 || node->print_anyway == 1) && node->print != nullptr) {
-    node->ret = node->print(node);
+    // A report printed after a failure never turns that failure into success.
+    int printed = node->print(node);
+    if (node->ret == 0) node->ret = printed;
   }
   free(node->data);
   node->data = nullptr;

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int ERR_FILE_OPEN = CLI_ERR(8);     // -65544
-constexpr int ERR_INTERNAL = CLI_ERR(19);     // -65555
-constexpr int ERR_TOO_LONG = CLI_ERR(22);     // -65558
 constexpr mode_t DIR_MODE = 0750;
 
 const char *or_empty(const char *text) { return text != nullptr ? text : ""; }
@@ -73,7 +70,7 @@ int ensure_dir(const char *path) {
 }  // namespace
 
 int file_split_path(const char *path, char *dir, size_t dir_size, char *name, size_t name_size) {
-  if (path == nullptr || dir == nullptr || name == nullptr || dir_size == 0) return ERR_INTERNAL;
+  if (path == nullptr || dir == nullptr || name == nullptr || dir_size == 0) return CLI_ERR_OS;
   const char *slash = strrchr(path, '/');
   const char *base = path;
   dir[0] = '\0';
@@ -83,25 +80,25 @@ int file_split_path(const char *path, char *dir, size_t dir_size, char *name, si
     if (dir_len >= limit || memcpy_s(dir, limit, path, dir_len) != 0) {
       dir[0] = '\0';
       diag(0, "memcpy dir_str failed!\n");
-      return ERR_INTERNAL;
+      return CLI_ERR_OS;
     }
     dir[dir_len] = '\0';
     if (access(dir, F_OK) != 0) {
       cli_msg("input dir(%s) is not exist\n", dir);
-      return ERR_FILE_OPEN;
+      return CLI_ERR_OPEN;
     }
     base = slash + 1;
   }
   if (strcpy_s(name, std::min(name_size, static_cast<size_t>(FILE_BASE_SIZE)), base) != 0) {
     diag(0, "strcpy_s input_file failed!\n");
-    return ERR_INTERNAL;
+    return CLI_ERR_OS;
   }
   return 0;
 }
 
 int file_make_name(const char *prefix, const char *kind, const char *user_path, char *out,
                    size_t out_size) {
-  if (out == nullptr || out_size == 0) return ERR_INTERNAL;
+  if (out == nullptr || out_size == 0) return CLI_ERR_OS;
   char dir[FILE_DIR_SIZE];
   char name[FILE_BASE_SIZE];
   int r = file_split_path(user_path, dir, sizeof(dir), name, sizeof(name));
@@ -112,20 +109,20 @@ int file_make_name(const char *prefix, const char *kind, const char *user_path, 
   if (dot != nullptr && dot != name) {
     if (strcpy_s(ext, sizeof(ext), dot) != 0) {
       diag(0, "strcpy_s file_type failed!\n");
-      return ERR_INTERNAL;
+      return CLI_ERR_OS;
     }
     *dot = '\0';
   }
   size_t limit = std::min(out_size, static_cast<size_t>(FILE_OUT_NAME_SIZE));
   if (sprintf_s(out, limit, "%s%s%s-%s%s", dir, or_empty(prefix), name, or_empty(kind), ext) < 0) {
     diag(0, "sprintf_s file_name failed!\n");
-    return ERR_TOO_LONG;
+    return CLI_ERR_TOO_LONG;
   }
   return 0;
 }
 
 int file_prefix_name(const char *prefix, char *path, size_t size) {
-  if (path == nullptr || size == 0) return ERR_INTERNAL;
+  if (path == nullptr || size == 0) return CLI_ERR_OS;
   char dir[FILE_DIR_SIZE];
   char name[FILE_BASE_SIZE];
   int r = file_split_path(path, dir, sizeof(dir), name, sizeof(name));
@@ -133,24 +130,24 @@ int file_prefix_name(const char *prefix, char *path, size_t size) {
   size_t limit = std::min(size, static_cast<size_t>(FILE_OUT_NAME_SIZE));
   if (sprintf_s(path, limit, "%s%s%s", dir, or_empty(prefix), name) < 0) {
     diag(0, "sprintf_s file_name failed!\n");
-    return ERR_TOO_LONG;
+    return CLI_ERR_TOO_LONG;
   }
   return 0;
 }
 
 int file_create_stream(const char *path, FILE **fp) {
-  if (path == nullptr || fp == nullptr) return ERR_FILE_OPEN;
+  if (path == nullptr || fp == nullptr) return CLI_ERR_OPEN;
   *fp = nullptr;
   int fd = open_output_fd(path);
   if (fd < 0) {
     diag(0, "open(%s) failed\n", path);
-    return ERR_FILE_OPEN;
+    return CLI_ERR_OPEN;
   }
   FILE *f = fdopen(fd, "w");
   if (f == nullptr) {
     close(fd);
     diag(0, "open(%s) failed\n", path);
-    return ERR_FILE_OPEN;
+    return CLI_ERR_OPEN;
   }
   *fp = f;
   return 0;
@@ -158,7 +155,7 @@ int file_create_stream(const char *path, FILE **fp) {
 
 int file_open_outputs(const char *prefix, const char *outer_prefix, const char *user_path,
                       struct out_file_slot *slots, size_t count) {
-  if (slots == nullptr) return ERR_INTERNAL;
+  if (slots == nullptr) return CLI_ERR_OS;
   for (size_t i = 0; i < count; i++) {
     out_file_slot &s = slots[i];
     int r = file_make_name(prefix, s.kind, user_path, s.file_name, sizeof(s.file_name));
@@ -216,24 +213,24 @@ int file_mkdir_p(const char *path) {
 int file_write_all(const char *path, const void *data, size_t len) {
   if (path == nullptr || data == nullptr || len == 0) {
     diag(0, "file_name or data_len is 0");
-    return ERR_INTERNAL;
+    return CLI_ERR_OS;
   }
   int fd = open_output_fd(path);
   if (fd < 0) {
     diag(0, "Can not open file %s, error = %d.\n", path, errno);
-    return ERR_FILE_OPEN;
+    return CLI_ERR_OPEN;
   }
   int w = write_full(fd, data, len);
   int c = close(fd);
   if (w != 0 || c != 0) {
     diag(0, "Can not write file data right, ret %d\n", w != 0 ? w : c);
-    return ERR_INTERNAL;
+    return CLI_ERR_OS;
   }
   return 0;
 }
 
 int file_append_all(const char *path, const void *data, size_t len) {
-  if (path == nullptr || (data == nullptr && len > 0)) return ERR_INTERNAL;
+  if (path == nullptr || (data == nullptr && len > 0)) return CLI_ERR_OS;
   // A new file is made as every output file is; an existing one keeps its mode.
   bool created = true;
   int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
@@ -244,7 +241,7 @@ int file_append_all(const char *path, const void *data, size_t len) {
   }
   if (fd < 0) {
     diag(0, "Can not open file %s, error = %d.\n", path, errno);
-    return ERR_FILE_OPEN;
+    return CLI_ERR_OPEN;
   }
   struct stat st;
   int flags = fcntl(fd, F_GETFL);
@@ -253,13 +250,13 @@ int file_append_all(const char *path, const void *data, size_t len) {
       fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     close(fd);
     diag(0, "Can not open file %s, error = %d.\n", path, errno);
-    return ERR_FILE_OPEN;
+    return CLI_ERR_OPEN;
   }
   int w = len > 0 ? write_full(fd, data, len) : 0;
   int c = close(fd);
   if (w != 0 || c != 0) {
     diag(0, "Can not write file data right, ret %d\n", w != 0 ? w : c);
-    return ERR_INTERNAL;
+    return CLI_ERR_OS;
   }
   return 0;
 }
@@ -267,20 +264,20 @@ int file_append_all(const char *path, const void *data, size_t len) {
 int file_write_fd(int fd, const void *data, size_t len) {
   if (fd < 0 || data == nullptr || len == 0) {
     diag(0, "file_name or data_len is 0");
-    return ERR_INTERNAL;
+    return CLI_ERR_OS;
   }
   if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0 || write_full(fd, data, len) != 0) {
     diag(0, "Can not write file data right, ret %d\n", -1);
-    return ERR_INTERNAL;
+    return CLI_ERR_OS;
   }
   return 0;
 }
 
 int file_make_temp(const char *abs_template, char *path_out, size_t size) {
-  if (abs_template == nullptr || path_out == nullptr) return ERR_INTERNAL;
-  if (host_path(path_out, size, abs_template) != 0) return ERR_INTERNAL;
+  if (abs_template == nullptr || path_out == nullptr) return CLI_ERR_OS;
+  if (host_path(path_out, size, abs_template) != 0) return CLI_ERR_OS;
   int fd = mkostemp(path_out, O_CLOEXEC);
-  return fd >= 0 ? fd : ERR_INTERNAL;
+  return fd >= 0 ? fd : CLI_ERR_OS;
 }
 
 int util_replace_str(const char *src, char *dst, size_t size, const char *search,
@@ -320,14 +317,14 @@ int file_get_prefix(const char *match, const char *name, char *out, size_t size)
 }
 
 int file_get_path_param(char **value, struct cli_minor_node *node) {
-  if (value == nullptr || node == nullptr) return ERR_INTERNAL;
+  if (value == nullptr || node == nullptr) return CLI_ERR_OS;
   cli_param *row = param_find("path", node->params, node->param_num);
   if (row == nullptr || row->value == nullptr) {
     diag(0, "param path is NULL!");
-    return ERR_INTERNAL;
+    return CLI_ERR_OS;
   }
   *value = row->value;
-  if (strlen(row->value) > FILE_PARAM_PATH_MAX) return ERR_TOO_LONG;
-  if (file_mkdir_p(row->value) != 0) return ERR_FILE_OPEN;
+  if (strlen(row->value) > FILE_PARAM_PATH_MAX) return CLI_ERR_TOO_LONG;
+  if (file_mkdir_p(row->value) != 0) return CLI_ERR_OPEN;
   return 0;
 }

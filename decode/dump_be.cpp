@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "base/result.h"
 #include "vellumc/vellumc.h"
 
 namespace {
@@ -321,7 +322,7 @@ void be_print_sas_phy_errors(const uint8_t *recs, void *ctx, dump_print_fn print
 }
 
 int be_parse_data_dump(const uint8_t *data, uint32_t len, void *ctx, dump_print_fn print) {
-  if (print == nullptr) return -22;
+  if (print == nullptr) return RES_EINVAL;
   be_module m{data, len, static_cast<int>(len / 4)};
   print(ctx, "------>start dump backend table info:\n");
   if (data == nullptr) {

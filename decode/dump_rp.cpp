@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "base/result.h"
 #include "decode/dump_module.h"
 #include "decode/dump_text.h"
 
@@ -189,21 +190,21 @@ void rp_print_table(const uint8_t *b, uint32_t len, void *ctx, dump_print_fn pri
 }  // namespace
 
 int rp_parse_data_dump(const uint8_t *data, uint32_t len, void *ctx, dump_print_fn print) {
-  if (print == nullptr) return -22;
+  if (print == nullptr) return RES_EINVAL;
   if (data == nullptr) {
     print(ctx, "data is NULL, raid data dump stop.\n");
-    return -22;
+    return RES_EINVAL;
   }
   if (len < sizeof(rp_dump_entry)) {
     print(ctx, "data_len < %d\n", static_cast<int>(sizeof(rp_dump_entry)));
-    return -22;
+    return RES_EINVAL;
   }
   rp_dump_entry dir;
   memcpy(&dir, data, sizeof(dir));
   if (dir.type != 0 || dir.dump_id != 0) print(ctx, "rp dump header invalid\n");
   if (dir.len > len) {
     print(ctx, "rp dump dir len[%d] > data_len[%d]\n", dir.len, static_cast<int>(len));
-    return -22;
+    return RES_EINVAL;
   }
   uint32_t entries = dir.len / sizeof(rp_dump_entry);
   uint64_t pos = 0;
@@ -213,7 +214,7 @@ int rp_parse_data_dump(const uint8_t *data, uint32_t len, void *ctx, dump_print_
     if (pos + e.len > len) {
       print(ctx, "rp dump block[%u] len[%d] beyond data_len[%d]\n", i, e.len,
             static_cast<int>(len));
-      return -22;
+      return RES_EINVAL;
     }
     const uint8_t *b = data + pos;
     switch (e.type) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "base/result.h"
 #include "decode/fe_dump.h"
 #include "vellumc/vellumc.h"
 
@@ -243,7 +244,7 @@ int fe_dump_head(const uint8_t *data, uint32_t len, void *ctx, dump_print_fn pri
 int parse_data_dump_ex(const uint8_t *data, uint32_t len, void *ctx, dump_print_fn print) {
   if (len < HEAD_EX_SIZE) {
     print(ctx, "parse_data_dump_ex len[%u] err\n", len);
-    return -22;
+    return RES_EINVAL;
   }
   fe_data_dump_head_ex h = fe_record<fe_data_dump_head_ex>(data, 0);
   print(ctx, "\nfe_magic ex[%#x], dump head len = %#x, fe_dump tag[%#llx]\n", h.magic, len,

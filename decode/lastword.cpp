@@ -207,6 +207,16 @@ int lastword_parse_slot(const uint8_t *slot, uint32_t size) {
   return 0;
 }
 
+void lastword_parse_image(const uint8_t *data, uint32_t size) {
+  if (size == LASTWORD_FILE_MAX) {
+    for (uint32_t at = 0; at < LASTWORD_FILE_MAX; at += LASTWORD_SLOT_SIZE) {
+      lastword_parse_slot(data + at, LASTWORD_SLOT_SIZE);
+    }
+  } else {
+    lastword_parse_slot(data, size);
+  }
+}
+
 int lastword_parse_file(const char *path, const char *prefix, const char *out_file) {
   if (path == nullptr) return CLI_ERR_OPEN;
   log_file_ptr in(fopen(path, "rb"));
@@ -219,13 +229,13 @@ int lastword_parse_file(const char *path, const char *prefix, const char *out_fi
     file_close_all(lastword_out_files, 1);
     return r;
   }
-  printf("parse %s start.\n", path);
+  cli_msg("parse %s start.\n", path);
   struct stat st;
   uint64_t size = fstat(fileno(in.get()), &st) == 0 && st.st_size > 0
                       ? static_cast<uint64_t>(st.st_size)
                       : 0;
   if (size == 0 || size > LASTWORD_FILE_MAX) {
-    printf("[warning] lastword file(%s) size(%llu) error\n", path,
+    cli_msg("[warning] lastword file(%s) size(%llu) error\n", path,
            static_cast<unsigned long long>(size));
   } else {
     std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size]);
@@ -235,12 +245,8 @@ int lastword_parse_file(const char *path, const char *prefix, const char *out_fi
     } else if (fread(data.get(), 1, size, in.get()) != size) {
       diag(0, "read lastword file(%s) failed\n", path);
       r = ERR_READ;
-    } else if (size == LASTWORD_FILE_MAX) {
-      for (uint32_t at = 0; at < LASTWORD_FILE_MAX; at += LASTWORD_SLOT_SIZE) {
-        lastword_parse_slot(data.get() + at, LASTWORD_SLOT_SIZE);
-      }
     } else {
-      lastword_parse_slot(data.get(), static_cast<uint32_t>(size));
+      lastword_parse_image(data.get(), static_cast<uint32_t>(size));
     }
   }
   file_list_outputs(lastword_out_files, 1);

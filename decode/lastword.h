@@ -108,6 +108,10 @@ extern struct out_file_slot lastword_out_files[1];
 // warning); -65544 when it cannot be opened; the output-opening errors;
 // -22 when memory is short or the file cannot be read whole.
 int lastword_parse_file(const char *path, const char *prefix, const char *out_file);
+// The contents of a whole lastword.bin (1 to LASTWORD_FILE_MAX bytes, as
+// read) into the open output: four slots when it is exactly
+// LASTWORD_FILE_MAX bytes, else one.
+void lastword_parse_image(const uint8_t *data, uint32_t size);
 // Formats into 1024 bytes and writes to the open output; a longer text is
 // dropped, write failures are not reported.
 void lastword_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));

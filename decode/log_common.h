@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "cli/cli_msg.h"
+
 struct log_file_closer {
   void operator()(FILE *fp) const { fclose(fp); }
 };
@@ -18,5 +20,9 @@ inline const char *log_file_name_of(const char *path) {
   const char *slash = strrchr(path, '/');
   return slash != nullptr ? slash + 1 : path;
 }
+
+// The rule of 55 "-" between decoded files, on the notice stream so that a
+// JSON document on standard output stays whole.
+inline void log_print_rule(void) { cli_msg("%s\n", "-------------------------------------------------------"); }
 
 #endif

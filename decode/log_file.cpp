@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
@@ -18,6 +20,12 @@ struct out_file_slot log_out_files[LOG_OUT_NUM] = {{nullptr, "flash", {0}},
 uint64_t log_last_flash_cnt = UINT64_MAX;
 
 namespace {
+
+// The pairs decoded in this run, each by its path up to "ap.bin" or
+// "imu.bin": the second file of a pair is then recognised as done, while a
+// pair of another prefix (another controller's files in one directory) is
+// still decoded.
+std::vector<std::string> g_pairs_done;
 
 const char TITLE_AP_FW[] = "************************AP FIRMWARE LOG**********************\n";
 const char TITLE_AP_KEY[] = "************************AP KEY LOG***************************\n";
@@ -95,6 +103,7 @@ void parse_oper_log(FILE *in, const log_bin_header *h, const char *index_text) {
 
 void log_files_new_run(void) {
   for (out_file_slot &s : log_out_files) s.file_name[0] = '\0';
+  g_pairs_done.clear();
   log_last_flash_cnt = UINT64_MAX;
   log_total_num = 0;
   log_no_parse_num = 0;
@@ -117,12 +126,12 @@ int log_parse_imu_part(const struct log_area_ctx *ctx, FILE *out, int part, uint
 }
 
 void log_parse_bin_file(const char *bin_path, const char *index_path, const char *index_text) {
-  printf("parse %s start.\n", bin_path);
+  cli_msg("parse %s start.\n", bin_path);
   log_index_header ih;
   if (log_read_index_header(index_path, &ih) != 0) return;
   log_file_ptr in(fopen(bin_path, "rb"));
   if (in == nullptr) {
-    printf("[warning] log file(%s) open failed\n", bin_path);
+    cli_msg("[warning] log file(%s) open failed\n", bin_path);
     return;
   }
   log_bin_header h;
@@ -190,15 +199,16 @@ void log_parse_bin_file(const char *bin_path, const char *index_path, const char
 }
 
 int log_parse_ap_imu_files(const char *path, const char *prefix, const char *out_path) {
-  if (log_out_files[LOG_OUT_FLASH].file_name[0] != '\0' ||
-      log_out_files[LOG_OUT_RAM].file_name[0] != '\0') {
-    return 0;  // the pair was decoded when its other file was met
-  }
   if (path == nullptr || out_path == nullptr) return CLI_ERR_NULL_INPUT;
   const char *name = log_file_name_of(path);
   bool imu = strstr(name, "imu.bin") != nullptr;
   if (!imu && strstr(name, "ap.bin") == nullptr) return CLI_ERR_OPEN;
   const char *own_name = imu ? "imu.bin" : "ap.bin";
+  std::string pair(path, static_cast<size_t>(strstr(name, own_name) - path));
+  if (std::find(g_pairs_done.begin(), g_pairs_done.end(), pair) != g_pairs_done.end()) {
+    return 0;  // the pair was decoded when its other file was met
+  }
+  g_pairs_done.push_back(pair);
   char own_index[FILE_OUT_NAME_SIZE];
   char other_bin[FILE_OUT_NAME_SIZE];
   char other_index[FILE_OUT_NAME_SIZE];
@@ -218,9 +228,9 @@ int log_parse_ap_imu_files(const char *path, const char *prefix, const char *out
     log_parse_bin_file(imu ? path : other_bin, imu ? own_index : other_index, imu_index_tmp_path);
     log_parse_bin_file(imu ? other_bin : path, imu ? other_index : own_index, ap_index_tmp_path);
     file_list_outputs(log_out_files, LOG_OUT_NUM);
-    printf(" success log num | %u\n", log_success_num);
-    printf("no parse log num | %u\n", log_no_parse_num);
-    printf("   total log num | %u\n", log_total_num);
+    cli_msg(" success log num | %u\n", log_success_num);
+    cli_msg("no parse log num | %u\n", log_no_parse_num);
+    cli_msg("   total log num | %u\n", log_total_num);
   }
   // A close that lost text is a failed decode.
   int c = file_close_all(log_out_files, LOG_OUT_NUM);

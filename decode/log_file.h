@@ -39,8 +39,9 @@ extern struct out_file_slot log_out_files[LOG_OUT_NUM];
 extern uint64_t log_last_flash_cnt;
 
 // Decodes the pair of ap.bin or imu.bin at path with both index files into
-// the "flash" and "ram" outputs named from prefix and out_path. Only the
-// first pair of a run is decoded; later calls return 0.
+// the "flash" and "ram" outputs named from prefix and out_path. Each pair
+// (its path up to "ap.bin" or "imu.bin") is decoded once per run; a later
+// call for the same pair returns 0.
 int log_parse_ap_imu_files(const char *path, const char *prefix, const char *out_path);
 // One file with its index file and unpacked index text, into the open outputs.
 void log_parse_bin_file(const char *bin_path, const char *index_path, const char *index_text);

@@ -43,7 +43,7 @@ int gunzip_to(gzFile gz, FILE *out, const char *gz_name, const char *out_name) {
     if (n <= 0) return 0;
     total += static_cast<uint64_t>(n);
     if (total > LOG_INDEX_TEXT_MAX) {
-      printf("[error] index file(%s) unpacks to more than %u MiB, refused\n", gz_name,
+      cli_msg("[error] index file(%s) unpacks to more than %u MiB, refused\n", gz_name,
              static_cast<unsigned>(LOG_INDEX_TEXT_MAX >> 20));
       fflush(out);
       if (ftruncate(fileno(out), 0) != 0) diag(0, "write data failed,file(%s)!\n", out_name);
@@ -107,21 +107,21 @@ uint64_t log_index_version(const log_index_header *hdr) {
 int log_read_index_header(const char *path, log_index_header *hdr) {
   log_file_ptr fp(fopen(path, "rb"));
   if (fp == nullptr) {
-    printf("[warning] open indexfile(%s) failed\n", path);
+    cli_msg("[warning] open indexfile(%s) failed\n", path);
     return CLI_ERR_OPEN;
   }
   if (fread(hdr, sizeof(*hdr), 1, fp.get()) != 1) {
-    printf("[error] read indexfile(%s) index header failed\n", path);
+    cli_msg("[error] read indexfile(%s) index header failed\n", path);
     return CLI_ERR_INDEX_FILE;
   }
   uint8_t magic[2];
   if (fread(magic, sizeof(magic), 1, fp.get()) != 1) {
-    printf("[error] read gzfile(%s) header failed\n", path);
+    cli_msg("[error] read gzfile(%s) header failed\n", path);
     return CLI_ERR_INDEX_FILE;
   }
   unsigned value = magic[0] | (static_cast<unsigned>(magic[1]) << 8);
   if (value != LOG_GZIP_MAGIC) {
-    printf("[warning] read gzfile(%s) header(0x%x) checkfailed\n", path, value);
+    cli_msg("[warning] read gzfile(%s) header(0x%x) checkfailed\n", path, value);
     return CLI_ERR_INDEX_FILE;
   }
   return 0;

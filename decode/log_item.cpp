@@ -17,6 +17,7 @@
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
 #include "decode/log_common.h"
+#include "decode/log_plan.h"
 #include "vellumc/vellumc.h"
 
 int log_print_mode = LOG_MODE_NORMAL;
@@ -29,12 +30,9 @@ namespace {
 
 input_time_zone run_time_zone = {0, 0, 0, 0};
 
-const char *const LEVEL_NAMES[] = {"FATAL", "ERR", "WARN", "PRINT", "INFO", "DEBUG"};
-const char *const TYPE_NAMES[] = {"COM", "RSV"};
 const char *const TAG_NAMES[] = {"IMU", "APFW", "APKEY"};
 constexpr uint32_t TAG_TYPE_MAGIC = 0;
 constexpr uint32_t TAG_TYPE_VERSION = 1;
-constexpr int MAX_ARGS = 4;
 
 template <size_t N>
 const char *name_of(const char *const (&names)[N], uint32_t value, const char *other) {
@@ -42,18 +40,50 @@ const char *name_of(const char *const (&names)[N], uint32_t value, const char *o
 }
 
 // The output of one list of items, gathered and written in large pieces:
-// one write per 64 KiB instead of a flush per field.
+// one write per 256 KiB instead of a flush per field.
 class out_buffer {
  public:
-  explicit out_buffer(FILE *out) : out_(out) { buf_.reserve(kPiece + LOG_MSG_SIZE * 2); }
+  // The program's one buffer is taken when free (lists are printed one at
+  // a time), so that a list of a few items costs no fresh 260 KiB.
+  explicit out_buffer(FILE *out) : out_(out) {
+    static std::unique_ptr<char[]> shared(new char[kPiece + kSlack]);
+    static bool shared_in_use = false;
+    if (!shared_in_use) {
+      buf_ = shared.get();
+      in_use_ = &shared_in_use;
+      shared_in_use = true;
+    } else {
+      own_.reset(new char[kPiece + kSlack]);
+      buf_ = own_.get();
+    }
+  }
+  ~out_buffer() {
+    if (in_use_ != nullptr) *in_use_ = false;
+  }
   out_buffer(const out_buffer &) = delete;
   out_buffer &operator=(const out_buffer &) = delete;
   void add(const char *text, size_t len) {
-    buf_.append(text, len);
-    if (buf_.size() >= kPiece) write_out();
+    if (len > kSlack) {
+      write_out();
+      write_raw(text, len);
+      return;
+    }
+    memcpy(space(len), text, len);
+    len_ += len;
   }
   void add(const char *text) { add(text, strlen(text)); }
-  void add_char(char c) { buf_.push_back(c); }
+  void add_char(char c) {
+    *space(1) = c;
+    len_++;
+  }
+  // Room for n (at most kSlack) more characters at the end; commit() takes them.
+  char *space(size_t n) {
+    if (len_ + n > kPiece + kSlack || len_ >= kPiece) write_out();
+    // n is at most kSlack: an empty buffer always has the room.
+    return buf_ + len_;
+  }
+  void commit(size_t n) { len_ += n; }
+  static constexpr size_t kSlack = 4096;
   // A field as the bounded formatter gives it (128 bytes with the NUL):
   // -1 and nothing written when it does not fit.
   int addf(const char *format, ...) __attribute__((format(printf, 2, 3))) {
@@ -75,14 +105,20 @@ class out_buffer {
   }
 
  private:
-  static constexpr size_t kPiece = 65536;
+  static constexpr size_t kPiece = 262144;
+  void write_raw(const char *text, size_t len) {
+    if (out_ == nullptr || fwrite(text, 1, len, out_) != len) failed_ = true;
+  }
   void write_out() {
-    if (buf_.empty()) return;
-    if (out_ == nullptr || fwrite(buf_.data(), 1, buf_.size(), out_) != buf_.size()) failed_ = true;
-    buf_.clear();
+    if (len_ == 0) return;
+    write_raw(buf_, len_);
+    len_ = 0;
   }
   FILE *out_;
-  std::string buf_;
+  char *buf_ = nullptr;
+  std::unique_ptr<char[]> own_;
+  bool *in_use_ = nullptr;
+  size_t len_ = 0;
   bool failed_ = false;
 };
 
@@ -95,39 +131,63 @@ char *decimal(char *end, uint64_t v) {
   return end;
 }
 
-void add_bracketed(out_buffer &o, const char *text) {
-  o.add_char('[');
-  o.add(text);
-  o.add_char(']');
-}
 
-// The date field "[%s.%03llu]"; the text of the last second is kept, as
-// items come in runs of the same second.
+// The date field "[%s.%03llu]". The text of a second is a function of
+// the second and the zone alone, so the texts of recent seconds are kept
+// (items sorted by sequence jump about in time).
 struct date_field {
-  uint64_t seconds = UINT64_MAX;
-  input_time_zone tz{};
-  char text[64] = "";
-  size_t len = 0;
+  struct slot {
+    uint64_t seconds;
+    uint64_t generation;  // the list it was made for
+    uint8_t len;
+    char text[39];
+  };
+  static constexpr size_t kSlots = 2048;
+  // Kept for the program, taken afresh by each list: the host's zone may
+  // change between lists, never within one.
+  static slot *slots() {
+    static std::unique_ptr<slot[]> s(new slot[kSlots]());
+    return s.get();
+  }
+  static uint64_t next_generation() {
+    static uint64_t g = 0;
+    return ++g;
+  }
+  uint64_t generation = next_generation();
+  input_time_zone tz = *get_input_time_zone();
+  char text[64] = "";  // a text too long for a slot
   void add(const log_item *it, out_buffer &o) {
     uint64_t s = it->time_ms / 1000;
     const input_time_zone *zone = get_input_time_zone();
-    if (s != seconds || zone->sign != tz.sign || zone->offset != tz.offset) {
-      if (get_time_format(s, text, sizeof(text), zone) != 0) text[0] = '\0';
-      len = strlen(text);
-      seconds = s;
+    if (zone->sign != tz.sign || zone->offset != tz.offset) {
+      generation = next_generation();
       tz = *zone;
     }
+    slot &sl = slots()[s % kSlots];
+    const char *date = sl.text;
+    size_t len = sl.len;
+    if (sl.seconds != s || sl.generation != generation) {
+      if (get_time_format(s, text, sizeof(text), zone) != 0) text[0] = '\0';
+      len = strlen(text);
+      date = text;
+      if (len < sizeof(sl.text)) {
+        memcpy(sl.text, text, len + 1);
+        sl.len = static_cast<uint8_t>(len);
+        sl.seconds = s;
+        sl.generation = generation;
+      }
+    }
     unsigned ms = static_cast<unsigned>(it->time_ms % 1000);
-    char field[72];
+    char *field = o.space(len + 6);
     field[0] = '[';
-    memcpy(field + 1, text, len);
+    memcpy(field + 1, date, len);
     char *p = field + 1 + len;
     *p++ = '.';
     *p++ = static_cast<char>('0' + ms / 100);
     *p++ = static_cast<char>('0' + ms / 10 % 10);
     *p++ = static_cast<char>('0' + ms % 10);
     *p++ = ']';
-    o.add(field, static_cast<size_t>(p - field));
+    o.commit(static_cast<size_t>(p - field));
   }
 };
 
@@ -140,13 +200,29 @@ void field_index(const log_item *it, out_buffer &o) {
   *--p = '[';
   o.add(p, static_cast<size_t>(digits + sizeof(digits) - p));
 }
-void field_type(const log_item *it, out_buffer &o) {
-  add_bracketed(o, name_of(TYPE_NAMES, log_item_type(it), "NA"));
+// Bracketed names, each with room for a copy of 16 bytes.
+struct bracketed {
+  char text[16];
+  size_t len;
+};
+constexpr bracketed kNA = {"[NA]", 4};
+constexpr bracketed kTypes[] = {{"[COM]", 5}, {"[RSV]", 5}};
+constexpr bracketed kLevels[] = {{"[FATAL]", 7}, {"[ERR]", 5},  {"[WARN]", 6},
+                                 {"[PRINT]", 7}, {"[INFO]", 6}, {"[DEBUG]", 7}};
+constexpr bracketed kKey = {"[KEY]", 5};
+constexpr bracketed kOper = {"[OPER]", 6};
+
+void add_name(out_buffer &o, const bracketed &b) {
+  memcpy(o.space(16), b.text, 16);
+  o.commit(b.len);
 }
-void field_key(const log_item *it, out_buffer &o) { add_bracketed(o, log_item_type(it) <= 1 ? "KEY" : "NA"); }
-void field_oper(const log_item *, out_buffer &o) { add_bracketed(o, "OPER"); }
+void field_type(const log_item *it, out_buffer &o) {
+  add_name(o, log_item_type(it) < std::size(kTypes) ? kTypes[log_item_type(it)] : kNA);
+}
+void field_key(const log_item *it, out_buffer &o) { add_name(o, log_item_type(it) <= 1 ? kKey : kNA); }
+void field_oper(const log_item *, out_buffer &o) { add_name(o, kOper); }
 void field_level(const log_item *it, out_buffer &o) {
-  add_bracketed(o, name_of(LEVEL_NAMES, log_item_level(it), "NA"));
+  add_name(o, log_item_level(it) < std::size(kLevels) ? kLevels[log_item_level(it)] : kNA);
 }
 
 using field_fn = void (*)(const log_item *, out_buffer &);
@@ -211,83 +287,24 @@ int print_tag(const log_item *it, date_field &date, out_buffer &o) {
 int print_item(const log_item *item, const log_index_map *map, const log_prefix_row *row, date_field &date,
                out_buffer &o);
 
-// Appends text; -1 when it does not fit.
-int append(char *out, size_t size, size_t *pos, const char *text, size_t len) {
-  if (len >= size - *pos) return -1;
-  if (len > 0 && memcpy_s(out + *pos, size - *pos, text, len) != 0) return -1;
-  *pos += len;
-  out[*pos] = '\0';
-  return 0;
+// The line number an item is looked up by.
+uint16_t lookup_line(const log_item *item) {
+  uint16_t file_id = log_item_file_id(item);
+  return (file_id >> 8) == 0x7E ? static_cast<uint16_t>(item->args[0] >> 16) : log_item_line(item);
 }
 
-// One integer or character conversion with its argument, as printf would
-// read the 64-bit slot of a widened 32-bit value.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-int format_one(char *dst, size_t size, const char *conv_text, char conv, const char *length,
-               uint64_t arg) {
-  if (conv == 'c') return sprintf_s(dst, size, conv_text, static_cast<int>(static_cast<unsigned char>(arg)));
-  // The value itself, never what it points at.
-  if (conv == 'p') return sprintf_s(dst, size, conv_text, reinterpret_cast<void *>(static_cast<uintptr_t>(arg)));
-  bool is_signed = conv == 'd' || conv == 'i';
-  bool wide = length[0] == 'l' || length[0] == 'j' || length[0] == 'z' || length[0] == 't' ||
-              length[0] == 'q';
-  if (is_signed) {
-    long long v;
-    if (wide) v = static_cast<long long>(arg);
-    else if (strcmp(length, "hh") == 0) v = static_cast<int8_t>(arg);
-    else if (length[0] == 'h') v = static_cast<int16_t>(arg);
-    else v = static_cast<int32_t>(static_cast<uint32_t>(arg));
-    return sprintf_s(dst, size, conv_text, v);
+// Lookups started ahead of the items, so their memory is loaded by the
+// time an item is printed: the table slot 3 * kAhead items before, the
+// entry 2 * kAhead, the plan kAhead.
+constexpr uint32_t kAhead = 6;
+void prefetch_ahead(const log_item *items, uint32_t i, uint32_t count, const log_index_map *map, bool oper) {
+  for (int stage = 0; stage < 3; stage++) {
+    uint32_t at = i + (3 - static_cast<uint32_t>(stage)) * kAhead;
+    if (at >= count) continue;
+    const log_item *it = &items[at];
+    if (log_item_file_id(it) == LOG_TAG_FILE_ID) continue;
+    log_index_map_prefetch(map, oper, log_item_file_id(it), lookup_line(it), stage);
   }
-  unsigned long long v;
-  if (wide) v = arg;
-  else if (strcmp(length, "hh") == 0) v = static_cast<uint8_t>(arg);
-  else if (length[0] == 'h') v = static_cast<uint16_t>(arg);
-  else v = static_cast<uint32_t>(arg);
-  return sprintf_s(dst, size, conv_text, v);
-}
-#pragma GCC diagnostic pop
-
-bool is_flag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Reads a conversion at fmt (just after '%'). Builds a printf conversion with the
-// length "ll" for integers; false when it is not an integer, character or
-// pointer conversion. *used is the length of the text it covers.
-bool parse_conversion(const char *fmt, char *conv_text, size_t conv_size, char *conv, char *length,
-                      size_t *used) {
-  size_t i = 0;
-  size_t flags_start = 0;
-  while (is_flag(fmt[i]) && i < 8) i++;
-  size_t digits = 0;
-  while (is_digit(fmt[i]) && digits < 4) i++, digits++;
-  if (is_digit(fmt[i])) return false;
-  bool precision = false;
-  if (fmt[i] == '.') {
-    precision = true;
-    i++;
-    digits = 0;
-    while (is_digit(fmt[i]) && digits < 4) i++, digits++;
-    if (is_digit(fmt[i])) return false;
-  }
-  size_t body_len = i - flags_start;
-  size_t l = 0;
-  while (l < 2 && (fmt[i] == 'h' || fmt[i] == 'l' || fmt[i] == 'j' || fmt[i] == 'z' ||
-                   fmt[i] == 't' || fmt[i] == 'q')) {
-    length[l++] = fmt[i++];
-  }
-  length[l] = '\0';
-  char c = fmt[i];
-  bool integer = c == 'd' || c == 'i' || c == 'u' || c == 'x' || c == 'X' || c == 'o';
-  bool character = c == 'c' && l == 0 && !precision;
-  bool pointer = c == 'p' && l == 0;
-  if (!integer && !character && !pointer) return false;
-  if (l == 2 && length[0] != length[1]) return false;
-  *conv = c;
-  *used = i + 1;
-  return sprintf_s(conv_text, conv_size, "%%%.*s%s%c", static_cast<int>(body_len), fmt,
-                   integer ? "ll" : "", c) > 0;
 }
 
 }  // namespace
@@ -437,6 +454,7 @@ int log_print_items(uint8_t sort_flag, struct log_item *items, uint32_t count,
       r = CLI_ERR_OPEN;
       break;
     }
+    prefetch_ahead(items, i, count, map, log_print_mode == LOG_MODE_OPER);
     r = print_item(&items[i], map, row, date, o);
   }
   // What was written before a failure stays, as a line cut short.
@@ -484,37 +502,22 @@ void log_unescape_message(const char *src, size_t len, char *out, size_t size) {
 
 int log_render_message(const char *format, const uint32_t args[4], char *out, size_t size) {
   if (size == 0) return -1;
-  out[0] = '\0';
-  size_t pos = 0;
-  int used_args = 0;
-  const char *p = format;
-  while (*p != '\0') {
-    const char *pct = strchr(p, '%');
-    size_t lit = pct != nullptr ? static_cast<size_t>(pct - p) : strlen(p);
-    if (append(out, size, &pos, p, lit) != 0) return -1;
-    if (pct == nullptr) break;
-    p = pct + 1;
-    if (*p == '%') {
-      if (append(out, size, &pos, "%", 1) != 0) return -1;
-      p++;
-      continue;
-    }
-    char conv_text[32];
-    char conv = 0;
-    char length[3];
-    size_t used = 0;
-    if (used_args < MAX_ARGS && parse_conversion(p, conv_text, sizeof(conv_text), &conv, length, &used)) {
-      int n = format_one(out + pos, size - pos, conv_text, conv, length, args[used_args]);
-      if (n < 0) return -1;
-      pos += static_cast<size_t>(n);
-      used_args++;
-      p += used;
-      continue;
-    }
-    // Anything else prints as the text it is, and takes no argument.
-    if (append(out, size, &pos, "%", 1) != 0) return -1;
+  log_plan_ptr plan = log_plan_make(format, "", 0);
+  if (plan == nullptr) return -1;
+  // Rendered with room for the copies in pieces, then copied whole.
+  char local[LOG_MSG_SIZE + LOG_PLAN_SLACK];
+  std::unique_ptr<char[]> heap;
+  char *buf = local;
+  if (size > LOG_MSG_SIZE) {
+    heap.reset(new (std::nothrow) char[size + LOG_PLAN_SLACK]);
+    if (heap == nullptr) return -1;
+    buf = heap.get();
   }
-  return 0;
+  size_t len = 0;
+  int r = log_plan_render(*plan, args, buf, size, &len);
+  memcpy(out, buf, r == 0 ? len + 1 : 1);
+  if (r != 0) out[0] = '\0';
+  return r;
 }
 
 namespace {
@@ -524,8 +527,7 @@ namespace {
 int print_item(const log_item *item, const log_index_map *map, const log_prefix_row *row, date_field &date,
                out_buffer &o) {
   uint16_t file_id = log_item_file_id(item);
-  uint16_t lookup = (file_id >> 8) == 0x7E ? static_cast<uint16_t>(item->args[0] >> 16)
-                                           : log_item_line(item);
+  uint16_t lookup = lookup_line(item);
   bool oper = log_print_mode == LOG_MODE_OPER;
   log_index_entry *e = log_index_map_entry(map, oper, file_id, lookup);
   if (e == nullptr) return 0;
@@ -542,21 +544,33 @@ int print_item(const log_item *item, const log_index_map *map, const log_prefix_
       diag(0, "write log linenum str failed");
       return -1;
     }
-    o.add_char('[');
-    o.add(e->line, e->name_len);
-    o.add_char(':');
-    o.add(num, num_len);
-    o.add_char(']');
+    char *f = o.space(e->name_len + num_len + 3 + 16);
+    // "[name:" from the plan (one block with the message), else from the
+    // line, which is kept with 16 NULs after it.
+    if (log_index_entry_prepare(map, e) == 0) {
+      log_copy_pieces(f, e->plan->head(), e->name_len + 2);
+    } else {
+      f[0] = '[';
+      log_copy_pieces(f + 1, e->line, e->name_len);
+      f[1 + e->name_len] = ':';
+    }
+    memcpy(f + 2 + e->name_len, num, num_len);
+    f[2 + e->name_len + num_len] = ']';
+    o.commit(e->name_len + num_len + 3);
   }
   const char *text = nullptr;
   if (log_index_entry_message(map, e, &text) != 0) return -22;
-  char printed_text[LOG_MSG_SIZE];
-  int r = log_render_message(text, item->args, printed_text, sizeof(printed_text));
+  // Rendered in place; taken only when it fits the formatter's buffer.
+  static_assert(LOG_MSG_SIZE <= out_buffer::kSlack);
+  char *printed_text = o.space(LOG_MSG_SIZE + LOG_PLAN_SLACK);
+  size_t len = 0;
+  int r = log_plan_render(*e->plan, item->args, printed_text, LOG_MSG_SIZE, &len);
   if (r != 0) {
     diag(0, "printf format failed,src_str(%s).\n", text);
     return r;
   }
-  o.add(printed_text);
+  // A %c of 0 ends the text there.
+  o.commit(e->plan->may_hold_nul ? strnlen(printed_text, len) : len);
   log_success_num++;
   return 0;
 }

@@ -101,6 +101,7 @@ struct log_index_entry {
   uint16_t line_num;    // its line number
   int message_state;    // 0 not looked at yet, 1 set, -1 none, -2 too long
   const char *message;  // the unescaped message
+  const struct log_msg_plan *plan;  // the message read for rendering
 };
 struct log_index_map;
 // The map of the text at path, read again only when the file changed
@@ -109,9 +110,15 @@ const struct log_index_map *log_index_map_get(const char *path);
 // The entry of an item's key in the normal or the operation-log lookup, or NULL.
 struct log_index_entry *log_index_map_entry(const struct log_index_map *map, bool oper, uint16_t file_id,
                                             uint16_t lookup);
-// The entry's message, unescaped (kept in the map for the next item of the
-// line): 0, or -22 when the line holds none.
+// The entry's message, unescaped, and its plan (kept in the map for the
+// next item of the line): 0, or -22 when the line holds none.
 int log_index_entry_message(const struct log_index_map *map, struct log_index_entry *e, const char **text);
+// Reads the entry's message into its plan without a word on failure: 0, or -22.
+int log_index_entry_prepare(const struct log_index_map *map, struct log_index_entry *e);
+// Starts loading what a lookup of the key touches, in three stages (0 the
+// table, 1 the entry, 2 its plan), each some items before the next.
+void log_index_map_prefetch(const struct log_index_map *map, bool oper, uint16_t file_id, uint16_t lookup,
+                            int stage);
 // Lines of the text (a line too long for the reader counts as one).
 size_t log_index_map_lines(const struct log_index_map *map);
 // Drops the loaded maps.

@@ -11,12 +11,70 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "base/diag.h"
 #include "cli/cli_msg.h"
 #include "decode/log_item.h"
+#include "decode/log_plan.h"
 #include "vellumc/vellumc.h"
+
+namespace {
+
+// (file id, number) -> entry number, open addressing with linear probing;
+// kept at most half full, so a probe ends after a slot or two.
+class flat_table {
+ public:
+  // The entry of key, or -1.
+  int64_t find(uint32_t key) const {
+    if (slots_.empty()) return -1;
+    for (size_t i = home(key);; i = (i + 1) & mask_) {
+      const slot &s = slots_[i];
+      if (s.value == 0) return -1;
+      if (s.key == key) return static_cast<int64_t>(s.value) - 1;
+    }
+  }
+  void prefetch(uint32_t key) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[home(key)]);
+  }
+  // Adds key unless present; false when it was.
+  bool insert(uint32_t key, uint32_t entry) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    for (size_t i = home(key);; i = (i + 1) & mask_) {
+      slot &s = slots_[i];
+      if (s.value == 0) {
+        s = {key, entry + 1};
+        used_++;
+        return true;
+      }
+      if (s.key == key) return false;
+    }
+  }
+
+ private:
+  struct slot {
+    uint32_t key;
+    uint32_t value;  // entry + 1; 0 empty
+  };
+  size_t home(uint32_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+  void grow() {
+    std::vector<slot> old = std::move(slots_);
+    size_t bits = old.empty() ? 10 : 64 - shift_ + 1;
+    slots_.assign(size_t{1} << bits, slot{0, 0});
+    mask_ = slots_.size() - 1;
+    shift_ = 64 - static_cast<unsigned>(bits);
+    used_ = 0;
+    for (const slot &s : old) {
+      if (s.value != 0) insert(s.key, s.value - 1);
+    }
+  }
+  std::vector<slot> slots_;
+  size_t mask_ = 0;
+  unsigned shift_ = 64;
+  size_t used_ = 0;
+};
+
+}  // namespace
 
 struct log_index_map {
   std::string path;
@@ -26,8 +84,10 @@ struct log_index_map {
   timespec mtime{};
   size_t lines = 0;
   std::deque<std::string> texts;  // the kept lines and messages (stable addresses)
-  std::unordered_map<uint32_t, log_index_entry> normal;
-  std::unordered_map<uint32_t, log_index_entry> oper;
+  std::vector<log_plan_ptr> plans;
+  std::vector<log_index_entry> entries;
+  flat_table normal;
+  flat_table oper;
 };
 
 namespace {
@@ -85,7 +145,6 @@ std::unique_ptr<log_index_map> load(const char *path, int fd, const struct stat 
   map->ino = sb.st_ino;
   map->size = sb.st_size;
   map->mtime = sb.st_mtim;
-  map->normal.reserve(data.size() / 64);
   for_each_line(data, [&](const char *text, size_t len) {
     map->lines++;
     char line[LOG_INDEX_LINE_SIZE];
@@ -96,14 +155,14 @@ std::unique_ptr<log_index_map> load(const char *path, int fd, const struct stat 
     if (log_parse_index_line(line, &fid, &lnum) != 0) return;
     uint16_t oper = 0;
     bool is_oper = strstr(line, "OPER_LOG") != nullptr && log_parse_oper_num(line, &oper) == 0;
-    bool new_normal = map->normal.find(key_of(fid, lnum)) == map->normal.end();
-    bool new_oper = is_oper && map->oper.find(key_of(fid, oper)) == map->oper.end();
+    auto next = static_cast<uint32_t>(map->entries.size());
+    bool new_normal = map->normal.insert(key_of(fid, lnum), next);
+    bool new_oper = is_oper && map->oper.insert(key_of(fid, oper), next);
     if (!new_normal && !new_oper) return;  // a later line of keys already had
     map->texts.emplace_back(line, len);
-    log_index_entry e = {map->texts.back().c_str(), static_cast<size_t>(strchr(line, ':') - line), lnum, 0,
-                         nullptr};
-    if (new_normal) map->normal.emplace(key_of(fid, lnum), e);
-    if (new_oper) map->oper.emplace(key_of(fid, oper), e);
+    map->texts.back().append(16, '\0');  // room for copies of the name in pieces
+    map->entries.push_back({map->texts.back().c_str(), static_cast<size_t>(strchr(line, ':') - line), lnum, 0,
+                            nullptr, nullptr});
   });
   return map;
 }
@@ -147,12 +206,12 @@ const log_index_map *log_index_map_get(const char *path) {
 
 log_index_entry *log_index_map_entry(const log_index_map *map, bool oper, uint16_t file_id, uint16_t lookup) {
   if (map == nullptr) return nullptr;
-  auto &table = const_cast<log_index_map *>(map)->*(oper ? &log_index_map::oper : &log_index_map::normal);
-  auto it = table.find(key_of(file_id, lookup));
-  return it != table.end() ? &it->second : nullptr;
+  auto *m = const_cast<log_index_map *>(map);
+  int64_t at = (oper ? m->oper : m->normal).find(key_of(file_id, lookup));
+  return at >= 0 ? &m->entries[static_cast<size_t>(at)] : nullptr;
 }
 
-int log_index_entry_message(const log_index_map *map, log_index_entry *e, const char **text) {
+int log_index_entry_prepare(const log_index_map *map, log_index_entry *e) {
   if (e->message_state == 0) {
     const char *msg = nullptr;
     size_t msg_len = 0;
@@ -163,17 +222,51 @@ int log_index_entry_message(const log_index_map *map, log_index_entry *e, const 
     } else {
       char unescaped[LOG_MSG_SIZE];
       log_unescape_message(msg, msg_len, unescaped, sizeof(unescaped));
-      auto *texts = &const_cast<log_index_map *>(map)->texts;
-      texts->emplace_back(unescaped);
-      e->message = texts->back().c_str();
+      // The plan keeps "[name:" too, the start of the item's source position.
+      char head[LOG_INDEX_NAME_MAX + 2];
+      size_t name_len = e->name_len <= LOG_INDEX_NAME_MAX ? e->name_len : 0;
+      head[0] = '[';
+      memcpy(head + 1, e->line, name_len);
+      head[1 + name_len] = ':';
+      log_plan_ptr plan = log_plan_make(unescaped, head, name_len + 2);
+      if (plan == nullptr) return -22;
+      auto *m = const_cast<log_index_map *>(map);
+      m->texts.emplace_back(unescaped);
+      e->message = m->texts.back().c_str();
+      e->plan = plan.get();
+      m->plans.push_back(std::move(plan));
       e->message_state = 1;
     }
   }
+  return e->message_state == 1 ? 0 : -22;
+}
+
+int log_index_entry_message(const log_index_map *map, log_index_entry *e, const char **text) {
+  log_index_entry_prepare(map, e);
   if (e->message_state == -1) diag(0, "[error] index file str(%s) is error\n", e->line);
   if (e->message_state == -2) diag(0, "copy print_str failed, ret:%d\n", -22);
   if (e->message_state != 1) return -22;
   *text = e->message;
   return 0;
+}
+
+void log_index_map_prefetch(const log_index_map *map, bool oper, uint16_t file_id, uint16_t lookup, int stage) {
+  if (map == nullptr) return;
+  const flat_table &t = oper ? map->oper : map->normal;
+  uint32_t key = key_of(file_id, lookup);
+  if (stage == 0) {
+    t.prefetch(key);
+    return;
+  }
+  int64_t at = t.find(key);
+  if (at < 0) return;
+  const log_index_entry &e = map->entries[static_cast<size_t>(at)];
+  if (stage == 1) {
+    __builtin_prefetch(&e);
+  } else if (e.plan != nullptr) {
+    __builtin_prefetch(e.plan);
+    __builtin_prefetch(reinterpret_cast<const char *>(e.plan) + 64);
+  }
 }
 
 size_t log_index_map_lines(const log_index_map *map) { return map != nullptr ? map->lines : 0; }

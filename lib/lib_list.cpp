@@ -68,6 +68,10 @@ int cmd_get_paged_list(cli_minor_node *node, lib_param *req, ctrl_param *desc) {
     }
     // Entries past the array's end are dropped.
     uint32_t keep = m < desc->supported - desc->had ? m : desc->supported - desc->had;
+    if (keep < m) {
+      diag(0, "List full, %u of %u returned items dropped, had %u, supported %u\n", m - keep, m,
+           desc->had, desc->supported);
+    }
     if (keep != 0) {
       uint64_t at = static_cast<uint64_t>(desc->had) * desc->item_size;
       uint64_t len = static_cast<uint64_t>(keep) * desc->item_size;

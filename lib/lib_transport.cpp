@@ -32,7 +32,12 @@ static_assert(offsetof(adm_msg, opcode) == offsetof(nvme_passthru_cmd, opcode) &
               "adm_msg follows nvme_passthru_cmd");
 
 pci_dev_info cur_dev = {};
-uint32_t lib_last_din_resid = 0;
+
+namespace {
+uint32_t last_din_resid = 0;
+}
+
+uint32_t lib_last_din_resid(void) { return last_din_resid; }
 
 namespace {
 
@@ -210,9 +215,9 @@ int lib_send_bsg(int fd, lib_param *req) {
   errno = 0;
   int rc = host_ioctl(fd, SG_IO, &hdr);
   int ret = ioctl_result(rc, hdr);
-  lib_last_din_resid = 0;
+  last_din_resid = 0;
   if (rc >= 0 && hdr.din_resid > 0 && static_cast<uint32_t>(hdr.din_resid) <= hdr.din_xfer_len)
-    lib_last_din_resid = static_cast<uint32_t>(hdr.din_resid);
+    last_din_resid = static_cast<uint32_t>(hdr.din_resid);
   if (!scsi) {
     memcpy_s(&req->result0, sizeof(req->result0), resp, 4);
     memcpy_s(&req->result1, sizeof(req->result1), resp + 4, 4);

@@ -110,9 +110,9 @@ extern struct pci_dev_info cur_dev;
 void lib_reset_cur_dev(void);
 
 int lib_send_adm_cmd(struct lib_param *req);
-// Bytes of the data-in buffer that the last request left unfilled (the
-// driver's residual count; 0 after a failure).
-extern uint32_t lib_last_din_resid;
+// Bytes of the last request's data-in that the device did not return (the
+// header's din_resid; 0 after a failed ioctl).
+uint32_t lib_last_din_resid(void);
 int lib_send_bsg(int fd, struct lib_param *req);
 int lib_build_adm_msg(struct adm_msg *msg, const struct lib_param *req);
 

@@ -5,7 +5,7 @@
 set -e
 pkgs="cmake ninja-build g++ clang pkg-config libssl-dev zlib1g-dev libjson-c-dev
       libgtest-dev libgmock-dev libbenchmark-dev python3 python3-crcmod openssl util-linux
-      locales"
+      locales smartmontools sg3-utils"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -8,7 +8,9 @@
 
 #include <json-c/json.h>
 
+#include "sim/fw_array.h"
 #include "sim/fw_vd.h"
+#include "sim/sim_fw.h"
 #include "sim/sim.h"
 
 namespace {
@@ -18,6 +20,7 @@ int usage(void) {
           "usage: corvexsim create ROOT [default|empty|single|nohost|many]\n"
           "       corvexsim sync ROOT\n"
           "       corvexsim drives ROOT CTRL COUNT\n"
+          "       corvexsim rg ROOT CTRL ID KEY=VALUE...\n"
           "       corvexsim clock ROOT SECONDS\n"
           "       corvexsim reboot ROOT\n"
           "       corvexsim fault ROOT CODE|any status=N|errno=NAME|reply=over_need|reply=beyond_page|\n"
@@ -26,7 +29,9 @@ int usage(void) {
           "       corvexsim journal ROOT [clear]\n"
           "       corvexsim set ROOT PATH VALUE    (PATH: controllers.0.status.fault_state, disks.0, ...)\n"
           "       corvexsim unset ROOT PATH\n"
-          "       corvexsim vd ROOT CTRL ID [KEY=VALUE...]\n");
+          "       corvexsim vd ROOT CTRL ID [KEY=VALUE...]\n"
+          "       corvexsim fill ROOT CTRL vds|rgs|fncfg|boot|hspslot|pinned COUNT\n"
+          "       corvexsim install ROOT CTRL dump FILE [flash|ram] | log DIR | nandlog FILE\n");
   return 2;
 }
 
@@ -100,6 +105,27 @@ int cmd_journal(const char *root, bool clear) {
   return 0;
 }
 
+// Fields of one RAID group, for records a created group never has.
+int cmd_rg(const char *root, int argc, char **argv) {
+  int64_t c = 0, id = 0;
+  if (argc < 3 || !parse_int(argv[0], &c) || !parse_int(argv[1], &id)) return usage();
+  sim_hold hold(root);
+  json_object *st = hold.ok() ? sim_run_state() : nullptr;
+  if (st == nullptr) return 1;
+  int ret = 0;
+  for (int i = 2; i < argc && ret == 0; ++i) {
+    const char *eq = strchr(argv[i], '=');
+    std::string key = eq != nullptr ? std::string(argv[i], eq - argv[i]) : std::string();
+    ret = eq != nullptr ? sim_rg_set(st, static_cast<int>(c), static_cast<int>(id), key.c_str(), eq + 1) : -1;
+  }
+  if (ret == 0) {
+    sim_run_changed();
+    ret = sim_run_save();
+  }
+  if (ret != 0) fprintf(stderr, "corvexsim: cannot set the RAID group\n");
+  return ret == 0 ? 0 : 1;
+}
+
 // Fields of one virtual drive, for values a created drive never has.
 int cmd_vd(const char *root, int argc, char **argv) {
   int64_t c = 0, id = 0;
@@ -125,6 +151,22 @@ int cmd_vd(const char *root, int argc, char **argv) {
   return ret == 0 ? 0 : 1;
 }
 
+// A long list of generated entries.
+int cmd_fill(const char *root, int argc, char **argv) {
+  int64_t c = 0, n = 0;
+  if (argc != 3 || !parse_int(argv[0], &c) || !parse_int(argv[2], &n) || n < 0 || n > 0x7fffffff) return usage();
+  sim_hold hold(root);
+  json_object *st = hold.ok() ? sim_run_state() : nullptr;
+  if (st == nullptr) return 1;
+  int ret = sim_fill_list(st, static_cast<int>(c), argv[1], static_cast<int>(n));
+  if (ret == 0) {
+    sim_run_changed();
+    ret = sim_run_save();
+  }
+  if (ret != 0) fprintf(stderr, "corvexsim: cannot fill the list\n");
+  return ret == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -139,6 +181,7 @@ int main(int argc, char **argv) {
   if (strcmp(cmd, "set") == 0) return argc == 5 && sim_set_value(root, argv[3], argv[4]) == 0 ? 0 : 1;
   if (strcmp(cmd, "unset") == 0) return argc == 4 && sim_set_value(root, argv[3], nullptr) == 0 ? 0 : 1;
   if (strcmp(cmd, "fault") == 0) return cmd_fault(root, argc - 3, argv + 3);
+  if (strcmp(cmd, "rg") == 0) return cmd_rg(root, argc - 3, argv + 3);
   if (strcmp(cmd, "clock") == 0) {
     int64_t s = 0;
     if (argc < 4 || !parse_int(argv[3], &s)) return usage();
@@ -158,5 +201,15 @@ int main(int argc, char **argv) {
     return ret == 0 ? 0 : 1;
   }
   if (strcmp(cmd, "vd") == 0) return cmd_vd(root, argc - 3, argv + 3);
+  if (strcmp(cmd, "fill") == 0) return cmd_fill(root, argc - 3, argv + 3);
+  if (strcmp(cmd, "install") == 0) {
+    int64_t c = 0;
+    if (argc < 6 || !parse_int(argv[3], &c)) return usage();
+    if (sim_install_files(root, static_cast<int>(c), argv[4], argc > 6 ? argv[6] : nullptr, argv[5]) != 0) {
+      fprintf(stderr, "corvexsim: cannot install %s from %s\n", argv[4], argv[5]);
+      return 1;
+    }
+    return 0;
+  }
   return usage();
 }

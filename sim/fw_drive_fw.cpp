@@ -148,56 +148,8 @@ uint8_t fw_drive_write_buffer(fw_ctx *ctx, json_object *drive) {
   return 0;
 }
 
-namespace {
-
-// ADM_CMD_SCSI_PASSTHRU with WRITE BUFFER: the firmware download, before
-// any other answer of the drive; every other CDB passes on.
-uint32_t write_buffer(fw_ctx *ctx) {
-  const fw_request &r = *ctx->req;
-  if (r.cdb[0] != 0x3b) return FW_ST_PASS;
-  if (r.sense_len < 18 || ctx->sense == nullptr) return FW_ST_INVALID;
-  json_object *d = drive_at(ctx, r.enc_id, r.slot_id);
-  if (d == nullptr) return kNoDrive;
-  return fw_drive_write_buffer(ctx, d);
-}
-
-// ADM_CMD_SCSI_PASSTHRU answered by a plain disk when no other handler
-// answered: TEST UNIT READY and standard INQUIRY; anything else is an
-// invalid operation code.
-uint32_t plain_disk(fw_ctx *ctx) {
-  const fw_request &r = *ctx->req;
-  if (r.sense_len < 18 || ctx->sense == nullptr) return FW_ST_INVALID;
-  json_object *d = drive_at(ctx, r.enc_id, r.slot_id);
-  if (d == nullptr) return kNoDrive;
-  ctx->din_counted = true;
-  ctx->din_done = 0;
-  if (r.cdb[0] == 0x00) return 0;  // TEST UNIT READY: a drive that is there is ready
-  if (r.cdb[0] == 0x12 && r.kind == 0xC2 && r.cdb_len == 6 && (r.cdb[1] & 1) == 0) {
-    // Standard INQUIRY data of a disk: 36 bytes, as many as allocated.
-    uint8_t inq[36] = {0, 0, 6, 2, 31, 0, 0, 0x02};
-    fw_put_text(inq, sizeof(inq), 8, 8, fw_str(d, "vendor", "CORVEXA"));
-    fw_put_text(inq, sizeof(inq), 16, 16, fw_str(d, "model", ""));
-    fw_put_text(inq, sizeof(inq), 32, 4, fw_str(d, "firmware", ""));
-    size_t alloc = static_cast<size_t>(r.cdb[3]) << 8 | r.cdb[4];
-    size_t n = alloc < sizeof(inq) ? alloc : sizeof(inq);
-    if (n > ctx->din_len) n = ctx->din_len;
-    if (n > 0) memcpy_s(ctx->din, ctx->din_len, inq, n);
-    ctx->din_done = static_cast<uint32_t>(n);
-    return 0;
-  }
-  illegal_request(ctx, 0x20);
-  return kCheckCondition;
-}
-
-}  // namespace
-
 const fw_handler_row fw_drive_fw_rows[] = {
     {0x818, get_disktype},
     {0x51f, nvme_passthru},
 };
 const size_t fw_drive_fw_rows_num = sizeof(fw_drive_fw_rows) / sizeof(fw_drive_fw_rows[0]);
-
-const fw_handler_row fw_early_rows[] = {{0x51e, write_buffer}};
-const size_t fw_early_rows_num = sizeof(fw_early_rows) / sizeof(fw_early_rows[0]);
-const fw_handler_row fw_fallback_rows[] = {{0x51e, plain_disk}};
-const size_t fw_fallback_rows_num = sizeof(fw_fallback_rows) / sizeof(fw_fallback_rows[0]);

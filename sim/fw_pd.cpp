@@ -48,3 +48,6 @@ const fw_handler_row fw_pd_rows[] = {
     {0x502, show_pdlist},
 };
 const size_t fw_pd_rows_num = sizeof(fw_pd_rows) / sizeof(fw_pd_rows[0]);
+
+// The drive list reads only the drives of the pages asked for.
+bool fw_reads_listed_drives_only(uint16_t code) { return code == 0x502; }

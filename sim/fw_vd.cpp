@@ -221,6 +221,10 @@ uint32_t new_rg(fw_ctx *ctx, const uint8_t *p, int64_t *rg_out) {
     json_object_array_add(dids, json_object_new_int64(fw_int(members[i], "did", 0xffff)));
     fw_set_int(ctx, members[i], "role", kRoleMember);
     fw_set_int(ctx, members[i], "state", kStateOnline);
+    // The drive's own record names its group.
+    fw_set_int(ctx, members[i], "rg_id", id);
+    fw_set_int(ctx, members[i], "rg_level", level);
+    fw_set_int(ctx, members[i], "rg_capacity", static_cast<int64_t>(per_drive * data));
   }
   json_object_object_add(rg, "drives", dids);
   fw_append(ctx, rgs, rg);
@@ -295,6 +299,9 @@ uint32_t create_vd(fw_ctx *ctx) {
                                     static_cast<uint16_t>(json_object_get_int(json_object_array_get_idx(dids, i))), 0);
         fw_set_int(ctx, d, "role", kRoleFree);
         fw_set_int(ctx, d, "state", kStateUcfgGood);
+        fw_unset(ctx, d, "rg_id");
+        fw_unset(ctx, d, "rg_level");
+        fw_unset(ctx, d, "rg_capacity");
       }
       for (size_t i = 0; i < json_object_array_length(rgs); ++i) {
         if (json_object_array_get_idx(rgs, i) == rg) fw_remove(ctx, rgs, i);

@@ -4,6 +4,7 @@
 #ifndef CORVEX_SIM_SIM_H
 #define CORVEX_SIM_SIM_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 struct json_object;
@@ -11,7 +12,7 @@ struct json_object;
 #define SIM_STATE_FILE "state.json"
 #define SIM_JOURNAL_FILE "journal.jsonl"
 
-// Creates (or replaces) a root from a named fixture: "default", "drive_edges", "empty",
+// Creates (or replaces) a root from a named fixture: "default", "drive_edges", "smart", "empty",
 // "single", "nohost", "many". Returns 0 or -1 (message on stderr).
 int sim_root_create(const char *root, const char *fixture);
 
@@ -44,6 +45,13 @@ int sim_state_save(const char *root, struct json_object *state);
 // a run that changes nothing needs not write the state back.
 int sim_run_enter(const char *root);
 struct json_object *sim_run_state(void);
+// The state for answering requests: the drives arrays of the controllers
+// have their length but hold NULL for drives not read yet. A handler that
+// reads the drives array whole gets it read in full before it runs;
+// fw_write_list reads the entries it lists (sim_run_fill).
+struct json_object *sim_run_state_partial(void);
+void sim_run_fill(struct json_object *array, size_t first, size_t n);
+void sim_run_fill_all(void);
 void sim_run_changed(void);
 int sim_run_save(void);  // now, when changed; 0 or -1
 int sim_run_leave(void);  // 0, or -1 when the save failed
@@ -81,6 +89,12 @@ int sim_set_drives(struct json_object *state, int ctrl, int count);
 // Gives drives of controller 0 the awkward values of the "drive_edges"
 // fixture (sim/fw_drive.cpp). 0, or -1 without 14 drives.
 int sim_drive_edges(struct json_object *state);
+// Replaces list WHAT (vds, rgs, fncfg, boot, hspslot, pinned) of
+// controller ctrl by count generated entries: 0 or -1.
+int sim_fill_list(struct json_object *state, int ctrl, const char *what, int count);
+// Gives drives of controller 0 the SATA models of the "smart" fixture
+// (sim/fw_smart.cpp). 0, or -1 without 20 drives.
+int sim_smart_drives(struct json_object *state);
 // Control operations on a root.
 int sim_advance_clock(const char *root, int64_t seconds);
 int sim_reboot(const char *root);

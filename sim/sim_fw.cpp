@@ -375,13 +375,6 @@ const char *fw_str(json_object *obj, const char *key, const char *dflt) {
   return json_object_get_string(v);
 }
 
-fw_handler_fn fw_find_in(const fw_handler_row *rows, size_t num, uint16_t code) {
-  for (size_t i = 0; i < num; ++i) {
-    if (rows[i].code == code) return rows[i].fn;
-  }
-  return nullptr;
-}
-
 fw_handler_fn fw_find_handler(uint16_t code) {
   for (size_t f = 0; f < fw_family_num; ++f) {
     for (size_t i = 0; i < fw_families[f].num; ++i) {
@@ -405,6 +398,7 @@ uint32_t fw_write_list(fw_ctx *ctx, json_object *items, uint32_t first, uint32_t
   } else if (ctx->reply_fault != nullptr && strcmp(ctx->reply_fault, "beyond_page") == 0) {
     count = asked;
   }
+  sim_run_fill(items, first, n);
   for (size_t i = 0; i < n; ++i) {
     uint8_t *entry = ctx->din + items_off + i * item_size;
     write_item(json_object_array_get_idx(items, first + i), entry, item_size);
@@ -422,7 +416,7 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   // A host disk node answers SG_IO itself.
   if (strncmp(node, "disk ", 5) == 0) return sim_disk_ioctl(root, fd, arg);
   sim_hold hold(root);
-  json_object *st = hold.ok() ? sim_run_state() : nullptr;
+  json_object *st = hold.ok() ? sim_run_state_partial() : nullptr;
   if (st == nullptr) return fail(ENODEV);
   int ctrl = -1;
   int pf = -1;
@@ -450,6 +444,7 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   ctx.ctrl = co;
   ctx.ctrl_index = ctrl;
   ctx.pf = pf;
+  ctx.root = root;
   ctx.req = &d.req;
   if (d.req.kind == 0xC2) {
     ctx.din = const_cast<uint8_t *>(ptr_of(hdr->din_xferp));
@@ -475,18 +470,15 @@ int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg) {
   } else {
     if (fault != nullptr && strcmp(fkind, "reply") == 0) ctx.reply_fault = fw_str(fault, "what", nullptr);
     fw_handler_fn fn = fw_find_handler(d.req.code);
-    fw_handler_fn early = fw_find_in(fw_early_rows, fw_early_rows_num, d.req.code);
-    fw_handler_fn last = fw_find_in(fw_fallback_rows, fw_fallback_rows_num, d.req.code);
+    // The drives are read in full for every handler but those that read
+    // only the entries they list (and when changes are checked, which
+    // compares the whole state).
+    if (fn != nullptr && (check_changes() || !fw_reads_listed_drives_only(d.req.code))) sim_run_fill_all();
     // A real controller's reused buffers hold old bytes: what a handler
     // leaves unwritten (reserved and unused bytes) is never zero, so a
     // field read too wide or at a wrong offset shows.
-    bool any = fn != nullptr || early != nullptr || last != nullptr;
-    if (any && ctx.din != nullptr) memset(ctx.din, FW_REPLY_FILL, ctx.din_len);
-    status = FW_ST_PASS;
-    for (fw_handler_fn h : {early, fn, last}) {
-      if (h != nullptr && status == FW_ST_PASS) status = run_handler(h, &ctx);
-    }
-    if (status == FW_ST_PASS) status = FW_ST_UNSUPPORTED;
+    if (fn != nullptr && ctx.din != nullptr) memset(ctx.din, FW_REPLY_FILL, ctx.din_len);
+    status = fn != nullptr ? run_handler(fn, &ctx) : FW_ST_UNSUPPORTED;
     if (ctx.changed) sim_run_changed();
   }
   if (err == 0) {

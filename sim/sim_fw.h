@@ -66,6 +66,7 @@ struct fw_ctx {
   bool din_counted;
   const char *reply_fault;  // "over_need", "beyond_page" or NULL
   bool changed;             // set by the state-edit helpers
+  const char *root;         // the simulated host's root directory
 };
 
 // State-edit helpers of the handlers: each marks the state changed.
@@ -102,24 +103,42 @@ extern const fw_handler_row fw_ctrl_rows[];
 extern const size_t fw_ctrl_rows_num;
 extern const fw_handler_row fw_drive_rows[];
 extern const size_t fw_drive_rows_num;
+extern const fw_handler_row fw_scap_rows[];
+extern const size_t fw_scap_rows_num;
+extern const fw_handler_row fw_ctrl_lists_rows[];
+extern const size_t fw_ctrl_lists_rows_num;
+extern const fw_handler_row fw_ctrl_state_rows[];
+extern const size_t fw_ctrl_state_rows_num;
+extern const fw_handler_row fw_ctrl_settings_rows[];
+extern const size_t fw_ctrl_settings_rows_num;
+extern const fw_handler_row fw_pd_task_rows[];
+extern const size_t fw_pd_task_rows_num;
+extern const fw_handler_row fw_pd_counter_rows[];
+extern const size_t fw_pd_counter_rows_num;
+extern const fw_handler_row fw_pd_bst_rows[];
+extern const size_t fw_pd_bst_rows_num;
+extern const fw_handler_row fw_scsi_rows[];
+extern const size_t fw_scsi_rows_num;
+extern const fw_handler_row fw_smart_rows[];
+extern const size_t fw_smart_rows_num;
 
 extern const fw_handler_row fw_ctrl_fw_rows[];
 extern const size_t fw_ctrl_fw_rows_num;
 extern const fw_handler_row fw_drive_fw_rows[];
 extern const size_t fw_drive_fw_rows_num;
+extern const fw_handler_row fw_files_rows[];
+extern const size_t fw_files_rows_num;
+
+// Files the download commands fetch, installed below the root
+// (ROOT/files/c<ctrl>/<name>): kind "dump" (variant "flash" or "ram"), "log"
+// (every log file found in the directory src) or "nandlog". 0 or -1.
+int sim_install_files(const char *root, int ctrl, const char *kind, const char *variant, const char *src);
 
 fw_handler_fn fw_find_handler(uint16_t code);
-fw_handler_fn fw_find_in(const fw_handler_row *rows, size_t num, uint16_t code);
-
-// A handler that leaves a request to the next one of its code answers
-// FW_ST_PASS. A code's handlers are asked in this order: fw_early_rows,
-// the families, fw_fallback_rows (sim/fw_drive_fw.cpp: WRITE BUFFER before
-// the drive's SCSI target, a plain disk after it).
-#define FW_ST_PASS 0xffffffffu
-extern const fw_handler_row fw_early_rows[];
-extern const size_t fw_early_rows_num;
-extern const fw_handler_row fw_fallback_rows[];
-extern const size_t fw_fallback_rows_num;
+// Admin codes whose handlers read no drive but the entries they list
+// through fw_write_list (sim/fw_pd.cpp); every other handler sees all
+// drives read.
+bool fw_reads_listed_drives_only(uint16_t code);
 
 // The model's own version and build-time texts of component i, without a
 // "fw_versions" entry: base ("3.1.0" region m, "3.0.9" region s, "3.2.0"

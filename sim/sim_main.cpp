@@ -55,7 +55,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   g_held = true;
-  bool fresh = sim_run_state() == nullptr;
+  bool fresh = sim_run_state_partial() == nullptr;
   if (sim_root_ensure(abs_root) != 0) {
     end_run();
     fprintf(stderr, "corvexcli-sim: cannot prepare the simulated host at %s\n", root);

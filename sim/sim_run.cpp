@@ -17,9 +17,11 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "sim/sim.h"
 #include "sim/sim_fw.h"
+#include "sim/sim_parse.h"
 
 namespace {
 
@@ -33,6 +35,9 @@ struct run_hold {
   bool changed = false;
   json_object *state = nullptr;
   int journal_fd = -1;
+  // Drives not read yet, and the state text they are read from.
+  std::string text;
+  std::vector<sim_lazy_array> lazy;
 };
 
 // One root is held at a time; the progress thread never sends requests,
@@ -82,7 +87,15 @@ int64_t journal_last_seq(int dir_fd) {
   return seq;
 }
 
+void drop_lazy(void) {
+  for (sim_lazy_array &a : g_run.lazy) json_object_put(a.array);
+  g_run.lazy.clear();
+  g_run.text.clear();
+  g_run.text.shrink_to_fit();
+}
+
 void drop_state(void) {
+  drop_lazy();
   json_object_put(g_run.state);
   g_run.state = nullptr;
   g_run.loaded = false;
@@ -131,24 +144,76 @@ int sim_run_enter(const char *root) {
   return 0;
 }
 
+namespace {
+
+bool read_file(const std::string &path, std::string *out) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat sb;
+  if (fstat(fd, &sb) == 0 && sb.st_size > 0) out->reserve(static_cast<size_t>(sb.st_size));
+  char buf[65536];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof(buf));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    out->append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return ok;
+}
+
+// Parses the state file once per hold; with lazy, the drives of the
+// controllers are read only when a request needs them.
+void load_state(bool lazy) {
+  g_run.loaded = true;
+  std::string p = g_run.root + "/" + SIM_STATE_FILE;
+  json_object *st = nullptr;
+  if (read_file(p, &g_run.text)) st = sim_parse_state(g_run.text, lazy ? &g_run.lazy : nullptr);
+  if (g_run.lazy.empty()) {
+    g_run.text.clear();
+    g_run.text.shrink_to_fit();
+  }
+  if (st != nullptr) {
+    int64_t seq = journal_last_seq(g_run.dir_fd);
+    if (seq > fw_int(st, "seq", 0)) json_object_object_add(st, "seq", json_object_new_int64(seq));
+  }
+  g_run.state = st;
+}
+
+void fill_all(void) {
+  for (sim_lazy_array &a : g_run.lazy) sim_lazy_read(&a, g_run.text, 0, a.spans.size());
+  drop_lazy();
+}
+
+}  // namespace
+
 json_object *sim_run_state(void) {
   std::lock_guard<std::recursive_mutex> guard(g_lock);
   if (g_run.depth == 0) return nullptr;
-  if (!g_run.loaded) {
-    g_run.loaded = true;
-    std::string p = g_run.root + "/" + SIM_STATE_FILE;
-    json_object *st = json_object_from_file(p.c_str());
-    if (st != nullptr && !json_object_is_type(st, json_type_object)) {
-      json_object_put(st);
-      st = nullptr;
-    }
-    if (st != nullptr) {
-      int64_t seq = journal_last_seq(g_run.dir_fd);
-      if (seq > fw_int(st, "seq", 0)) json_object_object_add(st, "seq", json_object_new_int64(seq));
-    }
-    g_run.state = st;
-  }
+  if (!g_run.loaded) load_state(false);
+  fill_all();
   return g_run.state;
+}
+
+json_object *sim_run_state_partial(void) {
+  std::lock_guard<std::recursive_mutex> guard(g_lock);
+  if (g_run.depth == 0) return nullptr;
+  if (!g_run.loaded) load_state(true);
+  return g_run.state;
+}
+
+void sim_run_fill(json_object *array, size_t first, size_t n) {
+  std::lock_guard<std::recursive_mutex> guard(g_lock);
+  for (sim_lazy_array &a : g_run.lazy) {
+    if (a.array == array) sim_lazy_read(&a, g_run.text, first, n);
+  }
+}
+
+void sim_run_fill_all(void) {
+  std::lock_guard<std::recursive_mutex> guard(g_lock);
+  fill_all();
 }
 
 void sim_run_changed(void) {
@@ -159,6 +224,7 @@ void sim_run_changed(void) {
 int sim_run_save(void) {
   std::lock_guard<std::recursive_mutex> guard(g_lock);
   if (g_run.depth == 0 || !g_run.changed) return 0;
+  fill_all();  // a state is saved whole
   json_object *st = json_object_get(g_run.state);
   int r = sim_state_save(g_run.root.c_str(), st);
   json_object_put(st);
@@ -208,6 +274,7 @@ void sim_run_replace_state(const char *root, json_object *state) {
     return;
   }
   if (state != g_run.state) {
+    drop_lazy();
     json_object_put(g_run.state);
     g_run.state = json_object_get(state);
   }

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "sim/fw_array.h"
 #include "sim/sim.h"
 #include "sim/sim_fw.h"
 #include "vellumc/vellumc.h"
@@ -182,6 +183,17 @@ json_object *sim_fixture(const char *name) {
     }
     return st;
   }
+  if (n == "smart") {
+    // The default controller with SATA drives of models the attribute
+    // database knows (sim_smart_drives in fw_smart.cpp).
+    json_object_put(ctrls);
+    json_object *st = sim_fixture("default");
+    if (st != nullptr && sim_smart_drives(st) != 0) {
+      json_object_put(st);
+      return nullptr;
+    }
+    return st;
+  }
   if (n == "empty") return new_state(ctrls);
   if (n == "single") {
     json_object_array_add(ctrls, new_controller(funcs({new_function("0000:03:00.0", 0, CORVEX_PCI_DEVICE0)})));
@@ -288,14 +300,15 @@ int sim_root_ensure(const char *root) {
   if (!hold.ok()) return -1;
   // A state without a host tree is a creation that was cut short.
   struct stat sb;
-  if (sim_run_state() != nullptr && lstat(path_in(root, ".host").c_str(), &sb) == 0) return 0;
-  if (sim_run_state() != nullptr) return sim_sync_host(root);
+  if (sim_run_state_partial() != nullptr && lstat(path_in(root, ".host").c_str(), &sb) == 0) return 0;
+  if (sim_run_state_partial() != nullptr) return sim_sync_host(root);
   return sim_root_create(root, "default");
 }
 
 int sim_advance_clock(const char *root, int64_t seconds) {
   return with_state(root, [seconds](json_object *st) {
     json_object_object_add(st, "clock", json_object_new_int64(fw_int(st, "clock", kEpoch) + seconds));
+    sim_array_tick(st);
     return 0;
   });
 }

@@ -23,34 +23,34 @@
 
 // cx:rgx show, set <noun>; pdarray is shared with the virtual drive.
 #define RG_SHOW_ROWS(X) \
-  X(UNSUPPORTED, "pdarray", cmd_usage_rg, rg_show_pdarray_params, 12, CMD_NONE, CMD_NONE)
+  X(LIST, "pdarray", cmd_usage_rg, rg_show_pdarray_params, rgvd_pdarray_pages, ADM_CMD_SHOW_MEMBER_DISKS, 12, ID, rgvd_show_pdarray_print, rgvd_show_pdarray_json)
 #define RG_SET_ROWS(X) \
-  X(UNSUPPORTED, "pdcache", rg_set_pdcache_help, rg_set_pdcache_params, 8, CMD_NONE, CMD_NONE)
+  X(NAMED, "pdcache", rg_set_pdcache_help, rg_set_pdcache_params, rg_set_pdcache_exec, RESULT, ADM_CMD_SET_RG_VD_PDCACHE, 8, ID, rgvd_set_pdcache_print, CMD_NONE)
 
 // cx:vdx delete, show, set, start, stop, clear <noun>; wcache, rcache, name
 // and access share one set-attribute request.
 #define VD_DELETE_ROWS(X) \
-  X(UNSUPPORTED, "pinnedcache", cmd_usage_vd, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE)
+  X(SEND, "pinnedcache", cmd_usage_vd, CMD_NO_ROWS, NODATA, ADM_CMD_DELETE_VD_PINNEDCACHE, 4, ID, CMD_NONE, CMD_NONE)
 #define VD_SHOW_ROWS(X) \
-  X(UNSUPPORTED, "pdarray", cmd_usage_vd, vd_show_pdarray_params, 12, CMD_NONE, CMD_NONE) \
+  X(LIST, "pdarray", cmd_usage_vd, vd_show_pdarray_params, rgvd_pdarray_pages, ADM_CMD_SHOW_MEMBER_DISKS, 12, ID, rgvd_show_pdarray_print, rgvd_show_pdarray_json) \
   X(SEND, "ccheck", cmd_usage_vd, CMD_NO_ROWS, READ, ADM_CMD_SHOW_VD_CONSIS_CHECK, 4, ID, vd_show_ccheck_print, CMD_NONE) \
   X(SEND, "inconsistent", cmd_usage_vd, CMD_NO_ROWS, READ, ADM_CMD_SHOW_VD_INCONSISTENT, 4, ID, vd_show_inconsistent_print, CMD_NONE) \
   X(SEND, "sanitize", cmd_usage_vd, CMD_NO_ROWS, READ, ADM_CMD_SHOW_VD_SANITIZE, 4, ID, vd_show_sanitize_print, vd_show_sanitize_json)
 #define VD_SET_ROWS(X) \
-  X(UNSUPPORTED, "wcache", vd_set_wcache_help, vd_set_wcache_params, 40, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "rcache", cli_help_none, vd_set_rcache_params, 40, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "name", cli_help_none, vd_set_name_params, 40, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "boot", vd_set_boot_help, vd_set_boot_params, 8, cli_print_set_params, CMD_NONE) \
-  X(UNSUPPORTED, "pdcache", vd_set_pdcache_help, vd_set_pdcache_params, 8, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "access", vd_set_access_help, vd_set_access_params, 40, CMD_NONE, CMD_NONE)
+  X(SEND, "wcache", vd_set_wcache_help, vd_set_wcache_params, NODATA, ADM_CMD_SET_VD_ATTR, 40, ID, CMD_NONE, CMD_NONE) \
+  X(SEND, "rcache", cli_help_none, vd_set_rcache_params, NODATA, ADM_CMD_SET_VD_ATTR, 40, ID, CMD_NONE, CMD_NONE) \
+  X(SEND, "name", cli_help_none, vd_set_name_params, NODATA, ADM_CMD_SET_VD_ATTR, 40, ID, CMD_NONE, CMD_NONE) \
+  X(SEND, "boot", vd_set_boot_help, vd_set_boot_params, NODATA, ADM_CMD_SET_VD_BOOT, 8, ID, cli_print_set_params, CMD_NONE) \
+  X(NAMED, "pdcache", vd_set_pdcache_help, vd_set_pdcache_params, vd_set_pdcache_exec, RESULT, ADM_CMD_SET_RG_VD_PDCACHE, 8, ID, rgvd_set_pdcache_print, CMD_NONE) \
+  X(SEND, "access", vd_set_access_help, vd_set_access_params, NODATA, ADM_CMD_SET_VD_ATTR, 40, ID, CMD_NONE, CMD_NONE)
 #define VD_START_ROWS(X) \
-  X(UNSUPPORTED, "sanitize", vd_start_sanitize_help, vd_start_sanitize_params, 12, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "ccheck", vd_start_ccheck_help, vd_start_ccheck_params, 16, CMD_NONE, CMD_NONE)
+  X(NAMED, "sanitize", vd_start_sanitize_help, vd_start_sanitize_params, vd_start_sanitize_exec, READ, ADM_CMD_SET_VD_SANITIZE, 12, ID, vd_start_sanitize_print, CMD_NONE) \
+  X(SEND, "ccheck", vd_start_ccheck_help, vd_start_ccheck_params, NODATA, ADM_CMD_SET_VD_CONSIS_CHECK, 16, ID, CMD_NONE, CMD_NONE)
 #define VD_STOP_ROWS(X) \
-  X(UNSUPPORTED, "sanitize", cmd_usage_vd, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "ccheck", cmd_usage_vd, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE)
+  X(SEND, "sanitize", cmd_usage_vd, CMD_NO_ROWS, NODATA, ADM_CMD_SET_VD_SANITIZE, 12, ID, CMD_NONE, CMD_NONE) \
+  X(SEND, "ccheck", cmd_usage_vd, CMD_NO_ROWS, NODATA, ADM_CMD_SET_VD_CONSIS_CHECK, 16, ID, CMD_NONE, CMD_NONE)
 #define VD_CLEAR_ROWS(X) \
-  X(UNSUPPORTED, "name", cmd_usage_vd, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE)
+  X(NAMED, "name", cmd_usage_vd, CMD_NO_ROWS, vd_clear_name_exec, NONE, ADM_CMD_SET_VD_ATTR, 40, ID, CMD_NONE, CMD_NONE)
 
 // clang-format on
 
@@ -66,5 +66,9 @@ VD_CLEAR_ROWS(CMD_DECLARE)
 // Output functions of cx:vdx show (the verb sends its own read).
 int vd_show_print(struct cli_major_node *node);
 int vd_show_json(struct cli_major_node *node);
+
+// cx:rgx show prints the group's record; cx:vdx delete sends with its own time-out.
+int rg_show_print(struct cli_major_node *node);
+int vd_delete_exec(struct cli_major_node *node, struct cli_type_node *type);
 
 #endif

@@ -19,8 +19,8 @@ CMD_MAJOR_USAGE(vd_delete_help, "%s cx:vdx delete [noprompt] [flushcache={yes|no
 static const struct cli_minor_cmd vd_delete_minors[] = {VD_DELETE_ROWS(CMD_TABLE)};
 
 static const struct cli_major_cmd vd_delete_record = cmd_with_minors(
-    cmd_with_params(cmd_with_req(cmd_major("delete", vd_delete_help, cmd_unsupported_major),
-                                 CMD_KIND_NONE, 0, 8, CMD_OBJ_CTRL),
+    cmd_with_params(cmd_with_req(cmd_major("delete", vd_delete_help, vd_delete_exec),
+                                 CMD_KIND_NODATA, ADM_CMD_DELETE_VD, 8, CMD_OBJ_ID),
                     vd_delete_params),
     vd_delete_minors);
 

@@ -16,8 +16,8 @@ static struct cli_param vd_expand_params[] = {
 CMD_MAJOR_USAGE(vd_expand_help, "%s cx:vdx expand size={x|max_left} (MB)\n")
 
 static const struct cli_major_cmd vd_expand_record =
-    cmd_with_params(cmd_with_req(cmd_major("expand", vd_expand_help, cmd_unsupported_major),
-                                 CMD_KIND_NONE, 0, 24, CMD_OBJ_CTRL),
+    cmd_with_params(cmd_with_req(cmd_major("expand", vd_expand_help, cmd_row_send_major),
+                                 CMD_KIND_NODATA, ADM_CMD_EXPAND_VD_SIZE, 24, CMD_OBJ_ID),
                     vd_expand_params);
 
 struct cli_major_node *vd_expand_cmds(void) { return cli_create_major(&vd_expand_record); }

@@ -224,10 +224,10 @@ CMD_USAGE(ctrl_set_vdmerge_help,
 
 static const struct cli_minor_cmd ctrl_set_minors[] = {CTRL_SET_ROWS(CMD_TABLE)};
 
-// cx set jbod=... is not built yet.
+// cx set jbod=... is sent by the verb itself.
 static const struct cli_major_cmd ctrl_set_record = cmd_with_minors(
-    cmd_with_params(cmd_with_req(cmd_major("set", ctrl_set_help, cmd_unsupported_major),
-                                 CMD_KIND_NONE, 0, 4, CMD_OBJ_CTRL),
+    cmd_with_params(cmd_with_req(cmd_major("set", ctrl_set_help, cmd_row_send_major),
+                                 CMD_KIND_NODATA, ADM_CMD_SET_PASSTHRU_TYPE, 4, CMD_OBJ_CTRL),
                     ctrl_set_params),
     ctrl_set_minors);
 

@@ -5,6 +5,7 @@
 
 #include "base/diag.h"
 #include "base/result.h"
+#include "cli/cli_fmt.h"
 #include "cli/cli_model.h"
 #include "cli/cli_param.h"
 #include "cli/cli_util.h"
@@ -41,21 +42,24 @@ static time_t scap_parse_local_time(const char *text) {
 
 // Start of the next learn run: now unless given, at most one day ahead, and
 // the cycle (stored before, at offset 0) must not carry it past the limit.
+// The sum is taken in 64 bits: a cycle of 49711 days wraps 32 bits.
 static int scap_set_learn_parse_starttime(struct cli_param *row, void *block) {
   time_t now = time(nullptr);
   if (now < 0) return CLI_ERR_OS;
+  char now_text[128];
+  int rc = fmt_local_time(now, now_text, sizeof(now_text));
+  if (rc != 0) return rc;
   time_t start = now;
   const char *value = row->value != nullptr ? row->value : "";
   if (row->given) {
     start = scap_parse_local_time(value);
     if (start == -1) {
-      diag(0, "param %s value %s does not match %s\n", row->name, value, SCAP_TIME_FORMAT);
+      diag(0, "param %s value %s does not match %s, now %s\n", row->name, value, SCAP_TIME_FORMAT, now_text);
       return CLI_ERR_PARAM_MISMATCH;
     }
   }
   if (start < now || start > now + SCAP_DAY_SECONDS) {
-    diag(0, "param %s value %s is not within a day from now (%lld)\n", row->name, value,
-         static_cast<long long>(now));
+    diag(0, "param %s value %s is not within a day from now %s\n", row->name, value, now_text);
     return CLI_ERR_OUT_OF_RANGE;
   }
   time_t limit = scap_parse_local_time(SCAP_LEARN_LIMIT);

@@ -23,7 +23,7 @@
 
 // cx:ex show <noun>
 #define ENC_SHOW_ROWS(X) \
-  X(UNSUPPORTED, "phy", cmd_usage_encl, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE)
+  X(SEND, "phy", cmd_usage_encl, CMD_NO_ROWS, READ, ADM_CMD_SHOW_EXP_PHY_STATUS, 4, ID, enc_show_phy_print, CMD_NONE)
 
 // cx:ex:sx set <noun>: the drive address, four zero bytes, then the values
 // from offset 8.
@@ -45,22 +45,22 @@
 #define PD_ACTIVE_ROWS(X) \
   X(SEND, "fw", cmd_usage_slot, CMD_NO_ROWS, NODATA, ADM_CMD_ACTIVE_DISK_FW, 12, DRIVE, CMD_NONE, CMD_NONE)
 #define PD_SHOW_ROWS(X) \
-  X(UNSUPPORTED, "sanitize", cmd_usage_slot, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "erase", cmd_usage_slot, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "bst", pd_show_bst_help, pd_show_bst_params, 24, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "smart", cmd_usage_slot, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "pdcache", cmd_usage_slot, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "patrolread", cmd_usage_slot, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "phyerror", cmd_usage_slot, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "driveerror", cmd_usage_slot, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "iocnt", cmd_usage_slot, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE)
+  X(SEND, "sanitize", cmd_usage_slot, CMD_NO_ROWS, READ, ADM_CMD_SHOW_SANITIZE_PROGRESS, 8, DRIVE, pd_show_sanitize_print, pd_show_sanitize_json) \
+  X(SEND, "erase", cmd_usage_slot, CMD_NO_ROWS, RESULT, ADM_CMD_SHOW_DISK_ERASE, 8, DRIVE, pd_show_erase_print, pd_show_erase_json) \
+  X(LIST, "bst", pd_show_bst_help, pd_show_bst_params, pd_show_bst_pages, ADM_CMD_SHOW_BST, 24, DRIVE, pd_show_bst_print, CMD_NONE) \
+  X(NAMED, "smart", cmd_usage_slot, CMD_NO_ROWS, pd_show_smart_exec, READ, ADM_CMD_GET_DISK_SMART_INFO, 8, DRIVE, pd_show_smart_print, CMD_NONE) \
+  X(SEND, "pdcache", cmd_usage_slot, CMD_NO_ROWS, RESULT, ADM_CMD_SHOW_DISK_CACHE, 8, DRIVE, pd_show_pdcache_print, CMD_NONE) \
+  X(SEND, "patrolread", cmd_usage_slot, CMD_NO_ROWS, READ, ADM_CMD_SHOW_DISK_PATROLREAD, 8, DRIVE, pd_show_patrolread_print, CMD_NONE) \
+  X(SEND, "phyerror", cmd_usage_slot, CMD_NO_ROWS, READ, ADM_CMD_SHOW_PHY_STATUS, 8, DRIVE, pd_show_phyerror_print, CMD_NONE) \
+  X(SEND, "driveerror", cmd_usage_slot, CMD_NO_ROWS, READ, ADM_CMD_SHOW_DISK_PHY_EEROR, 8, DRIVE, pd_show_driveerror_print, CMD_NONE) \
+  X(SEND, "iocnt", cmd_usage_slot, CMD_NO_ROWS, READ, ADM_CMD_SHOW_DISK_IO_SUM, 8, DRIVE, pd_show_iocnt_print, CMD_NONE)
 #define PD_START_ROWS(X) \
-  X(UNSUPPORTED, "patrolread", pd_start_patrolread_help, pd_start_patrolread_params, 16, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "sanitize", pd_start_sanitize_help, pd_start_sanitize_params, 16, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "erase", pd_start_erase_help, pd_start_erase_params, 24, CMD_NONE, CMD_NONE)
+  X(SEND, "patrolread", pd_start_patrolread_help, pd_start_patrolread_params, NODATA, ADM_CMD_SET_DISK_PATROLREAD, 16, DRIVE, CMD_NONE, CMD_NONE) \
+  X(SEND, "sanitize", pd_start_sanitize_help, pd_start_sanitize_params, NODATA, ADM_CMD_SET_DISK_SANITIZE, 16, DRIVE, CMD_NONE, CMD_NONE) \
+  X(SEND, "erase", pd_start_erase_help, pd_start_erase_params, NODATA, ADM_CMD_SET_DISK_ERASE, 24, DRIVE, CMD_NONE, CMD_NONE)
 #define PD_STOP_ROWS(X) \
-  X(UNSUPPORTED, "patrolread", cmd_usage_slot, CMD_NO_ROWS, 0, CMD_NONE, CMD_NONE) \
-  X(UNSUPPORTED, "erase", cmd_usage_slot, pd_stop_erase_params, 24, CMD_NONE, CMD_NONE)
+  X(SEND, "patrolread", cmd_usage_slot, CMD_NO_ROWS, NODATA, ADM_CMD_SET_DISK_PATROLREAD, 16, DRIVE, CMD_NONE, CMD_NONE) \
+  X(SEND, "erase", cmd_usage_slot, pd_stop_erase_params, NODATA, ADM_CMD_SET_DISK_ERASE, 24, DRIVE, CMD_NONE, CMD_NONE)
 #define PD_PASSTHRU_ROWS(X) \
   X(NAMED, "scsi", pd_passthru_scsi_help, pd_passthru_scsi_params, pd_passthru_scsi_exec, NONE, ADM_CMD_SCSI_PASSTHRU, 0, DRIVE, CMD_NONE, CMD_NONE)
 #define PD_UPDATE_ROWS(X) \

@@ -90,7 +90,7 @@ int do_read(pt_request *pt, const char *name, uint16_t data_len) {
   if (buf == nullptr) return CLI_ERR_OS;
   int ret = send_passthru(pt, LIB_OPCODE_READ, buf.get(), data_len);
   if (ret != 0) return ret;
-  uint32_t resid = lib_last_din_resid;
+  uint32_t resid = lib_last_din_resid();
   size_t got = resid < data_len ? data_len - resid : 0;
   ret = file_append_all(name, buf.get(), got);
   if (ret == CLI_ERR_OS) diag(0, "write data to file [%s] fail!\n", name);

@@ -1,6 +1,7 @@
 // The drive's start verb: cx:ex:sx start patrolread, sanitize, erase.
 #include <string.h>
 
+#include "base/diag.h"
 #include "base/result.h"
 #include "cli/cli_model.h"
 #include "commands/cmd_store.h"
@@ -23,7 +24,11 @@ static int pd_start_erase_parse_bitstring(struct cli_param *row, void *block) {
   uint8_t pattern = 0;
   for (size_t i = 0; i < len; i++) {
     char c = text[len - 1 - i];
-    if (c != '0' && c != '1') return CLI_ERR_PARAM_MISMATCH;
+    if (c != '0' && c != '1') {
+      diag(0, "This string is not binary 0&1\n");
+      return CLI_ERR_PARAM_MISMATCH;
+    }
+    // Only the last eight characters are bits of the byte.
     if (c == '1' && i < 8) pattern = static_cast<uint8_t>(pattern | (1u << i));
   }
   cmd_store_le(block, row->offset, 1, pattern);

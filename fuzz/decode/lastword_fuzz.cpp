@@ -1,7 +1,7 @@
 // Fuzz target of the last-word reader. The first byte chooses the road: one
 // slot straight from memory (a heap copy of exactly the input, so a read past
-// it is caught), or the whole file through lastword_parse_file, now and then
-// padded to the four-slot size so that the slot walk is reached too.
+// it is caught), the whole file through lastword_parse_file, or now and then
+// a four-slot image (the input in each slot) through the slot walk.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,6 +19,8 @@
 namespace {
 
 char g_dir[64];
+// Bytes of each slot of the four-slot image the last input wrote.
+std::vector<size_t> g_used(LASTWORD_FILE_MAX / LASTWORD_SLOT_SIZE, LASTWORD_SLOT_SIZE);
 
 bool write_all(const std::string &path, const uint8_t *data, size_t len) {
   FILE *fp = fopen(path.c_str(), "wb");
@@ -55,26 +57,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     file_close_all(lastword_out_files, 1);
     return 0;
   }
-  std::string dir = g_dir;
-  std::string bin = dir + "/lastword.bin";
-  bool ok;
-  // The four-slot file is large: one input in sixteen takes it.
+  // The four-slot image is large: one input in sixteen takes it, read
+  // from memory (the reading of files is the small files' part).
   if ((mode & 0x1e) == 0x1e) {
     // Four slots: the input is the first, the rest repeat it cut at a
-    // different place each, so that every slot differs.
-    // Kept across runs: a fresh 128 KiB block each time costs more than
-    // the decode.
+    // different place each, so that every slot differs. Kept across runs
+    // (exactly the file's size, so a read past it is caught): a fresh
+    // 128 KiB block each time costs more than the decode.
     static std::vector<uint8_t> file(LASTWORD_FILE_MAX);
-    memset(file.data(), 0, file.size());
-    for (uint32_t s = 0; s < LASTWORD_FILE_MAX / LASTWORD_SLOT_SIZE && size != 0; s++) {
-      size_t n = size > LASTWORD_SLOT_SIZE ? LASTWORD_SLOT_SIZE : size;
-      memcpy(file.data() + s * LASTWORD_SLOT_SIZE, data, n - (n * s) / 8);
+    size_t n = size > LASTWORD_SLOT_SIZE ? LASTWORD_SLOT_SIZE : size;
+    for (uint32_t s = 0; s < LASTWORD_FILE_MAX / LASTWORD_SLOT_SIZE; s++) {
+      uint8_t *slot = file.data() + s * LASTWORD_SLOT_SIZE;
+      size_t keep = n - (n * s) / 8;
+      if (keep != 0) memcpy(slot, data, keep);
+      // Only what the last input left behind is cleared.
+      size_t stale = s < g_used.size() ? g_used[s] : LASTWORD_SLOT_SIZE;
+      if (stale > keep) memset(slot + keep, 0, stale - keep);
+      if (s < g_used.size()) g_used[s] = keep;
     }
-    ok = write_all(bin, file.data(), file.size());
-  } else {
-    ok = write_all(bin, data, size);
+    lastword_out_files[0].fp = fopen("/dev/null", "w");
+    lastword_parse_image(file.data(), LASTWORD_FILE_MAX);
+    file_close_all(lastword_out_files, 1);
+    return 0;
   }
-  if (ok) lastword_parse_file(bin.c_str(), "", (dir + "/out.txt").c_str());
+  std::string dir = g_dir;
+  std::string bin = dir + "/lastword.bin";
+  if (write_all(bin, data, size)) lastword_parse_file(bin.c_str(), "", (dir + "/out.txt").c_str());
   unlink(bin.c_str());
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -125,7 +126,18 @@ std::string path_of(FuzzedDataProvider &in, uint32_t type) {
   }
 }
 
+// Directories and files a command writes or reads stay in the scratch
+// directory (the working directory of the run), under "files".
+std::string file_value_of(FuzzedDataProvider &in, const param_info &p) {
+  std::string name = in.ConsumeBool() ? "x" : in.ConsumeRandomLengthString(12);
+  for (char &ch : name) {
+    if (ch == '/' || ch == '.' || ch == '\0') ch = '_';
+  }
+  return p.name == "out_file" ? "files/" + name + ".txt" : "files/" + name;
+}
+
 std::string value_of(FuzzedDataProvider &in, const param_info &p) {
+  if (p.name == "path" || p.name == "out_file") return file_value_of(in, p);
   switch (in.ConsumeIntegralInRange<int>(0, 3)) {
     case 0:
       if (!p.choices.empty()) return p.choices[in.ConsumeIntegralInRange<size_t>(0, p.choices.size() - 1)];
@@ -148,6 +160,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   atexit(remove_root);
   make_host();
   host_set(&g_ops);
+  if (chdir(g_root) != 0) abort();
   // Standard error stays for the sanitizer reports (run with
   // -close_fd_mask=2 to keep the tool's own notices out of the log).
   if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "r", stdin) == nullptr) abort();
@@ -177,5 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   argv.push_back(nullptr);
   g_in = &in;
   cli_main(static_cast<int>(words.size()), argv.data());
+  std::error_code ec;
+  std::filesystem::remove_all(std::string(g_root) + "/files", ec);
   return 0;
 }

@@ -140,13 +140,24 @@ TEST_F(FileTest, PairDecodesIntoFlashAndRamOnce) {
   EXPECT_EQ(out, expect_out);
   EXPECT_TRUE(var_tmp_files().empty());
 
-  // The sibling and any other pair of the run return at once.
+  // The sibling returns at once.
   EXPECT_EQ(parse("node1_ap.bin", "node1_", &out), 0);
   EXPECT_EQ(out, "");
-  EXPECT_EQ(parse("node2_ap.bin", "node2_", &out), 0);
-  EXPECT_EQ(out, "");
-  EXPECT_EQ(file_exists(path("node2_log-flash.txt").c_str()), -2);
   EXPECT_EQ(read_file(path("node1_log-flash.txt")), expect_flash);
+  // Another controller's pair in the same directory is decoded too, once,
+  // into outputs of its own prefix.
+  EXPECT_EQ(parse("node2_ap.bin", "node2_", &out), 0);
+  EXPECT_EQ(out.find("parse " + path("node2_imu.bin") + " start.\nparse " + path("node2_ap.bin") +
+                     " start.\nout file1:" + path("node2_log-flash.txt")),
+            0u)
+      << out;
+  std::string flash2 = read_file(path("node2_log-flash.txt"));
+  EXPECT_EQ(flash2.substr(0, imu_part.size()), imu_part);
+  EXPECT_NE(flash2.find("ap fw 2"), std::string::npos);
+  EXPECT_EQ(parse("node2_imu.bin", "node2_", &out), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(read_file(path("node1_log-flash.txt")), expect_flash);
+  EXPECT_TRUE(var_tmp_files().empty());
 }
 
 TEST_F(FileTest, AreaCountDecidesAreasAndOperationLog) {

@@ -1,10 +1,12 @@
 // Log items and their lines: golden lines against a small index text in all
 // print modes, TAG items, ordering, counters, safe message formatting, time
 // zones, and truncated or malformed input.
+#include <string.h>
 #include <time.h>
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "tests/support/capture.h"
 #include "tests/decode/log_items_fixture.h"
@@ -251,6 +253,73 @@ TEST(ItemMessage, PointerConversionsTakeTheirArgumentAndPrintAsTheEngineDoes) {
       char out[LOG_MSG_SIZE];
       ASSERT_EQ(log_render_message(conv, args, out, sizeof(out)), 0) << conv;
       EXPECT_EQ(out, glibc_agrees ? ptr(conv, v) : engine(conv, v)) << conv << " " << v;
+    }
+  }
+}
+
+// Integer conversions are rendered without the engine: every flag set,
+// width, precision, length and edge value renders as the engine renders
+// the widened value, and (where glibc takes the same conversion) as glibc.
+TEST(ItemMessage, IntegerConversionsRenderAsTheEngineAndGlibc) {
+  const char *const flag_sets[] = {"", "-", "+", " ", "#", "0", "-0", "+0", "#0", "+ ", "-#", "0-+ #", "00"};
+  const char *const widths[] = {"", "1", "5", "12", "25"};
+  const char *const precisions[] = {"", ".", ".0", ".1", ".3", ".12", ".21"};
+  const char *const lengths[] = {"", "hh", "h", "l", "ll", "j", "z", "t", "q"};
+  const char convs[] = "diuxXo";
+  const uint32_t values[] = {0, 1, 7, 8, 9, 10, 99, 100, 127, 128, 255, 256, 0x7FFF, 0x8000, 0xFFFF, 0x10000,
+                             999999, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
+  size_t cases = 0;
+  for (const char *f : flag_sets) {
+    for (const char *w : widths) {
+      for (const char *p : precisions) {
+        for (const char *l : lengths) {
+          for (const char *c = convs; *c != '\0'; c++) {
+            std::string conv = std::string("%") + f + w + p + l + *c;
+            std::string engine_conv = std::string("%") + f + w + p + "ll" + *c;
+            bool is_signed = *c == 'd' || *c == 'i';
+            bool wide = l[0] == 'l' || l[0] == 'j' || l[0] == 'z' || l[0] == 't' || l[0] == 'q';
+            for (uint32_t v : values) {
+              long long sv = wide ? static_cast<long long>(v)
+                             : strcmp(l, "hh") == 0 ? static_cast<int8_t>(v)
+                             : l[0] == 'h' ? static_cast<int16_t>(v)
+                                           : static_cast<int32_t>(v);
+              unsigned long long uv = wide ? v
+                                      : strcmp(l, "hh") == 0 ? static_cast<uint8_t>(v)
+                                      : l[0] == 'h' ? static_cast<uint16_t>(v)
+                                                    : v;
+              char want[128];
+              char glibc[128];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+              if (is_signed) {
+                ASSERT_GE(sprintf_s(want, sizeof(want), engine_conv.c_str(), sv), 0) << engine_conv;
+                snprintf(glibc, sizeof(glibc), engine_conv.c_str(), sv);
+              } else {
+                ASSERT_GE(sprintf_s(want, sizeof(want), engine_conv.c_str(), uv), 0) << engine_conv;
+                snprintf(glibc, sizeof(glibc), engine_conv.c_str(), uv);
+              }
+#pragma GCC diagnostic pop
+              uint32_t args[4] = {v, 0, 0, 0};
+              char out[LOG_MSG_SIZE];
+              ASSERT_EQ(log_render_message((conv + "|").c_str(), args, out, sizeof(out)), 0) << conv;
+              ASSERT_EQ(std::string(out), std::string(want) + "|") << conv << " " << v;
+              ASSERT_STREQ(want, glibc) << engine_conv << " " << v;
+              cases++;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(cases, 200000u);
+  // A conversion that does not fit fails the whole text, at every edge.
+  uint32_t args[4] = {123, 0, 0, 0};
+  for (size_t size = 1; size < 12; size++) {
+    char out[16];
+    int r = log_render_message("ab%5u", args, out, size);
+    EXPECT_EQ(r, size >= 8 ? 0 : -1) << size;
+    if (r == 0) {
+      EXPECT_STREQ(out, "ab  123");
     }
   }
 }

@@ -187,14 +187,13 @@ TEST_F(Transport, PassThroughUsesItsSenseLengthAndNoLongParameters) {
   sp.cdb_len = 6;
   sp.sense_len = sizeof(sense);
   sp.cdb[0] = 0x00;  // TEST UNIT READY
-  sp.cdb[5] = 0x01;
   sp.sense = sense;
   lib_param req = {};
   req.opcode = LIB_OPCODE_NODATA;
   req.subopcode = ADM_CMD_SCSI_PASSTHRU;
   req.param_len = 56;
   req.param.ext = reinterpret_cast<uint8_t *>(&sp);
-  // The drive is ready: GOOD, and no sense data.
+  // The drive's target answers GOOD and writes no sense.
   EXPECT_EQ(lib_send_adm_cmd(&req), 0);
   EXPECT_EQ(g_hdr.max_response_len, 18u);
   EXPECT_EQ(g_hdr.response, reinterpret_cast<uintptr_t>(sense));
@@ -208,7 +207,15 @@ TEST_F(Transport, PassThroughUsesItsSenseLengthAndNoLongParameters) {
   EXPECT_EQ(j[0].enc, 1);
   EXPECT_EQ(j[0].slot, 7);
   EXPECT_EQ(j[0].sense_len, 18);
-  EXPECT_EQ(j[0].cdb, "000000000001");
+  EXPECT_EQ(j[0].cdb, "000000000000");
+
+  // CHECK CONDITION is the device status; its sense comes back.
+  sp.cdb[5] = 0x01;  // a control byte the target refuses
+  EXPECT_EQ(lib_send_adm_cmd(&req), 2);
+  EXPECT_EQ(sense[0], 0x70);
+  EXPECT_EQ(sense[2], 0x05);
+  EXPECT_EQ(sense[12], 0x24);
+  sp.cdb[5] = 0x00;
 
   // A read pass-through carries its data in.
   uint8_t data[512] = {};
@@ -217,7 +224,7 @@ TEST_F(Transport, PassThroughUsesItsSenseLengthAndNoLongParameters) {
   req.data_len = sizeof(data);
   EXPECT_EQ(lib_send_adm_cmd(&req), 0);
   EXPECT_EQ(g_hdr.din_xfer_len, 512u);
-  EXPECT_EQ(lib_last_din_resid, 512u) << "no data from TEST UNIT READY";
+  EXPECT_EQ(lib_last_din_resid(), 512u) << "no data from TEST UNIT READY";
   EXPECT_EQ(g_block[68] | g_block[69] << 8, 512);
 }
 

@@ -1,0 +1,31 @@
+// Frame checks shared by the drive task, counter and bad-sector handlers.
+#ifndef CORVEX_SIM_FW_PD_FRAME_H
+#define CORVEX_SIM_FW_PD_FRAME_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "sim/sim_fw.h"
+
+#define FW_PD_NO_DRIVE 0x781u
+#define FW_PD_BAD_STATE 0x784u
+#define FW_PD_NOT_SUPPORTED 0x783u
+#define FW_PD_INTF_SAS 1
+#define FW_PD_INTF_SATA 8
+#define FW_PD_INTF_NVME 10
+
+// The drive at enclosure:slot of the addressed controller, or NULL.
+json_object *fw_pd_find_drive(fw_ctx *ctx, uint16_t enc, uint16_t slot);
+
+// A drive request of this kind and block length, bytes 4-7 zero and the
+// bytes after the `used` value bytes from offset 8 zero; a read needs a
+// whole page. FW_ST_OK with *drive set, or the refusal.
+uint32_t fw_pd_request(fw_ctx *ctx, uint8_t kind, uint16_t len, size_t used, json_object **drive);
+
+// Simulated seconds since the root was made.
+int64_t fw_pd_clock(fw_ctx *ctx);
+
+// Capacity of a drive in bytes; a drive that reports none counts as 1 TB.
+int64_t fw_pd_capacity(json_object *drive);
+
+#endif

@@ -1,0 +1,390 @@
+// cx get dump, cx get log, cx get nandlog end to end through corvexcli-sim:
+// files installed in the simulated controller arrive byte for byte, the
+// request sequence of the transfer, the decoded texts, the refusals, and the
+// download faults, each a failure that leaves the previous copy in place.
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "commands/ctrl/ctrl_fetch.h"
+#include "tests/support/dump_writer.h"
+#include "tests/support/log_set_writer.h"
+#include "tests/support/support.h"
+
+namespace {
+
+using support::entry;
+using support::expect_golden;
+using support::read_file;
+using support::run_result;
+using support::write_file;
+
+bool exists(const std::string &p) { return access(p.c_str(), F_OK) == 0; }
+
+std::string random_bytes(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (char &c : s) c = static_cast<char>(gen());
+  return s;
+}
+
+// Little-endian hex of the 12-byte transfer block {id, flags, seq, offset,
+// length}, as the journal shows it.
+std::string fetch_param(unsigned id, unsigned flags, unsigned seq, uint32_t offset, uint32_t length) {
+  std::vector<unsigned> b = {id, flags, seq & 0xff, seq >> 8};
+  for (uint32_t v : {offset, length}) {
+    for (int i = 0; i < 4; i++) b.push_back((v >> (8 * i)) & 0xff);
+  }
+  return support::hex_of(b);
+}
+
+std::string dump_image(uint64_t time_ms) {
+  dumpw::DumpImage d;
+  d.time_ms = time_ms;
+  d.regs = {{0x1000, 0x11}, {0x1004, 0x22}, {0x2000, 0xdeadbeef}};
+  d.all_macros_valid();
+  return d.bytes();
+}
+
+std::string nand_copy_area(uint32_t k) {
+  return logw::area(logw::mgmt(), {logw::item(2, 1, 10, {k}), logw::item(1, 1, 10, {100 + k})});
+}
+std::string imu_copy_area(uint32_t k) {
+  return logw::area(logw::mgmt(0, 1), {logw::item(3, 4, 40, {200 + k})});
+}
+
+class CtrlGet : public support::SimHost {
+ protected:
+  std::string dir;   // path= of the runs
+  std::string src;   // files handed to corvexsim install
+  void SetUp() override {
+    SimHost::SetUp();
+    // Controller times print in the host's zone: the same on every host.
+    setenv("TZ", "UTC0", 1);
+    dir = support::make_temp_dir();
+    src = support::make_temp_dir();
+  }
+  void TearDown() override {
+    support::remove_tree(dir);
+    support::remove_tree(src);
+    SimHost::TearDown();
+  }
+  void install_dump(const std::string &bytes, const char *variant = "flash") {
+    write_file(src + "/dump.bin", bytes);
+    sim("install", {"0", "dump", src + "/dump.bin", variant});
+  }
+  // ap.bin, imu.bin, both index files and lastword.bin.
+  void install_log_set() {
+    write_file(src + "/ap.bin", logw::bin_file({{logw::mgmt(), {logw::item(2, 1, 10, {2}), logw::item(1, 1, 10, {1})}},
+                                               {logw::mgmt(), {logw::item(3, 2, 20, {3})}}}));
+    write_file(src + "/imu.bin", logw::bin_file({{logw::mgmt(1, 2), {logw::item(5, 4, 40, {5}), logw::item(4, 4, 40, {4})}}}));
+    write_file(src + "/ap_index.gz", logw::index_file(logw::AP_INDEX_TEXT));
+    write_file(src + "/imu_index.gz", logw::index_file(logw::IMU_INDEX_TEXT));
+    write_file(src + "/lastword.bin", logw::lastword_svc());
+    sim("install", {"0", "log", src});
+  }
+  std::string nand_image() {
+    std::vector<std::string> ap, imu;
+    for (uint32_t k = 0; k < 3; k++) {
+      ap.push_back(nand_copy_area(k));
+      imu.push_back(imu_copy_area(k));
+    }
+    return logw::nand_image(3, {{0, ap, static_cast<uint32_t>(ap[0].size())},
+                                {2, imu, static_cast<uint32_t>(imu[0].size())}});
+  }
+  void install_nand() {
+    install_log_set();
+    write_file(src + "/nandlog.bin", nand_image());
+    sim("install", {"0", "nandlog", src + "/nandlog.bin"});
+  }
+  // The run's output with the directory as a fixed word.
+  std::string masked(std::string text) const {
+    for (size_t at; (at = text.find(dir)) != std::string::npos;) text.replace(at, dir.size(), "DIR");
+    return text;
+  }
+  std::vector<std::string> files_in(const std::string &d) const {
+    std::vector<std::string> names;
+    DIR *h = opendir(d.c_str());
+    while (dirent *e = h != nullptr ? readdir(h) : nullptr) {
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    }
+    if (h != nullptr) closedir(h);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static mode_t mode_of(const std::string &p) {
+    struct stat st{};
+    lstat(p.c_str(), &st);
+    return st.st_mode;
+  }
+};
+
+TEST_F(CtrlGet, ChunkSequenceFollowsSizeAndPayload) {
+  struct Case {
+    uint32_t size;
+    uint32_t max_payload;
+    std::vector<std::vector<uint32_t>> chunks;  // flags, seq, offset, length
+  };
+  const Case cases[] = {
+      {10000, 4096, {{2, 0, 0, 4076}, {2, 1, 4076, 4076}, {4, 2, 8152, 1848}}},
+      {10000, 2048, {{2, 0, 0, 2048}, {2, 1, 2048, 2048}, {2, 2, 4096, 2048}, {2, 3, 6144, 2048}, {4, 4, 8192, 1808}}},
+      {4076, 4096, {{4, 0, 0, 4076}}},
+      {4077, 9000, {{2, 0, 0, 4076}, {4, 1, 4076, 1}}},
+      {0, 4096, {}},
+  };
+  for (const Case &c : cases) {
+    std::string bytes = random_bytes(c.size, c.size);
+    install_dump(bytes);
+    set("controllers.0.max_payload", std::to_string(c.max_payload));
+    clear_journal();
+    run_result r = cli({"c0", "get", "dump", "path=" + dir});
+    EXPECT_NE(r.out.find("file:dump.bin get finish.\n"), std::string::npos) << c.size;
+    EXPECT_EQ(read_file(dir + "/dump.bin"), bytes) << c.size;
+    EXPECT_EQ(mode_of(dir + "/dump.bin") & 07777, static_cast<mode_t>(0640));
+    std::vector<entry> got = requests(0x53d);
+    ASSERT_EQ(got.size(), c.chunks.size() + 1) << c.size;
+    EXPECT_EQ(got[0].param, fetch_param(0, 1, 0, 0, 0));
+    EXPECT_EQ(got[0].din, 20);
+    EXPECT_EQ(got[0].kind, 0xC2);
+    uint32_t chunk = std::min(c.max_payload, 4076u);
+    for (size_t k = 0; k < c.chunks.size(); k++) {
+      const auto &w = c.chunks[k];
+      EXPECT_EQ(got[k + 1].param, fetch_param(0, w[0], w[1], w[2], w[3])) << c.size << " chunk " << k;
+      EXPECT_EQ(got[k + 1].din, chunk + 20);
+      EXPECT_EQ(got[k + 1].status, 0);
+    }
+  }
+}
+
+TEST_F(CtrlGet, DumpDecodedIntoTexts) {
+  install_dump(dump_image(1700000000000ull));
+  install_dump(dump_image(1800000000000ull), "ram");
+  run_result r = cli({"c0", "get", "dump", "path=" + dir});
+  ASSERT_EQ(r.status, 0) << r.out;
+  expect_golden("get_dump.txt", masked(r.out));
+  EXPECT_EQ(read_file(dir + "/dump.bin"), dump_image(1700000000000ull));
+  expect_golden("get_dump_regdump.txt", read_file(dir + "/rasfile-regdump.txt"));
+  // type=RAM is the RAM dump, file id 1.
+  clear_journal();
+  r = cli({"c0", "get", "dump", "path=" + dir, "type=RAM"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(read_file(dir + "/dump.bin"), dump_image(1800000000000ull));
+  EXPECT_EQ(requests(0x53d).front().param, fetch_param(1, 1, 0, 0, 0));
+  // Another type is refused before any request.
+  clear_journal();
+  r = cli({"c0", "get", "dump", "path=" + dir, "type=disk"});
+  EXPECT_EQ(r.status, support::exit_of(-65541));
+  EXPECT_TRUE(journal().empty());
+}
+
+TEST_F(CtrlGet, LogSetFetchedInOrderAndDecoded) {
+  install_log_set();
+  run_result r = cli({"c0", "get", "log", "path=" + dir});
+  ASSERT_EQ(r.status, 0) << r.out;
+  expect_golden("get_log.txt", masked(r.out));
+  for (const char *name : {"ap.bin", "imu.bin", "ap_index.gz", "imu_index.gz", "lastword.bin"}) {
+    EXPECT_EQ(read_file(dir + "/" + name), read_file(src + "/" + name)) << name;
+  }
+  std::vector<entry> got = requests(0x67);
+  std::vector<unsigned> ids;
+  for (const entry &e : got) {
+    if (e.byte(1) == 1) ids.push_back(e.byte(0));
+  }
+  EXPECT_EQ(ids, (std::vector<unsigned>{0, 1, 2, 3, 4}));
+  expect_golden("get_log_lastword.txt", read_file(dir + "/log-lastword.txt"));
+  expect_golden("get_log_flash.txt", read_file(dir + "/log-flash.txt"));
+}
+
+TEST_F(CtrlGet, NandLogEveryCopyOrOne) {
+  install_nand();
+  run_result r = cli({"c0", "get", "nandlog", "path=" + dir});
+  ASSERT_EQ(r.status, 0) << r.out;
+  expect_golden("get_nandlog.txt", masked(r.out));
+  EXPECT_EQ(read_file(dir + "/nandlog.bin"), nand_image());
+  std::vector<entry> all = journal();
+  ASSERT_FALSE(all.empty());
+  // The copy is chosen first, then both index files, then the NAND log.
+  EXPECT_EQ(all[0].code, 0x551);
+  EXPECT_EQ(all[0].kind, 0xC0);
+  EXPECT_EQ(all[0].param, "ff000000");
+  std::vector<std::string> order;
+  for (const entry &e : all) {
+    if (e.code != 0x551 && e.byte(1) == 1) order.push_back(std::to_string(e.code) + ":" + std::to_string(e.byte(0)));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"103:2", "103:3", "1360:2"}));
+  std::string copy1 = read_file(dir + "/1log-nand.txt");
+  expect_golden("get_nandlog_copy1.txt", copy1);
+  for (const char *n : {"0log-nand.txt", "2log-nand.txt"}) EXPECT_TRUE(exists(dir + "/" + n)) << n;
+
+  // One copy: the controller hands out a file of that copy alone.
+  support::remove_tree(dir);
+  clear_journal();
+  r = cli({"c0", "get", "nandlog", "path=" + dir, "id=1"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(journal()[0].param, "01000000");
+  EXPECT_EQ(read_file(dir + "/1log-nand.txt"), copy1);
+  EXPECT_FALSE(exists(dir + "/0log-nand.txt"));
+
+  // A copy the controller does not have: its status, nothing fetched.
+  clear_journal();
+  r = cli({"c0", "get", "nandlog", "path=" + dir, "id=5"});
+  EXPECT_EQ(r.status, support::exit_of(0x32a));
+  EXPECT_NE(r.out.find("The specified NAND log does not exist. Set another ID."), std::string::npos);
+  EXPECT_EQ(journal().size(), 1u);
+}
+
+// In JSON mode the progress and decoder lines leave standard output to the
+// document alone.
+TEST_F(CtrlGet, JsonModeKeepsOneDocument) {
+  install_nand();
+  install_dump(dump_image(1700000000000ull));
+  for (const char *noun : {"dump", "log", "nandlog"}) {
+    run_result r = cli({"c0", "get", noun, "path=" + dir, "j"});
+    EXPECT_EQ(r.status, 0) << noun << r.err;
+    support::json_doc doc(r.out);
+    EXPECT_EQ(doc.code(), 0) << noun;
+    EXPECT_NE(r.err.find("get finish"), std::string::npos) << noun;
+  }
+}
+
+TEST_F(CtrlGet, RefusalsSendNothing) {
+  install_nand();
+  write_file(src + "/plain", "x");
+  struct Case {
+    std::vector<std::string> words;
+    int code;
+  };
+  const Case cases[] = {
+      {{"c0", "get", "nandlog", "path=" + dir, "id=8"}, -65545},
+      // The path is checked before the request that switches the copy.
+      {{"c0", "get", "nandlog", "path=/" + std::string(511, 'p')}, -65558},
+      {{"c0", "get", "nandlog", "path=" + src + "/plain/sub"}, -65544},
+      {{"c0", "get", "dump", "path=" + src + "/plain"}, -65544},
+      {{"c0", "get", "log", "path=/" + std::string(600, 'l')}, -65558},
+      {{"c0", "get", "log"}, -65540},
+  };
+  for (const Case &c : cases) {
+    clear_journal();
+    run_result r = cli(c.words);
+    EXPECT_EQ(r.status, support::exit_of(c.code)) << c.words[3];
+    EXPECT_TRUE(journal().empty()) << c.words[3];
+  }
+}
+
+// Each fault of a 10000-byte dump transfer fails the command and leaves the
+// copy of an earlier run untouched, with no temporary file left over.
+TEST_F(CtrlGet, DownloadFaultsKeepThePreviousCopy) {
+  struct Case {
+    const char *what;
+    std::string setup;  // state value of download_fault, or a key=value
+    size_t size;
+    int code;
+    size_t requests;  // 0x53d requests journaled
+  };
+  const Case cases[] = {
+      {"short chunk", "{\"kind\":\"short\",\"at\":1}", 10000, -65555, 3},
+      {"long chunk", "{\"kind\":\"long\",\"at\":0}", 10000, -65555, 2},
+      {"wrong crc", "{\"kind\":\"crc\",\"at\":2}", 10000, -65555, 4},
+      {"total changes", "{\"kind\":\"total\",\"at\":1}", 10000, -65555, 3},
+      {"chunk size changes", "{\"kind\":\"chunk_size\",\"at\":1}", 10000, -65555, 3},
+      {"short last chunk", "{\"kind\":\"short\",\"at\":2}", 10000, -65555, 4},
+      {"payload 0", "max_payload=0", 10000, -65555, 1},
+      {"65536 chunks", "max_payload=1", 65536, -65555, 1},
+      {"time-out mid-file", "timeout", 10000, -62, 3},
+      {"status mid-file", "status", 10000, 0x31f, 2},
+  };
+  for (const Case &c : cases) {
+    sim("clear-faults", {});
+    set("controllers.0.max_payload", "4096");
+    sim("unset", {"controllers.0.download_fault"});
+    install_dump(random_bytes(c.size, 7));
+    write_file(dir + "/dump.bin", "previous copy");
+    std::string s = c.setup;
+    if (s.rfind("max_payload=", 0) == 0) {
+      set("controllers.0.max_payload", s.substr(12));
+    } else if (s == "timeout") {
+      sim("fault", {"0x53d", "errno=ETIMEDOUT", "once", "after=2"});
+    } else if (s == "status") {
+      sim("fault", {"0x53d", "status=0x31f", "once", "after=1"});
+    } else {
+      set("controllers.0.download_fault", s);
+    }
+    clear_journal();
+    run_result r = cli({"c0", "get", "dump", "path=" + dir});
+    EXPECT_EQ(r.status, support::exit_of(c.code)) << c.what;
+    EXPECT_EQ(r.out.find("get finish"), std::string::npos) << c.what;
+    EXPECT_EQ(read_file(dir + "/dump.bin"), "previous copy") << c.what;
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"dump.bin"}) << c.what;
+    EXPECT_EQ(requests(0x53d).size(), c.requests) << c.what;
+  }
+}
+
+TEST_F(CtrlGet, FailedFileLeavesEarlierFilesWholeAndLaterOnesUnfetched) {
+  install_log_set();
+  set("controllers.0.download_fault", "{\"kind\":\"crc\",\"at\":0,\"file\":3}");
+  run_result r = cli({"c0", "get", "log", "path=" + dir});
+  EXPECT_EQ(r.status, support::exit_of(-65555));
+  EXPECT_EQ(files_in(dir), (std::vector<std::string>{"ap.bin", "ap_index.gz", "imu.bin"}));
+  for (const char *name : {"ap.bin", "imu.bin", "ap_index.gz"}) {
+    EXPECT_EQ(read_file(dir + "/" + name), read_file(src + "/" + name)) << name;
+  }
+  for (const entry &e : requests(0x67)) EXPECT_NE(e.byte(0), 4u);
+}
+
+TEST_F(CtrlGet, PlantedLinkIsReplacedNotFollowed) {
+  std::string victim = src + "/victim";
+  write_file(victim, "keep me");
+  ASSERT_EQ(symlink(victim.c_str(), (dir + "/dump.bin").c_str()), 0);
+  std::string bytes = dump_image(1700000000000ull);
+  install_dump(bytes);
+  run_result r = cli({"c0", "get", "dump", "path=" + dir});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(read_file(victim), "keep me");
+  EXPECT_TRUE(S_ISREG(mode_of(dir + "/dump.bin")));
+  EXPECT_EQ(read_file(dir + "/dump.bin"), bytes);
+}
+
+TEST_F(CtrlGet, ControllerWithoutTheFileAnswersItsStatus) {
+  run_result r = cli({"c1", "get", "dump", "path=" + dir});
+  EXPECT_EQ(r.status, support::exit_of(0x322));
+  EXPECT_NE(r.out.find("Failed to get the dump information of the controller."), std::string::npos);
+  EXPECT_TRUE(files_in(dir).empty());
+}
+
+// The plan of a transfer from the size query's answer: the 16-bit sequence
+// number bounds the chunk count, a payload of 0 plans nothing.
+TEST(FetchPlan, ChunkSizeAndCount) {
+  struct Case {
+    uint32_t total, max_payload;
+    int ret;
+    uint32_t chunk, count;
+  };
+  const Case cases[] = {
+      {10000, 4096, 0, 4076, 3},
+      {10000, 2048, 0, 2048, 5},
+      {4076, 4076, 0, 4076, 1},
+      {0, 4096, 0, 4076, 0},
+      {65535u * 4076u, 0xFFFFFFFF, 0, 4076, 65535},
+      {65535u * 4076u + 1, 4096, -65555, 0, 0},
+      {65536, 1, -65555, 0, 0},
+      {65535, 1, 0, 1, 65535},
+      {0xFFFFFFFF, 4096, -65555, 0, 0},
+      {10000, 0, -65555, 0, 0},
+  };
+  for (const Case &c : cases) {
+    uint32_t chunk = 0, count = 0;
+    EXPECT_EQ(ctrl_fetch_plan(c.total, c.max_payload, &chunk, &count), c.ret) << c.total << "/" << c.max_payload;
+    if (c.ret == 0) {
+      EXPECT_EQ(chunk, c.chunk) << c.total;
+      EXPECT_EQ(count, c.count) << c.total;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// show log: a directory of fetched files of two controllers decoded offline
+// through corvexcli-sim, each file once with its prefix, the time zones and
+// their refusals, the names that must not match, and a file that fails to
+// decode failing the command while the others are still decoded.
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/dump_writer.h"
+#include "tests/support/log_set_writer.h"
+#include "tests/support/support.h"
+
+namespace {
+
+using support::read_file;
+using support::run_result;
+using support::write_file;
+
+std::string dump_image() {
+  dumpw::DumpImage d;
+  d.regs = {{0x1000, 0x11}};
+  d.all_macros_valid();
+  return d.bytes();
+}
+
+class SysShowLog : public support::SimHost {
+ protected:
+  std::string in;   // path=
+  std::string out;  // directory of out_file=
+  void SetUp() override {
+    SimHost::SetUp();
+    setenv("TZ", "UTC0", 1);
+    in = support::make_temp_dir();
+    out = support::make_temp_dir();
+  }
+  void TearDown() override {
+    support::remove_tree(in);
+    support::remove_tree(out);
+    SimHost::TearDown();
+  }
+  // A controller's log pair and index files under prefix; its items carry
+  // the number n.
+  void log_pair(const std::string &prefix, uint32_t n) {
+    write_file(in + "/" + prefix + "ap.bin", logw::bin_file({{logw::mgmt(), {logw::item(1, 1, 10, {n})}}}));
+    write_file(in + "/" + prefix + "imu.bin",
+               logw::bin_file({{logw::mgmt(0, 1), {logw::item(2, 4, 40, {n})}}}));
+    write_file(in + "/" + prefix + "ap_index.gz", logw::index_file(logw::AP_INDEX_TEXT));
+    write_file(in + "/" + prefix + "imu_index.gz", logw::index_file(logw::IMU_INDEX_TEXT));
+  }
+  std::string nand_image() {
+    return logw::nand_image(2, {{0, {logw::area(logw::mgmt(), {logw::item(1, 1, 10, {70})}),
+                                     logw::area(logw::mgmt(), {logw::item(1, 1, 10, {71})})},
+                                 2048 + 32}});
+  }
+  void nand_files(const std::string &name = "nandlog.bin") {
+    write_file(in + "/" + name, nand_image());
+    write_file(in + "/ap_index.gz", logw::index_file(logw::AP_INDEX_TEXT));
+    write_file(in + "/imu_index.gz", logw::index_file(logw::IMU_INDEX_TEXT));
+  }
+  run_result show(const std::vector<std::string> &extra = {}) {
+    std::vector<std::string> words = {"show", "log", "path=" + in, "out_file=" + out + "/res.txt"};
+    words.insert(words.end(), extra.begin(), extra.end());
+    return cli(words);
+  }
+  std::vector<std::string> outputs() const {
+    std::vector<std::string> names;
+    DIR *h = opendir(out.c_str());
+    while (dirent *e = h != nullptr ? readdir(h) : nullptr) {
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    }
+    if (h != nullptr) closedir(h);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static size_t count(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+  }
+};
+
+TEST_F(SysShowLog, EveryKindOfTwoControllersOnce) {
+  log_pair("node1_", 1);
+  log_pair("node2_", 2);
+  write_file(in + "/node1_lastword.bin", logw::lastword_svc(1));
+  write_file(in + "/node2_dump.bin", dump_image());
+  nand_files();
+  // Neither of these may be decoded: a NAND log under another name, and a
+  // hidden dump that would fail.
+  write_file(in + "/x_nandlog.bin", nand_image());
+  write_file(in + "/.dump.bin", "not a dump");
+  run_result r = show();
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string names;
+  for (const std::string &n : outputs()) names += n + "\n";
+  support::expect_golden("show_log_outputs.txt", names);
+  EXPECT_EQ(count(r.out, "parse " + in + "/node1_imu.bin start."), 1u) << r.out;
+  EXPECT_EQ(count(r.out, "parse " + in + "/node2_imu.bin start."), 1u) << r.out;
+  EXPECT_EQ(r.out.find("[warning]"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("has no files"), std::string::npos);
+  EXPECT_NE(read_file(out + "/node1_res-flash.txt").find("ap fw 1\n"), std::string::npos);
+  EXPECT_NE(read_file(out + "/node2_res-flash.txt").find("ap fw 2\n"), std::string::npos);
+  EXPECT_NE(read_file(out + "/node2_res-flash.txt").find("imu 2\n"), std::string::npos);
+  EXPECT_NE(read_file(out + "/0res-nand.txt").find("ap fw 70\n"), std::string::npos);
+  EXPECT_NE(read_file(out + "/1res-nand.txt").find("ap fw 71\n"), std::string::npos);
+  support::expect_golden("show_log_node1_lastword.txt", read_file(out + "/node1_res-lastword.txt"));
+}
+
+TEST_F(SysShowLog, JsonModeKeepsOneDocument) {
+  log_pair("", 1);
+  write_file(in + "/lastword.bin", logw::lastword_svc(1));
+  write_file(in + "/nandlog.bin", nand_image());
+  run_result r = show({"j"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  support::json_doc doc(r.out);
+  EXPECT_EQ(doc.code(), 0);
+  EXPECT_NE(r.err.find("out file1:"), std::string::npos);
+}
+
+TEST_F(SysShowLog, OnlyANandLog) {
+  nand_files();
+  run_result r = show();
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(outputs(), (std::vector<std::string>{"0res-nand.txt", "1res-nand.txt"}));
+  EXPECT_EQ(r.out.find("has no files"), std::string::npos);
+}
+
+TEST_F(SysShowLog, NothingToDecode) {
+  nand_files("x_nandlog.bin");
+  write_file(in + "/readme.txt", "x");
+  run_result r = show();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("This directory(" + in + ") has no files that can be parsed\n"), std::string::npos);
+  EXPECT_TRUE(outputs().empty());
+  r = cli({"show", "log", "path=" + in + "/none", "out_file=" + out + "/res.txt"});
+  EXPECT_EQ(r.status, support::exit_of(-65544));
+}
+
+TEST_F(SysShowLog, TimeZones) {
+  write_file(in + "/lastword.bin", logw::lastword_svc(1, 1700000000123ull));
+  struct Case {
+    const char *zone;
+    const char *date;  // of 1700000000123 ms
+  };
+  const Case cases[] = {
+      {nullptr, "[2023-11-14 22:13:20.123]"},
+      {"+0800", "[2023-11-15 06:13:20.123]"},
+      {"-0530", "[2023-11-14 16:43:20.123]"},
+      {"+1200", "[2023-11-15 10:13:20.123]"},
+      {"-0000", "[2023-11-14 22:13:20.123]"},
+  };
+  for (const Case &c : cases) {
+    run_result r = c.zone != nullptr ? show({std::string("timezone=") + c.zone}) : show();
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(read_file(out + "/res-lastword.txt").find(c.date), std::string::npos)
+        << (c.zone != nullptr ? c.zone : "none");
+  }
+  support::remove_tree(out);
+  out = support::make_temp_dir();
+  for (const char *bad : {"+1201", "+0860", "0800", "+08:00", "+080", "+08000", "*0800", "+08a0"}) {
+    run_result r = show({std::string("timezone=") + bad});
+    EXPECT_EQ(r.status, support::exit_of(-65541)) << bad;
+    EXPECT_TRUE(outputs().empty()) << bad;
+  }
+}
+
+TEST_F(SysShowLog, FailedFileFailsTheCommandAfterTheOthers) {
+  write_file(in + "/dump.bin", "not a dump at all");
+  write_file(in + "/lastword.bin", logw::lastword_svc(3));
+  nand_files();
+  run_result r = show();
+  EXPECT_EQ(r.status, support::exit_of(-65556)) << r.out;
+  EXPECT_NE(r.out.find("[warning] parse file(dump.bin) failed\n"), std::string::npos);
+  EXPECT_NE(read_file(out + "/res-lastword.txt").find("max core num:3"), std::string::npos);
+  EXPECT_NE(read_file(out + "/1res-nand.txt").find("ap fw 71"), std::string::npos);
+
+  // A broken NAND log fails the command too.
+  support::remove_tree(in);
+  in = support::make_temp_dir();
+  std::string bad = nand_image() + "x";
+  nand_files();
+  write_file(in + "/nandlog.bin", bad);
+  r = show();
+  EXPECT_EQ(r.status, support::exit_of(-65556)) << r.out;
+  EXPECT_NE(r.out.find("[warning] parse file(nandlog.bin) failed\n"), std::string::npos);
+}
+
+TEST_F(SysShowLog, LongPathsRefused) {
+  struct Case {
+    std::string path, out_file;
+  };
+  const Case cases[] = {
+      {"/" + std::string(511, 'p'), out + "/res.txt"},
+      {in, "/" + std::string(766, 'o')},
+  };
+  for (const Case &c : cases) {
+    run_result r = cli({"show", "log", "path=" + c.path, "out_file=" + c.out_file});
+    EXPECT_EQ(r.status, support::exit_of(-65558));
+  }
+  run_result r = cli({"show", "log", "path=" + in});
+  EXPECT_EQ(r.status, support::exit_of(-65540));
+}
+
+}  // namespace
