@@ -15,9 +15,7 @@ class CtrlSetShow : public support::SimHost {
   std::string report(const std::string &show) {
     run_result r = cli_line("c0 " + show);
     EXPECT_EQ(r.status, 0) << show << "\n" << r.out;
-    size_t at = r.out.find("    Description = ");
-    at = at == std::string::npos ? 0 : r.out.find('\n', r.out.find('\n', at) + 1);
-    return at == std::string::npos ? r.out : r.out.substr(at + 1);
+    return support::after_status(r.out);
   }
 };
 
