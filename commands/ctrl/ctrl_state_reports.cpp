@@ -9,6 +9,7 @@
 #include "cli/cli_fmt.h"
 #include "cli/cli_out.h"
 #include "commands/ctrl/ctrl_cmds.h"
+#include "commands/pd/pd_bst.h"
 #include "lib/lib_list.h"
 #include "lib/lib_param.h"
 #include "vellumc/vellumc.h"
@@ -66,25 +67,10 @@ constexpr uint32_t kMaxPinned = 126;
 static_assert(offsetof(pinned_list, entries) == 4 && sizeof(pinned_list) == 4 + 2 * kMaxPinned,
               "pinned_list layout");
 
-struct bst_entry {
-  uint16_t did;
-  uint8_t rsvd0[6];
-  uint64_t start_lba;
-  uint32_t lba_len;
-  uint8_t type;  // 1 logical
-  uint8_t rsvd1[3];
-  uint32_t index;
-  uint8_t rsvd2[4];
-};
-static_assert(sizeof(bst_entry) == 32 && offsetof(bst_entry, start_lba) == 0x08 &&
-                  offsetof(bst_entry, lba_len) == 0x10 && offsetof(bst_entry, type) == 0x14 &&
-                  offsetof(bst_entry, index) == 0x18,
-              "bst_entry layout");
-
-constexpr uint32_t kBstPerRequest = 126;
-constexpr uint32_t kBstMax = 8192;
-constexpr uint32_t kBstItemsOffset = 64;
-static_assert(kBstItemsOffset + kBstPerRequest * sizeof(bst_entry) == 4096, "126 entries fill the page");
+// The drive form's entry, page and limits.
+constexpr uint32_t kBstPerRequest = PD_BST_PER_PAGE;
+constexpr uint32_t kBstMax = PD_BST_MAX;
+constexpr uint32_t kBstItemsOffset = PD_BST_ITEMS_OFFSET;
 // The fetch keeps room for one page past the limit, so that a controller
 // answering more than the list can hold is seen, not cut short.
 constexpr uint32_t kBstFetchRoom = (kBstMax / kBstPerRequest + 1) * kBstPerRequest;
@@ -101,31 +87,6 @@ void print_u8_or_na(uint8_t v, const char *suffix) {
   } else {
     printf("%u%s", v, suffix);
   }
-}
-
-void print_bst_list(const bst_entry *items, uint32_t count) {
-  printf("Total drivebst number is %d\n", static_cast<int>(count));
-  if (count == 0 || items == nullptr) return;
-  const char *title = "Index  Did  Start_lba  Lba_len  Type";
-  out_print_rule("-", OUT_RULE_WIDTH);
-  printf("%s       %s\n", title, title);
-  out_print_rule("-", OUT_RULE_WIDTH);
-  for (uint32_t n = 1; n <= count; ++n) {
-    const bst_entry &e = items[n - 1];
-    printf("%-7u", e.index);
-    if (e.did == 0xffff) {
-      printf("NA   ");
-    } else {
-      printf("%-5u", e.did);
-    }
-    printf("%-11llu", static_cast<unsigned long long>(e.start_lba));
-    printf("%-9u", e.lba_len);
-    printf("%-8s", e.type == 1 ? "Logical" : "Physical");
-    if (n % 2 == 1 && n != count) printf(" | ");
-    if (n % 2 == 0) printf("\n");
-  }
-  if (count % 2 == 1) printf("\n");
-  out_print_rule("-", OUT_RULE_WIDTH);
 }
 
 }  // namespace
@@ -197,8 +158,8 @@ int ctrl_show_bst_exec(struct cli_minor_node *node, struct cli_type_node *) {
 }
 
 int ctrl_show_bst_print(struct cli_minor_node *node) {
-  print_bst_list(static_cast<const bst_entry *>(node->data), node->item_num);
-  return 0;
+  if (node == nullptr) return RES_FAIL;
+  return pd_print_bst_list(node, node->item_num);
 }
 
 int ctrl_show_pinnedcache_exec(struct cli_minor_node *node, struct cli_type_node *type) {

@@ -12,6 +12,7 @@ using support::json_doc;
 using support::keys_of;
 using support::member;
 using support::run_result;
+using support::after_status;
 using support::split_lines;
 using support::text_of;
 
@@ -25,11 +26,6 @@ class CtrlLists : public support::SimHost {
     return out;
   }
 };
-
-std::string after_status(const std::string &text) {
-  size_t at = text.rfind("=\n");
-  return at == std::string::npos ? text : text.substr(at + 2);
-}
 
 const std::vector<std::string> k_vd_keys = {"Index",    "VDID",           "RGID",       "Name",      "Type",
                                             "Status",   "Capacity",       "StripeUnitSize", "SectorSize",

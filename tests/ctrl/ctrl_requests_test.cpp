@@ -14,6 +14,7 @@ namespace {
 
 using support::json_doc;
 using support::run_result;
+using support::after_status;
 
 class CtrlRequests : public support::SimHost {
  protected:
@@ -21,11 +22,6 @@ class CtrlRequests : public support::SimHost {
 };
 
 std::string zeros(size_t bytes) { return std::string(2 * bytes, '0'); }
-
-std::string after_status(const std::string &text) {
-  size_t at = text.rfind("=\n");
-  return at == std::string::npos ? text : text.substr(at + 2);
-}
 
 struct request_row {
   std::vector<std::string> words;

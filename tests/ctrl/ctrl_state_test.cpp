@@ -10,25 +10,14 @@ namespace {
 using support::expect_golden;
 using support::json_doc;
 using support::run_result;
+using support::after_status;
+using support::report_value;
 using support::split_lines;
 
 class CtrlState : public support::SimHost {
  protected:
   void fill(const std::string &what, int count) { sim("fill", {"0", what, std::to_string(count)}); }
 };
-
-std::string after_status(const std::string &text) {
-  size_t at = text.rfind("=\n");
-  return at == std::string::npos ? text : text.substr(at + 2);
-}
-
-std::string value_of(const std::string &text, const std::string &label) {
-  size_t at = text.find("\n" + label);
-  if (at == std::string::npos) return "<none>";
-  size_t bar = text.find("| ", at);
-  size_t end = text.find('\n', bar);
-  return text.substr(bar + 2, end - bar - 2);
-}
 
 const char *const k_reports[] = {"adc", "patrolread", "bootwithpinnedcache", "bst", "pinnedcache", "config"};
 
@@ -61,28 +50,28 @@ TEST_F(CtrlState, PatrolRead) {
   run_result r = cli_quiet({"c0", "show", "patrolread"});
   EXPECT_EQ(r.status, 0);
   expect_golden("patrolread_na.txt", r.out);
-  EXPECT_EQ(value_of(r.out, "Patrolread Delay"), "<none>");
-  EXPECT_EQ(value_of(r.out, "Patrolread Switch"), "Off");
-  EXPECT_EQ(value_of(r.out, "Patrolread Period"), "NA");
-  EXPECT_EQ(value_of(r.out, "Patrolread Rate"), "NA     ");
-  EXPECT_EQ(value_of(r.out, "Drive Parall Num"), "NA");
-  EXPECT_EQ(value_of(r.out, "Run Status"), "run");
-  EXPECT_EQ(value_of(r.out, "Finish Drive Sum"), "NA");
-  EXPECT_EQ(value_of(r.out, "Running Drive Sum"), "NA");
+  EXPECT_EQ(report_value(r.out, "Patrolread Delay"), "<none>");
+  EXPECT_EQ(report_value(r.out, "Patrolread Switch"), "Off");
+  EXPECT_EQ(report_value(r.out, "Patrolread Period"), "NA");
+  EXPECT_EQ(report_value(r.out, "Patrolread Rate"), "NA     ");
+  EXPECT_EQ(report_value(r.out, "Drive Parall Num"), "NA");
+  EXPECT_EQ(report_value(r.out, "Run Status"), "run");
+  EXPECT_EQ(report_value(r.out, "Finish Drive Sum"), "NA");
+  EXPECT_EQ(report_value(r.out, "Running Drive Sum"), "NA");
   set("controllers.0.settings.patrolread.validity", "0xaabb");
   r = cli_quiet({"c0", "show", "patrolread"});
-  EXPECT_EQ(value_of(r.out, "Patrolread Delay"), "NA");
+  EXPECT_EQ(report_value(r.out, "Patrolread Delay"), "NA");
   set("controllers.0.settings.patrolread",
       "{\"period\":254,\"sw\":1,\"rate\":3,\"drivenum\":0,\"run\":0,\"finished\":12,\"running\":3,"
       "\"delay\":24,\"validity\":43707}");
   r = cli_quiet({"c0", "show", "patrolread"});
-  EXPECT_EQ(value_of(r.out, "Patrolread Delay"), "24 h");
-  EXPECT_EQ(value_of(r.out, "Patrolread Period"), "254 day");
-  EXPECT_EQ(value_of(r.out, "Patrolread Rate"), "high   ");
-  EXPECT_EQ(value_of(r.out, "Drive Parall Num"), "0");
-  EXPECT_EQ(value_of(r.out, "Run Status"), "stop");
-  EXPECT_EQ(value_of(r.out, "Finish Drive Sum"), "12");
-  EXPECT_EQ(value_of(r.out, "Running Drive Sum"), "3");
+  EXPECT_EQ(report_value(r.out, "Patrolread Delay"), "24 h");
+  EXPECT_EQ(report_value(r.out, "Patrolread Period"), "254 day");
+  EXPECT_EQ(report_value(r.out, "Patrolread Rate"), "high   ");
+  EXPECT_EQ(report_value(r.out, "Drive Parall Num"), "0");
+  EXPECT_EQ(report_value(r.out, "Run Status"), "stop");
+  EXPECT_EQ(report_value(r.out, "Finish Drive Sum"), "12");
+  EXPECT_EQ(report_value(r.out, "Running Drive Sum"), "3");
 }
 
 // Finished and running drives are the patrol-read tasks that have run
@@ -97,15 +86,15 @@ TEST_F(CtrlState, PatrolReadProgressOnTheClock) {
       "{\"type\":8,\"obj_id\":2,\"start\":" + std::to_string(now + 100) + ",\"seconds\":3600},"
       "{\"type\":7,\"obj_id\":0,\"start\":" + std::to_string(now - 60) + ",\"seconds\":3600}]");
   run_result r = cli_quiet({"c0", "show", "patrolread"});
-  EXPECT_EQ(value_of(r.out, "Run Status"), "run");
-  EXPECT_EQ(value_of(r.out, "Finish Drive Sum"), "1");
-  EXPECT_EQ(value_of(r.out, "Running Drive Sum"), "1");
+  EXPECT_EQ(report_value(r.out, "Run Status"), "run");
+  EXPECT_EQ(report_value(r.out, "Finish Drive Sum"), "1");
+  EXPECT_EQ(report_value(r.out, "Running Drive Sum"), "1");
   expect_golden("patrolread_running.txt", r.out);
   sim("clock", {"7200"});
   r = cli_quiet({"c0", "show", "patrolread"});
-  EXPECT_EQ(value_of(r.out, "Run Status"), "stop");
-  EXPECT_EQ(value_of(r.out, "Finish Drive Sum"), "3");
-  EXPECT_EQ(value_of(r.out, "Running Drive Sum"), "0");
+  EXPECT_EQ(report_value(r.out, "Run Status"), "stop");
+  EXPECT_EQ(report_value(r.out, "Finish Drive Sum"), "3");
+  EXPECT_EQ(report_value(r.out, "Running Drive Sum"), "0");
 }
 
 TEST_F(CtrlState, BootWithPinnedCache) {
@@ -129,15 +118,15 @@ TEST_F(CtrlState, Config) {
   run_result r = cli_quiet({"c0", "show", "config"});
   EXPECT_EQ(r.status, 0);
   expect_golden("config_edges.txt", r.out);
-  EXPECT_EQ(value_of(r.out, "Precopy Switch"), "Off");
-  EXPECT_EQ(value_of(r.out, "Emergency Hotspare Switch"), "On");
-  EXPECT_EQ(value_of(r.out, "CopyBack Switch"), "Off");
-  EXPECT_EQ(value_of(r.out, "CopyBack Rate"), "NA     ");
-  EXPECT_EQ(value_of(r.out, "Bginit Rate"), "NA     ");
-  EXPECT_EQ(value_of(r.out, "CCheck Period"), "255 day") << "no NA rule for the consistency-check period";
-  EXPECT_EQ(value_of(r.out, "CCheck Repair Switch"), "Off");
-  EXPECT_EQ(value_of(r.out, "Patrolread Period"), "NA");
-  EXPECT_EQ(value_of(r.out, "Drive Parall Num"), "255");
+  EXPECT_EQ(report_value(r.out, "Precopy Switch"), "Off");
+  EXPECT_EQ(report_value(r.out, "Emergency Hotspare Switch"), "On");
+  EXPECT_EQ(report_value(r.out, "CopyBack Switch"), "Off");
+  EXPECT_EQ(report_value(r.out, "CopyBack Rate"), "NA     ");
+  EXPECT_EQ(report_value(r.out, "Bginit Rate"), "NA     ");
+  EXPECT_EQ(report_value(r.out, "CCheck Period"), "255 day") << "no NA rule for the consistency-check period";
+  EXPECT_EQ(report_value(r.out, "CCheck Repair Switch"), "Off");
+  EXPECT_EQ(report_value(r.out, "Patrolread Period"), "NA");
+  EXPECT_EQ(report_value(r.out, "Drive Parall Num"), "255");
 }
 
 TEST_F(CtrlState, PinnedCache) {

@@ -14,6 +14,8 @@ using support::expect_golden;
 using support::json_doc;
 using support::member;
 using support::run_result;
+using support::after_status;
+using support::report_value;
 
 class Scap : public support::SimHost {
  protected:
@@ -24,21 +26,6 @@ class Scap : public support::SimHost {
     support::SimHost::SetUp();
   }
 };
-
-// What follows the status block.
-std::string after_status(const std::string &text) {
-  size_t at = text.rfind("=\n");
-  return at == std::string::npos ? text : text.substr(at + 2);
-}
-
-// The value of the report line that starts with label.
-std::string value_of(const std::string &text, const std::string &label) {
-  size_t at = text.find("\n" + label);
-  if (at == std::string::npos) return "<none>";
-  size_t bar = text.find("| ", at);
-  size_t end = text.find('\n', bar);
-  return text.substr(bar + 2, end - bar - 2);
-}
 
 std::string local_text(time_t t) {
   struct tm tm {};
@@ -72,18 +59,18 @@ TEST_F(Scap, SupercapAwkward) {
   run_result r = cli_quiet({"c0:sc", "show", "supercap"});
   EXPECT_EQ(r.status, 0);
   expect_golden("supercap_awkward.txt", r.out);
-  EXPECT_EQ(value_of(r.out, "Device Name"), "DEVICE-NAME-16CH");
-  EXPECT_EQ(value_of(r.out, "Vendor Name"), "V N D   ");
-  EXPECT_EQ(value_of(r.out, "SN   "), std::string(16, ' '));
-  EXPECT_EQ(value_of(r.out, "PCB Version"), "Z");
-  EXPECT_EQ(value_of(r.out, "Flash erase status"), "NA");
-  EXPECT_EQ(value_of(r.out, "Learn Status"), "NA");
-  EXPECT_EQ(value_of(r.out, "Present"), "NA");
-  EXPECT_EQ(value_of(r.out, "Status"), "Failed");
-  EXPECT_EQ(value_of(r.out, "IIC SIGNAL status"), "Failed");
-  EXPECT_EQ(value_of(r.out, "Space to cache offload"), "No");
-  EXPECT_EQ(value_of(r.out, "Low Capacity Alarm"), "Yes");
-  EXPECT_EQ(value_of(r.out, "Alarm Temp"), "-128c");
+  EXPECT_EQ(report_value(r.out, "Device Name"), "DEVICE-NAME-16CH");
+  EXPECT_EQ(report_value(r.out, "Vendor Name"), "V N D   ");
+  EXPECT_EQ(report_value(r.out, "SN   "), std::string(16, ' '));
+  EXPECT_EQ(report_value(r.out, "PCB Version"), "Z");
+  EXPECT_EQ(report_value(r.out, "Flash erase status"), "NA");
+  EXPECT_EQ(report_value(r.out, "Learn Status"), "NA");
+  EXPECT_EQ(report_value(r.out, "Present"), "NA");
+  EXPECT_EQ(report_value(r.out, "Status"), "Failed");
+  EXPECT_EQ(report_value(r.out, "IIC SIGNAL status"), "Failed");
+  EXPECT_EQ(report_value(r.out, "Space to cache offload"), "No");
+  EXPECT_EQ(report_value(r.out, "Low Capacity Alarm"), "Yes");
+  EXPECT_EQ(report_value(r.out, "Alarm Temp"), "-128c");
 }
 
 TEST_F(Scap, PcbVersionLetterOrNumber) {
@@ -94,7 +81,7 @@ TEST_F(Scap, PcbVersionLetterOrNumber) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.value);
     set("controllers.0.supercap.pcb_version", c.value);
-    EXPECT_EQ(value_of(cli_quiet({"c0:sc", "show", "supercap"}).out, "PCB Version"), c.text);
+    EXPECT_EQ(report_value(cli_quiet({"c0:sc", "show", "supercap"}).out, "PCB Version"), c.text);
   }
 }
 
@@ -158,10 +145,10 @@ TEST_F(Scap, SetLearnThenShow) {
   EXPECT_EQ(e.param.substr(0, 8), "07000000");
   EXPECT_EQ(static_cast<time_t>(e.u16(4) | static_cast<uint32_t>(e.u16(6)) << 16), now + 3600);
   r = cli_quiet({"c0:sc", "show", "selflearn"});
-  EXPECT_EQ(value_of(r.out, "Learn cycle"), "7day");
+  EXPECT_EQ(report_value(r.out, "Learn cycle"), "7day");
   std::string shown = start;
   shown[10] = ' ';
-  EXPECT_EQ(value_of(r.out, "Next learn time"), shown);
+  EXPECT_EQ(report_value(r.out, "Next learn time"), shown);
 }
 
 TEST_F(Scap, SetLearnStartAndCycle) {
@@ -239,10 +226,10 @@ TEST_F(Scap, SetAlarm) {
   run_result r = cli({"c0:sc", "set", "alarm"});
   EXPECT_EQ(r.status, -65540 & 0xff);
   // The last accepted value is what the pack reports.
-  EXPECT_EQ(value_of(cli_quiet({"c0:sc", "show", "supercap"}).out, "Alarm Temp"), "65c");
+  EXPECT_EQ(report_value(cli_quiet({"c0:sc", "show", "supercap"}).out, "Alarm Temp"), "65c");
   cli_quiet({"c0:sc", "set", "alarm", "temp=70"});
   EXPECT_EQ(last_request().param, "46000000");
-  EXPECT_EQ(value_of(cli_quiet({"c0:sc", "show", "supercap"}).out, "Alarm Temp"), "70c");
+  EXPECT_EQ(report_value(cli_quiet({"c0:sc", "show", "supercap"}).out, "Alarm Temp"), "70c");
 }
 
 }  // namespace

@@ -267,6 +267,19 @@ std::vector<std::string> split_lines(const std::string &text) {
   return lines;
 }
 
+std::string after_status(const std::string &text) {
+  size_t at = text.rfind("=\n");
+  return at == std::string::npos ? text : text.substr(at + 2);
+}
+
+std::string report_value(const std::string &text, const std::string &label) {
+  size_t at = text.find("\n" + label);
+  if (at == std::string::npos) return "<none>";
+  size_t bar = text.find("| ", at);
+  size_t end = text.find('\n', bar);
+  return text.substr(bar + 2, end - bar - 2);
+}
+
 bool has_shape(const std::string &text, size_t at, const char *shape) {
   for (size_t i = 0; shape[i] != '\0'; i++) {
     if (at + i >= text.size()) return false;

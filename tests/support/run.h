@@ -78,6 +78,10 @@ void write_file(const std::string &path, const std::string &data);
 std::string make_temp_dir();
 void remove_tree(const std::string &path);
 std::vector<std::string> split_lines(const std::string &text);
+// A command's text after the rule that closes its status block.
+std::string after_status(const std::string &text);
+// The value after "| " on the report line that starts with label, or "<none>".
+std::string report_value(const std::string &text, const std::string &label);
 // True when text at `at` has the shape: '#' a digit, '?' a digit or a blank,
 // '@' a letter, anything else itself.
 bool has_shape(const std::string &text, size_t at, const char *shape);
