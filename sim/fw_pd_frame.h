@@ -14,9 +14,6 @@
 #define FW_PD_INTF_SATA 8
 #define FW_PD_INTF_NVME 10
 
-// The drive at enclosure:slot of the addressed controller, or NULL.
-json_object *fw_pd_find_drive(fw_ctx *ctx, uint16_t enc, uint16_t slot);
-
 // A drive request of this kind and block length, bytes 4-7 zero and the
 // bytes after the `used` value bytes from offset 8 zero; a read needs a
 // whole page. FW_ST_OK with *drive set, or the refusal.

@@ -6,11 +6,11 @@
 #include <json-c/json.h>
 #include <string.h>
 
+#include "sim/fw_pd_frame.h"
 #include "sim/sim_fw.h"
 
 namespace {
 
-constexpr uint32_t kNoDrive = 0x781;
 constexpr int64_t kValid = 0xaabb;
 constexpr size_t kAtaAttrs = 8, kAtaFlags = 648, kAtaRaw = 776, kAtaModel = 1288, kAtaFirmware = 1336;
 constexpr size_t kMax = 64;
@@ -85,16 +85,6 @@ const model_attrs &attrs_of(const char *model) {
   return generic;
 }
 
-json_object *drive_at(fw_ctx *ctx, uint16_t enc, uint16_t slot) {
-  json_object *drives = json_object_object_get(ctx->ctrl, "drives");
-  size_t n = drives != nullptr ? json_object_array_length(drives) : 0;
-  for (size_t i = 0; i < n; ++i) {
-    json_object *d = json_object_array_get_idx(drives, i);
-    if (fw_int(d, "enc", -1) == enc && fw_int(d, "slot", -1) == slot) return d;
-  }
-  return nullptr;
-}
-
 int64_t type_of_intf(int64_t intf) {
   if (intf == 8) return 1;
   if (intf == 10) return 2;
@@ -147,11 +137,9 @@ void write_nvme(json_object *d, json_object *sm, uint8_t *p, size_t n) {
 // The drive's "smart" object may set drive_type, heading, count, validity,
 // asc, ascq, fru and repeat.
 uint32_t get_smart(fw_ctx *ctx) {
-  const fw_request &r = *ctx->req;
-  if (r.kind != 0xC2 || r.param_len != 8 || fw_get32(r.param, 4) != 0 || ctx->din_len < FW_PAGE)
-    return FW_ST_INVALID;
-  json_object *d = drive_at(ctx, fw_get16(r.param, 0), fw_get16(r.param, 2));
-  if (d == nullptr) return kNoDrive;
+  json_object *d = nullptr;
+  uint32_t st = fw_pd_request(ctx, 0xC2, 8, 0, &d);
+  if (st != FW_ST_OK) return st;
   json_object *sm = json_object_object_get(d, "smart");
   uint8_t *p = ctx->din;
   const size_t n = ctx->din_len;
