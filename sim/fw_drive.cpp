@@ -100,9 +100,14 @@ uint32_t show_disk(fw_ctx *ctx) {
   fw_put_text(p, n, 0xc9, 32, fw_str(d, "firmware", ""));
   fw_put16(p, n, 0xea, fw_int(d, "rotation", media == 1 ? 1 : 7200));
   fw_put8(p, n, 0xec, fw_int(d, "wearout", media == 1 ? 98 : 255));
-  fw_put8(p, n, 0xed, fw_int(d, "task", 0));
-  fw_put16(p, n, 0xee, fw_int(d, "task_minutes", 0xffff));
-  fw_put8(p, n, 0xf0, fw_int(d, "task_progress", 255));
+  // A task started by its command shows here as well as in its own show.
+  int64_t task = 0, percent = 255, minutes = 0xffff;
+  if (json_object_object_get(d, "task") == nullptr && fw_pd_current_task(ctx, d, &task, &percent, &minutes)) {
+    minutes = minutes > 0xfffe ? 0xfffe : minutes;
+  }
+  fw_put8(p, n, 0xed, fw_int(d, "task", task));
+  fw_put16(p, n, 0xee, fw_int(d, "task_minutes", minutes));
+  fw_put8(p, n, 0xf0, fw_int(d, "task_progress", percent));
   fw_put8(p, n, 0xf1, fw_int(d, "flags", 0));
   return FW_ST_OK;
 }

@@ -258,6 +258,26 @@ uint32_t fw_pd_request(fw_ctx *ctx, uint8_t kind, uint16_t len, size_t used, jso
 
 int64_t fw_pd_clock(fw_ctx *ctx) { return fw_int(ctx->state, "clock", 0); }
 
+bool fw_pd_current_task(fw_ctx *ctx, json_object *drive, int64_t *code, int64_t *percent, int64_t *minutes) {
+  // The drive information names patrol read 2 and sanitize 8.
+  static constexpr struct {
+    const char *key;
+    int64_t code;
+  } kTasks[] = {{"sanitize", 8}, {"patrolread", 2}};
+  const int64_t now = fw_pd_clock(ctx);
+  for (const auto &t : kTasks) {
+    json_object *task = json_object_object_get(drive, t.key);
+    if (task == nullptr) continue;
+    progress p = progress_of(task, now);
+    if (!p.started || p.done) continue;
+    *code = t.code;
+    *percent = p.percent;
+    *minutes = p.minutes;
+    return true;
+  }
+  return false;
+}
+
 int64_t fw_pd_capacity(json_object *drive) {
   int64_t cap = fw_int(drive, "capacity", -1);
   return cap > 0 ? cap : 1000000000000LL;
