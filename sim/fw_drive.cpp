@@ -3,13 +3,13 @@
 // the drive's entry in the state, so the next invocation sees them.
 #include <json-c/json.h>
 
+#include "sim/fw_pd_frame.h"
 #include "sim/sim.h"
 #include "sim/sim_fw.h"
 #include "vellumc/vellumc.h"
 
 namespace {
 
-constexpr uint32_t kNoDrive = 0x781;       // the specified drive does not exist
 constexpr uint32_t kBadState = 0x784;      // not allowed in the current drive state
 constexpr uint32_t kBadLed = 0x785;        // invalid LED type
 constexpr uint32_t kNotSupported = 0x783;  // the device does not support the operation
@@ -28,37 +28,13 @@ constexpr int64_t kIntfSas = 1, kIntfSata = 8, kIntfNvme = 10;
 
 void set_int(json_object *d, const char *key, int64_t v) { json_object_object_add(d, key, json_object_new_int64(v)); }
 
-json_object *find_drive(fw_ctx *ctx, uint16_t enc, uint16_t slot) {
-  json_object *drives = json_object_object_get(ctx->ctrl, "drives");
-  size_t n = drives != nullptr ? json_object_array_length(drives) : 0;
-  for (size_t i = 0; i < n; ++i) {
-    json_object *d = json_object_array_get_idx(drives, i);
-    if (fw_int(d, "enc", -1) == enc && fw_int(d, "slot", -1) == slot) return d;
-  }
-  return nullptr;
-}
-
 bool is_bool(uint8_t v) { return v <= 1; }
 bool is_speed(uint8_t v) { return v == 0 || (v >= 8 && v <= 11); }
-
-// Checks the frame of a drive request: its kind, its length, the zero bytes
-// 4-7 and the zero bytes after the `used` value bytes from offset 8, and
-// finds the drive. FW_ST_OK with *drive set, or the refusal.
-uint32_t drive_request(fw_ctx *ctx, uint8_t kind, uint16_t len, size_t used, json_object **drive) {
-  const fw_request &r = *ctx->req;
-  if (r.kind != kind || r.param_len != len || fw_get32(r.param, 4) != 0) return FW_ST_INVALID;
-  for (size_t i = 8 + used; i < len; ++i) {
-    if (r.param[i] != 0) return FW_ST_INVALID;
-  }
-  if (kind == 0xC2 && ctx->din_len < FW_PAGE) return FW_ST_INVALID;
-  *drive = find_drive(ctx, fw_get16(r.param, 0), fw_get16(r.param, 2));
-  return *drive != nullptr ? FW_ST_OK : kNoDrive;
-}
 
 // A request whose byte 8 is an on/off switch: FW_ST_OK with the drive and
 // the switch, or the refusal.
 uint32_t switch_request(fw_ctx *ctx, uint16_t len, size_t used, json_object **drive, uint8_t *sw) {
-  uint32_t st = drive_request(ctx, 0xC0, len, used, drive);
+  uint32_t st = fw_pd_request(ctx, 0xC0, len, used, drive);
   if (st != FW_ST_OK) return st;
   *sw = ctx->req->param[8];
   return is_bool(*sw) ? FW_ST_OK : FW_ST_INVALID;
@@ -69,7 +45,7 @@ uint32_t switch_request(fw_ctx *ctx, uint16_t len, size_t used, json_object **dr
 // values a drive of its kind would report.
 uint32_t show_disk(fw_ctx *ctx) {
   json_object *d = nullptr;
-  uint32_t st = drive_request(ctx, 0xC2, 8, 0, &d);
+  uint32_t st = fw_pd_request(ctx, 0xC2, 8, 0, &d);
   if (st != FW_ST_OK) return st;
   uint8_t *p = ctx->din;
   const size_t n = ctx->din_len;
@@ -124,9 +100,14 @@ uint32_t show_disk(fw_ctx *ctx) {
   fw_put_text(p, n, 0xc9, 32, fw_str(d, "firmware", ""));
   fw_put16(p, n, 0xea, fw_int(d, "rotation", media == 1 ? 1 : 7200));
   fw_put8(p, n, 0xec, fw_int(d, "wearout", media == 1 ? 98 : 255));
-  fw_put8(p, n, 0xed, fw_int(d, "task", 0));
-  fw_put16(p, n, 0xee, fw_int(d, "task_minutes", 0xffff));
-  fw_put8(p, n, 0xf0, fw_int(d, "task_progress", 255));
+  // A task started by its command shows here as well as in its own show.
+  int64_t task = 0, percent = 255, minutes = 0xffff;
+  if (json_object_object_get(d, "task") == nullptr && fw_pd_current_task(ctx, d, &task, &percent, &minutes)) {
+    minutes = minutes > 0xfffe ? 0xfffe : minutes;
+  }
+  fw_put8(p, n, 0xed, fw_int(d, "task", task));
+  fw_put16(p, n, 0xee, fw_int(d, "task_minutes", minutes));
+  fw_put8(p, n, 0xf0, fw_int(d, "task_progress", percent));
   fw_put8(p, n, 0xf1, fw_int(d, "flags", 0));
   return FW_ST_OK;
 }
@@ -134,7 +115,7 @@ uint32_t show_disk(fw_ctx *ctx) {
 // ADM_CMD_SET_DISK_PASSTHRU: a free, good drive goes to the host.
 uint32_t set_passthru(fw_ctx *ctx) {
   json_object *d = nullptr;
-  uint32_t st = drive_request(ctx, 0xC0, 12, 0, &d);
+  uint32_t st = fw_pd_request(ctx, 0xC0, 12, 0, &d);
   if (st != FW_ST_OK) return st;
   if (fw_int(d, "role", 0) != kRoleFree || fw_int(d, "state", 0) != kStGood) return kBadState;
   fw_set_int(ctx, d, "role", kRolePassthru);
@@ -166,7 +147,7 @@ bool group_exists(fw_ctx *ctx, int64_t id) {
 // dedicated to the RAID group in byte 9.
 uint32_t set_hotspare(fw_ctx *ctx) {
   json_object *d = nullptr;
-  uint32_t st = drive_request(ctx, 0xC0, 12, 2, &d);
+  uint32_t st = fw_pd_request(ctx, 0xC0, 12, 2, &d);
   if (st != FW_ST_OK) return st;
   uint8_t global = ctx->req->param[8];
   uint8_t rg = ctx->req->param[9];
@@ -203,7 +184,7 @@ uint32_t set_on_offline(fw_ctx *ctx) {
 // ADM_CMD_SET_DISK_FREE: a spare or a host drive goes back to free.
 uint32_t set_free(fw_ctx *ctx) {
   json_object *d = nullptr;
-  uint32_t st = drive_request(ctx, 0xC0, 8, 0, &d);
+  uint32_t st = fw_pd_request(ctx, 0xC0, 8, 0, &d);
   if (st != FW_ST_OK) return st;
   int64_t role = fw_int(d, "role", 0);
   if (role == kRoleFree) return FW_ST_OK;
@@ -219,7 +200,7 @@ uint32_t set_free(fw_ctx *ctx) {
 // ADM_CMD_SET_DISK_PHY: byte 8 the function 1-7, byte 9 a speed code.
 uint32_t set_phy(fw_ctx *ctx) {
   json_object *d = nullptr;
-  uint32_t st = drive_request(ctx, 0xC0, 16, 2, &d);
+  uint32_t st = fw_pd_request(ctx, 0xC0, 16, 2, &d);
   if (st != FW_ST_OK) return st;
   uint8_t func = ctx->req->param[8];
   uint8_t sp = ctx->req->param[9];
@@ -245,7 +226,7 @@ uint32_t set_cache(fw_ctx *ctx) {
 // ADM_CMD_SET_DISK_LED: byte 8 0 error LED, 1 locate LED; byte 9 on/off.
 uint32_t set_led(fw_ctx *ctx) {
   json_object *d = nullptr;
-  uint32_t st = drive_request(ctx, 0xC0, 12, 2, &d);
+  uint32_t st = fw_pd_request(ctx, 0xC0, 12, 2, &d);
   if (st != FW_ST_OK) return st;
   uint8_t type = ctx->req->param[8];
   uint8_t sw = ctx->req->param[9];
@@ -259,7 +240,7 @@ uint32_t set_led(fw_ctx *ctx) {
 // becomes the running firmware.
 uint32_t active_fw(fw_ctx *ctx) {
   json_object *d = nullptr;
-  uint32_t st = drive_request(ctx, 0xC0, 12, 0, &d);
+  uint32_t st = fw_pd_request(ctx, 0xC0, 12, 0, &d);
   if (st != FW_ST_OK) return st;
   const char *pending = fw_str(d, "fw_pending", nullptr);
   if (pending == nullptr) return kActivateFail;
@@ -271,7 +252,7 @@ uint32_t active_fw(fw_ctx *ctx) {
 // ADM_CMD_CLEAR_SAS_PHYERROR: NVMe drives have no SAS PHY.
 uint32_t clear_phyerror(fw_ctx *ctx) {
   json_object *d = nullptr;
-  uint32_t st = drive_request(ctx, 0xC0, 8, 0, &d);
+  uint32_t st = fw_pd_request(ctx, 0xC0, 8, 0, &d);
   if (st != FW_ST_OK) return st;
   if (fw_int(d, "intf", 0) == kIntfNvme) return kNotSupported;
   fw_set_int(ctx, d, "phy_errors", 0);

@@ -66,7 +66,7 @@ uint32_t show_bst(fw_ctx *ctx) {
       if (r.param[i] != 0) return FW_ST_INVALID;
     }
   } else {
-    target = fw_pd_find_drive(ctx, fw_get16(r.param, 0), fw_get16(r.param, 2));
+    target = fw_drive_at(ctx, fw_get16(r.param, 0), fw_get16(r.param, 2));
     if (target == nullptr) return FW_PD_NO_DRIVE;
     slba = static_cast<int64_t>(fw_get64(r.param, 8));
     num = fw_get32(r.param, 16);

@@ -140,7 +140,7 @@ uint32_t show_exp_phy(fw_ctx *ctx) {
   fw_put8(p, n, 0, fw_int(e, "phy_count_reported", phys));
   for (int64_t i = 0; i < phys; ++i) {
     uint8_t *entry = p + kExpEntriesOff + static_cast<size_t>(i) * kExpEntry;
-    json_object *d = fw_pd_find_drive(ctx, id, static_cast<uint16_t>(i));
+    json_object *d = fw_drive_at(ctx, id, static_cast<uint16_t>(i));
     fw_put8(entry, kExpEntry, 0, i);
     fw_put8(entry, kExpEntry, 1, d != nullptr ? fw_int(d, "phy_enabled", 1) : 0);
     fw_put8(entry, kExpEntry, 2, d != nullptr ? link_of(d) : 0);

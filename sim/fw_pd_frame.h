@@ -14,9 +14,6 @@
 #define FW_PD_INTF_SATA 8
 #define FW_PD_INTF_NVME 10
 
-// The drive at enclosure:slot of the addressed controller, or NULL.
-json_object *fw_pd_find_drive(fw_ctx *ctx, uint16_t enc, uint16_t slot);
-
 // A drive request of this kind and block length, bytes 4-7 zero and the
 // bytes after the `used` value bytes from offset 8 zero; a read needs a
 // whole page. FW_ST_OK with *drive set, or the refusal.
@@ -24,6 +21,10 @@ uint32_t fw_pd_request(fw_ctx *ctx, uint8_t kind, uint16_t len, size_t used, jso
 
 // Simulated seconds since the root was made.
 int64_t fw_pd_clock(fw_ctx *ctx);
+
+// The patrol read or sanitize the drive runs now: its code in the drive
+// information, percent done and minutes left. False when it runs neither.
+bool fw_pd_current_task(fw_ctx *ctx, json_object *drive, int64_t *code, int64_t *percent, int64_t *minutes);
 
 // Capacity of a drive in bytes; a drive that reports none counts as 1 TB.
 int64_t fw_pd_capacity(json_object *drive);

@@ -245,16 +245,6 @@ uint32_t show_cache(fw_ctx *ctx) {
 
 }  // namespace
 
-json_object *fw_pd_find_drive(fw_ctx *ctx, uint16_t enc, uint16_t slot) {
-  json_object *drives = json_object_object_get(ctx->ctrl, "drives");
-  size_t n = drives != nullptr ? json_object_array_length(drives) : 0;
-  for (size_t i = 0; i < n; ++i) {
-    json_object *d = json_object_array_get_idx(drives, i);
-    if (fw_int(d, "enc", -1) == enc && fw_int(d, "slot", -1) == slot) return d;
-  }
-  return nullptr;
-}
-
 uint32_t fw_pd_request(fw_ctx *ctx, uint8_t kind, uint16_t len, size_t used, json_object **drive) {
   const fw_request &r = *ctx->req;
   if (r.kind != kind || r.param_len != len || fw_get32(r.param, 4) != 0) return FW_ST_INVALID;
@@ -262,11 +252,31 @@ uint32_t fw_pd_request(fw_ctx *ctx, uint8_t kind, uint16_t len, size_t used, jso
     if (r.param[i] != 0) return FW_ST_INVALID;
   }
   if (kind == 0xC2 && ctx->din_len < FW_PAGE) return FW_ST_INVALID;
-  *drive = fw_pd_find_drive(ctx, fw_get16(r.param, 0), fw_get16(r.param, 2));
+  *drive = fw_drive_at(ctx, fw_get16(r.param, 0), fw_get16(r.param, 2));
   return *drive != nullptr ? FW_ST_OK : FW_PD_NO_DRIVE;
 }
 
 int64_t fw_pd_clock(fw_ctx *ctx) { return fw_int(ctx->state, "clock", 0); }
+
+bool fw_pd_current_task(fw_ctx *ctx, json_object *drive, int64_t *code, int64_t *percent, int64_t *minutes) {
+  // The drive information names patrol read 2 and sanitize 8.
+  static constexpr struct {
+    const char *key;
+    int64_t code;
+  } kTasks[] = {{"sanitize", 8}, {"patrolread", 2}};
+  const int64_t now = fw_pd_clock(ctx);
+  for (const auto &t : kTasks) {
+    json_object *task = json_object_object_get(drive, t.key);
+    if (task == nullptr) continue;
+    progress p = progress_of(task, now);
+    if (!p.started || p.done) continue;
+    *code = t.code;
+    *percent = p.percent;
+    *minutes = p.minutes;
+    return true;
+  }
+  return false;
+}
 
 int64_t fw_pd_capacity(json_object *drive) {
   int64_t cap = fw_int(drive, "capacity", -1);

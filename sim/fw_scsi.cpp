@@ -13,21 +13,11 @@ namespace {
 
 constexpr uint32_t kNoDrive = 0x781;  // the specified drive does not exist
 
-json_object *drive_at(fw_ctx *ctx, uint16_t enc, uint16_t slot) {
-  json_object *drives = json_object_object_get(ctx->ctrl, "drives");
-  size_t n = drives != nullptr ? json_object_array_length(drives) : 0;
-  for (size_t i = 0; i < n; ++i) {
-    json_object *d = json_object_array_get_idx(drives, i);
-    if (fw_int(d, "enc", -1) == enc && fw_int(d, "slot", -1) == slot) return d;
-  }
-  return nullptr;
-}
-
 uint32_t scsi_passthru(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
   // The sense buffer must hold fixed-format sense data.
   if (r.sense_len < SCSI_SENSE_FIXED_LEN || ctx->sense == nullptr) return FW_ST_INVALID;
-  json_object *d = drive_at(ctx, r.enc_id, r.slot_id);
+  json_object *d = fw_drive_at(ctx, r.enc_id, r.slot_id);
   if (d == nullptr) return kNoDrive;
   // Drive firmware arrives by WRITE BUFFER into the drive's received image.
   if (r.cdb_len > 0 && r.cdb[0] == 0x3b) return fw_drive_write_buffer(ctx, d);

@@ -6,11 +6,11 @@
 #include <json-c/json.h>
 #include <string.h>
 
+#include "sim/fw_pd_frame.h"
 #include "sim/sim_fw.h"
 
 namespace {
 
-constexpr uint32_t kNoDrive = 0x781;
 constexpr int64_t kValid = 0xaabb;
 constexpr size_t kAtaAttrs = 8, kAtaFlags = 648, kAtaRaw = 776, kAtaModel = 1288, kAtaFirmware = 1336;
 constexpr size_t kMax = 64;
@@ -85,16 +85,6 @@ const model_attrs &attrs_of(const char *model) {
   return generic;
 }
 
-json_object *drive_at(fw_ctx *ctx, uint16_t enc, uint16_t slot) {
-  json_object *drives = json_object_object_get(ctx->ctrl, "drives");
-  size_t n = drives != nullptr ? json_object_array_length(drives) : 0;
-  for (size_t i = 0; i < n; ++i) {
-    json_object *d = json_object_array_get_idx(drives, i);
-    if (fw_int(d, "enc", -1) == enc && fw_int(d, "slot", -1) == slot) return d;
-  }
-  return nullptr;
-}
-
 int64_t type_of_intf(int64_t intf) {
   if (intf == 8) return 1;
   if (intf == 10) return 2;
@@ -107,6 +97,9 @@ void write_sata(fw_ctx *ctx, json_object *d, json_object *sm, uint8_t *p, size_t
   // "repeat" repeats the table until that many entries, for long lists.
   size_t count = static_cast<size_t>(fw_int(sm, "repeat", static_cast<int64_t>(m.num)));
   fw_put16(p, n, 2, fw_int(sm, "count", static_cast<int64_t>(count)));
+  const int64_t did = fw_int(d, "did", 0);
+  const int64_t hours = fw_int(d, "power_on_hours", 1200 + did);
+  const int64_t temp = fw_int(d, "temperature", 31 + did % 10);
   for (size_t i = 0; i < count && i < kMax; ++i) {
     const ata_attr &a = m.attrs[i % m.num];
     size_t e = kAtaAttrs + i * 10;
@@ -118,6 +111,10 @@ void write_sata(fw_ctx *ctx, json_object *d, json_object *sm, uint8_t *p, size_t
     fw_put8(p, n, e + 9, a.online);
     fw_put16(p, n, kAtaFlags + i * 2, a.flags);
     for (size_t k = 0; k < 7; ++k) fw_put8(p, n, kAtaRaw + i * 8 + k, a.raw[k]);
+    // A drive of no fixture model reports the hours and temperature the
+    // drive information shows.
+    if (m.attrs == kGeneric && a.id == 9) fw_put16(p, n, kAtaRaw + i * 8, hours & 0xffff);
+    if (m.attrs == kGeneric && a.id == 194) fw_put8(p, n, kAtaRaw + i * 8, temp);
   }
   fw_put_text(p, n, kAtaModel, 41, model);
   fw_put_text(p, n, kAtaFirmware, 32, fw_str(d, "firmware", ""));
@@ -129,7 +126,9 @@ void write_sata(fw_ctx *ctx, json_object *d, json_object *sm, uint8_t *p, size_t
 void write_nvme(json_object *d, json_object *sm, uint8_t *p, size_t n) {
   const int64_t did = fw_int(d, "did", 0);
   const uint64_t low[30] = {0, static_cast<uint64_t>(fw_int(d, "temperature", 31 + did % 10)), 100, 10, 2, 0,
-                            0x2a5e4c1fULL, 0x7c0dd3e2ULL, 0x91b0e7aa1ULL, 0x3f55c2b07ULL, 812, 57, 4410, 9, 0, 3,
+                            0x2a5e4c1fULL, 0x7c0dd3e2ULL, 0x91b0e7aa1ULL, 0x3f55c2b07ULL, 812, 57,
+                            static_cast<uint64_t>(fw_int(d, "power_on_hours", 1200 + did)), 9,
+                            static_cast<uint64_t>(fw_int(d, "media_errors", 0)), 3,
                             0, 0, 307, 309, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   const uint64_t high[30] = {0, 0, 0, 0, 0, 0, 1, 0x12, 0, 0, 0, 0, 0, 0, 0, 0};
   size_t count = static_cast<size_t>(fw_int(sm, "count", 30));
@@ -147,11 +146,9 @@ void write_nvme(json_object *d, json_object *sm, uint8_t *p, size_t n) {
 // The drive's "smart" object may set drive_type, heading, count, validity,
 // asc, ascq, fru and repeat.
 uint32_t get_smart(fw_ctx *ctx) {
-  const fw_request &r = *ctx->req;
-  if (r.kind != 0xC2 || r.param_len != 8 || fw_get32(r.param, 4) != 0 || ctx->din_len < FW_PAGE)
-    return FW_ST_INVALID;
-  json_object *d = drive_at(ctx, fw_get16(r.param, 0), fw_get16(r.param, 2));
-  if (d == nullptr) return kNoDrive;
+  json_object *d = nullptr;
+  uint32_t st = fw_pd_request(ctx, 0xC2, 8, 0, &d);
+  if (st != FW_ST_OK) return st;
   json_object *sm = json_object_object_get(d, "smart");
   uint8_t *p = ctx->din;
   const size_t n = ctx->din_len;

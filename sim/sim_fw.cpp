@@ -375,6 +375,16 @@ const char *fw_str(json_object *obj, const char *key, const char *dflt) {
   return json_object_get_string(v);
 }
 
+json_object *fw_drive_at(fw_ctx *ctx, int64_t enc, int64_t slot) {
+  json_object *drives = json_object_object_get(ctx->ctrl, "drives");
+  size_t n = drives != nullptr ? json_object_array_length(drives) : 0;
+  for (size_t i = 0; i < n; ++i) {
+    json_object *d = json_object_array_get_idx(drives, i);
+    if (fw_int(d, "enc", -1) == enc && fw_int(d, "slot", -1) == slot) return d;
+  }
+  return nullptr;
+}
+
 fw_handler_fn fw_find_handler(uint16_t code) {
   for (size_t f = 0; f < fw_family_num; ++f) {
     for (size_t i = 0; i < fw_families[f].num; ++i) {

@@ -159,6 +159,8 @@ void fw_put_text(uint8_t *buf, size_t len, size_t off, size_t width, const char 
 // State helpers.
 int64_t fw_int(json_object *obj, const char *key, int64_t dflt);
 const char *fw_str(json_object *obj, const char *key, const char *dflt);
+// The drive at enclosure:slot of the addressed controller, or NULL.
+json_object *fw_drive_at(fw_ctx *ctx, int64_t enc, int64_t slot);
 
 // Writes a paged list reply: count at count_off, entries from items_off.
 // `first` and `asked` come from the request; write_item fills one entry.

@@ -12,12 +12,12 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fuzz/common/files.h"
 #include "fuzz/common/scratch.h"
 #include "decode/log_file.h"
 #include "decode/log_index.h"
@@ -29,13 +29,6 @@ namespace {
 char g_root[64];
 std::string g_dir;
 host_ops g_ops = {g_root, nullptr};
-
-bool write_all(const std::string &path, const void *data, size_t len) {
-  FILE *fp = fopen(path.c_str(), "wb");
-  if (fp == nullptr) return false;
-  bool ok = len == 0 || fwrite(data, 1, len, fp) == len;
-  return fclose(fp) == 0 && ok;
-}
 
 void lines_alone(const std::string &text) {
   size_t start = 0;
@@ -59,28 +52,13 @@ void lines_alone(const std::string &text) {
   }
 }
 
-// gzip (RFC 1952) of text, as the firmware build writes the index.
-std::vector<uint8_t> gzip(const std::string &text) {
-  std::vector<uint8_t> out(compressBound(text.size()) + 64);
-  z_stream zs = {};
-  if (deflateInit2(&zs, 6, Z_DEFLATED, 9 + 16, 1, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-  zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
-  zs.avail_in = static_cast<uInt>(text.size());
-  zs.next_out = out.data();
-  zs.avail_out = static_cast<uInt>(out.size());
-  int r = deflate(&zs, Z_FINISH);
-  out.resize(r == Z_STREAM_END ? zs.total_out : 0);
-  deflateEnd(&zs);
-  return out;
-}
-
 // One index file: header with the version, then the body the flags choose.
 std::vector<uint8_t> index_file(FuzzedDataProvider &in, const std::string &text) {
   std::vector<uint8_t> file(16, 0);
   uint64_t ver = in.ConsumeIntegral<uint64_t>();
   memcpy(file.data(), &ver, sizeof(ver));
   uint8_t how = in.ConsumeIntegral<uint8_t>();
-  std::vector<uint8_t> body = (how & 3) == 3 ? std::vector<uint8_t>(text.begin(), text.end()) : gzip(text);
+  std::vector<uint8_t> body = (how & 3) == 3 ? std::vector<uint8_t>(text.begin(), text.end()) : fuzz_gzip(text);
   if ((how & 4) != 0 && !body.empty()) body.resize(in.ConsumeIntegralInRange<size_t>(0, body.size()));
   file.insert(file.end(), body.begin(), body.end());
   return file;
@@ -117,9 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   lines_alone(ap_text);
 
   const std::string ap = g_dir + "/ap.bin", imu = g_dir + "/imu.bin";
-  bool ok = write_all(g_dir + "/ap_index.gz", ap_index.data(), ap_index.size()) &&
-            write_all(g_dir + "/imu_index.gz", imu_index.data(), imu_index.size()) &&
-            write_all(ap, ap_bin.data(), ap_bin.size()) && write_all(imu, imu_bin.data(), imu_bin.size());
+  bool ok = fuzz_write_file(g_dir + "/ap_index.gz", ap_index.data(), ap_index.size()) &&
+            fuzz_write_file(g_dir + "/imu_index.gz", imu_index.data(), imu_index.size()) &&
+            fuzz_write_file(ap, ap_bin.data(), ap_bin.size()) && fuzz_write_file(imu, imu_bin.data(), imu_bin.size());
   if (ok) {
     log_files_new_run();
     // The pair is decoded from either of its files.

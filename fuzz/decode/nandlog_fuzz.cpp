@@ -8,7 +8,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <string>
@@ -17,6 +16,7 @@
 #include "decode/log_file.h"
 #include "decode/log_item.h"
 #include "decode/nandlog.h"
+#include "fuzz/common/files.h"
 #include "fuzz/common/scratch.h"
 #include "lib/host.h"
 
@@ -26,29 +26,13 @@ char g_root[64];
 std::string g_dir;
 host_ops g_ops = {g_root, nullptr};
 
-bool write_all(const std::string &path, const void *data, size_t len) {
-  FILE *fp = fopen(path.c_str(), "wb");
-  if (fp == nullptr) return false;
-  bool ok = len == 0 || fwrite(data, 1, len, fp) == len;
-  return fclose(fp) == 0 && ok;
-}
-
 // Header with version 1.2.3.4, then the gzip stream of text.
 bool write_index(const std::string &path, const std::string &text) {
-  std::vector<uint8_t> out(compressBound(text.size()) + 64);
-  z_stream zs = {};
-  if (deflateInit2(&zs, 6, Z_DEFLATED, 9 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-  zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
-  zs.avail_in = static_cast<uInt>(text.size());
-  zs.next_out = out.data();
-  zs.avail_out = static_cast<uInt>(out.size());
-  bool ok = deflate(&zs, Z_FINISH) == Z_STREAM_END;
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
+  std::vector<uint8_t> body = fuzz_gzip(text);
   const uint16_t ver[8] = {1, 2, 3, 4, 0, 0, 0, 0};
   std::vector<uint8_t> file(reinterpret_cast<const uint8_t *>(ver), reinterpret_cast<const uint8_t *>(ver) + 16);
-  file.insert(file.end(), out.begin(), out.end());
-  return ok && write_all(path, file.data(), file.size());
+  file.insert(file.end(), body.begin(), body.end());
+  return !body.empty() && fuzz_write_file(path, file.data(), file.size());
 }
 
 void remove_root(void) {
@@ -111,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if ((mode & 16) != 0 && file.size() > 64) file.pop_back();
   }
   std::string path = g_dir + "/nandlog.bin";
-  if (write_all(path, file.data(), file.size())) {
+  if (fuzz_write_file(path, file.data(), file.size())) {
     log_files_new_run();
     nandlog_parse_file(path.c_str(), (g_dir + "/log.txt").c_str(), (mode & 32) != 0 ? 1 : NANDLOG_ALL_COPIES);
   }

@@ -74,6 +74,30 @@ TEST_F(PdSmart, SasReportSendsTheStandardCommands) {
   }
 }
 
+// SMART answers what the drive's own state holds: the hours, temperature
+// and media errors the drive information and the SCSI pages report.
+TEST_F(PdSmart, ReportAgreesWithTheDriveState) {
+  struct {
+    int slot;
+    std::vector<std::string> lines;
+  } const cases[] = {
+      {0, {"Accumulated power on time, hours:minutes 4321:", "Current Drive Temperature:     47 C"}},
+      {1, {"Always    4321 (0 0 5)", "Always    47 (Min/Max 16/50)"}},
+      {2, {"Power On Hours(h)                         4321 ", "Media and Data Integrity Errors           6 ",
+           "Composite Temperature(K/C)                320/47 "}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.slot);
+    const std::string d = "controllers.0.drives." + std::to_string(c.slot) + ".";
+    set(d + "power_on_hours", "4321");
+    set(d + "temperature", "47");
+    set(d + "media_errors", "6");
+    run_result r = smart(c.slot);
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const std::string &line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  }
+}
+
 TEST_F(PdSmart, JsonShowsOnlyTheStatus) {
   for (int slot : {0, 1, 2}) {
     support::json_doc doc(cli_line("c0:e1:s" + std::to_string(slot) + " show smart j").out);

@@ -139,6 +139,32 @@ TEST_F(PdTask, SanitizeStartShowOnTheClock) {
                         "clock 15", "c0:e1:s10 show sanitize"}));
 }
 
+// The drive information names the task its start command began, with the
+// progress its own show gives, until the task ends.
+TEST_F(PdTask, DriveInformationShowsTheRunningTask) {
+  ASSERT_EQ(cli_line("c0:e1:s4 start sanitize mode=overwrite").status, 0);
+  ASSERT_EQ(cli_line("c0:e1:s0 start patrolread").status, 0);
+  sim("clock", {"600"});
+  struct {
+    const char *slot;
+    const char *task;
+  } const cases[] = {{"c0:e1:s4", "Sanitizing     "}, {"c0:e1:s0", "Patrolreading  "}, {"c0:e1:s1", "NA             "}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.slot);
+    run_result info = cli_line(std::string(c.slot) + " show");
+    ASSERT_EQ(info.status, 0) << info.out;
+    EXPECT_NE(info.out.find(std::string("Current Task            | ") + c.task), std::string::npos) << info.out;
+  }
+  // The percent matches the sanitize show's.
+  run_result own = cli_line("c0:e1:s4 show sanitize");
+  size_t at = own.out.find("Sanitize Progress         | ");
+  ASSERT_NE(at, std::string::npos) << own.out;
+  std::string percent = own.out.substr(at + 28, own.out.find('%', at) - at - 28);
+  EXPECT_NE(cli_line("c0:e1:s4 show").out.find("Task Progress           | " + percent + "%"), std::string::npos);
+  sim("clock", {"1000000"});
+  EXPECT_NE(cli_line("c0:e1:s4 show").out.find("Current Task            | NA"), std::string::npos);
+}
+
 // JSON of the two shows that have it: the numbers with their units, "NA"
 // at or above the limits.
 TEST_F(PdTask, EraseAndSanitizeJson) {
