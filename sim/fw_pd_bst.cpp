@@ -21,18 +21,27 @@ size_t bst_count(json_object *d) {
   return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
-// Range k of a drive, as a new object {did, start, len, type, index}.
-json_object *bst_range(json_object *d, size_t k, int64_t index) {
-  json_object *r = json_object_new_object();
-  auto put = [r](const char *key, int64_t v) { json_object_object_add(r, key, json_object_new_int64(v)); };
+struct bst_range_val {
+  int64_t did, start, len, type, index;
+};
+
+// Range k of a drive.
+bst_range_val bst_range(json_object *d, size_t k, int64_t index) {
   json_object *a = json_object_object_get(d, "bst");
   json_object *given = a != nullptr && json_object_is_type(a, json_type_array) ? json_object_array_get_idx(a, k) : nullptr;
   const int64_t gk = static_cast<int64_t>(k);
-  put("did", fw_int(given, "did", fw_int(d, "did", 0xffff)));
-  put("start", fw_int(given, "start", 1000 + gk * 4096));
-  put("len", fw_int(given, "len", 8 + gk % 5));
-  put("type", fw_int(given, "type", k % 3 == 0 ? 1 : 2));
-  put("index", index);
+  return {fw_int(given, "did", fw_int(d, "did", 0xffff)), fw_int(given, "start", 1000 + gk * 4096),
+          fw_int(given, "len", 8 + gk % 5), fw_int(given, "type", k % 3 == 0 ? 1 : 2), index};
+}
+
+json_object *bst_range_json(const bst_range_val &v) {
+  json_object *r = json_object_new_object();
+  auto put = [r](const char *key, int64_t x) { json_object_object_add(r, key, json_object_new_int64(x)); };
+  put("did", v.did);
+  put("start", v.start);
+  put("len", v.len);
+  put("type", v.type);
+  put("index", v.index);
   return r;
 }
 
@@ -83,13 +92,13 @@ uint32_t show_bst(fw_ctx *ctx) {
     const size_t count = bst_count(d);
     if (whole || d == target) {
       for (size_t k = 0; k < count; ++k) {
-        json_object *range = bst_range(d, k, index + static_cast<int64_t>(k));
-        bool wanted = fw_int(range, "start", 0) + fw_int(range, "len", 0) > slba;
-        if (wanted && (num == 0 || json_object_array_length(list) < num)) {
-          json_object_array_add(list, range);
-        } else {
-          json_object_put(range);
-        }
+        const bst_range_val range = bst_range(d, k, index + static_cast<int64_t>(k));
+        const size_t kept = json_object_array_length(list);
+        if (range.start + range.len <= slba || (num != 0 && kept >= num)) continue;
+        // Only the asked page (and one past it, for the over-need fault)
+        // is ever written: the rest hold a place in the count.
+        const bool on_page = kept >= first && kept <= static_cast<size_t>(first) + asked;
+        json_object_array_add(list, on_page ? bst_range_json(range) : nullptr);
       }
     }
     index += static_cast<int64_t>(count);
