@@ -5,9 +5,7 @@
 #include "lib/lib_list.h"
 #include "lib/lib_req.h"
 
-namespace {
-
-struct lib_param request_of(const struct cli_req_row &row) {
+struct lib_param cmd_row_request(const struct cli_req_row &row) {
   struct lib_param req{};
   req.opcode = row.kind;
   req.subopcode = row.code;
@@ -15,26 +13,24 @@ struct lib_param request_of(const struct cli_req_row &row) {
   return req;
 }
 
-}  // namespace
-
 int cmd_none(struct cli_minor_node *) { return 0; }
 
 int cmd_row_send(struct cli_minor_node *node, struct cli_type_node *) {
   if (node == nullptr || node->req == nullptr) return CLI_ERR_NULL_INPUT;
-  struct lib_param req = request_of(*node->req);
+  struct lib_param req = cmd_row_request(*node->req);
   return cmd_send_req(node, &req, node->req->obj);
 }
 
 int cmd_row_send_major(struct cli_major_node *node, struct cli_type_node *) {
   if (node == nullptr || node->req == nullptr) return CLI_ERR_NULL_INPUT;
-  struct lib_param req = request_of(*node->req);
+  struct lib_param req = cmd_row_request(*node->req);
   return cmd_send_major_req(node, &req, node->req->obj);
 }
 
 int cmd_row_pages(struct cli_minor_node *node, const struct cmd_page_layout *pages) {
   if (node == nullptr || node->req == nullptr || pages == nullptr) return CLI_ERR_NULL_INPUT;
   node->item_num = 0;
-  struct lib_param req = request_of(*node->req);
+  struct lib_param req = cmd_row_request(*node->req);
   struct ctrl_param desc{};
   desc.need = pages->need;
   desc.supported = pages->supported;

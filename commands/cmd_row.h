@@ -69,6 +69,8 @@ struct cmd_page_layout {
 };
 
 // Sends the row's request once; its result.
+// The request of a row: its kind, code and block length, nothing else set.
+struct lib_param cmd_row_request(const struct cli_req_row &row);
 int cmd_row_send(struct cli_minor_node *node, struct cli_type_node *type);
 int cmd_row_send_major(struct cli_major_node *node, struct cli_type_node *type);
 // Fetches the row's paged list; its result.

@@ -20,19 +20,11 @@ constexpr uint8_t kAttrName = 2;
 // First byte of the start-sanitize answer: the controller cannot erase it all.
 constexpr uint8_t kCannotEraseAll = 1;
 
-struct lib_param request_of(const struct cli_req_row &row) {
-  struct lib_param req{};
-  req.opcode = row.kind;
-  req.subopcode = row.code;
-  req.param_len = row.block_len;
-  return req;
-}
-
 }  // namespace
 
 int vd_start_sanitize_exec(struct cli_minor_node *node, struct cli_type_node *) {
   if (node == nullptr || node->req == nullptr) return CLI_ERR_NULL_INPUT;
-  struct lib_param req = request_of(*node->req);
+  struct lib_param req = cmd_row_request(*node->req);
   req.param.bytes[kOperationOffset] = kStart;
   return cmd_send_req(node, &req, node->req->obj);
 }
@@ -50,7 +42,7 @@ int vd_start_sanitize_print(struct cli_minor_node *node) {
 // Deletion may flush the drive's cache first: the full default time-out, stated.
 int vd_delete_exec(struct cli_major_node *node, struct cli_type_node *) {
   if (node == nullptr || node->req == nullptr) return CLI_ERR_NULL_INPUT;
-  struct lib_param req = request_of(*node->req);
+  struct lib_param req = cmd_row_request(*node->req);
   req.timeout_ms = LIB_DEFAULT_TIMEOUT_MS;
   return cmd_send_major_req(node, &req, node->req->obj);
 }
@@ -64,7 +56,7 @@ int vd_clear_name_exec(struct cli_minor_node *node, struct cli_type_node *type) 
   uint16_t vd_id = type->cur_id;
   memcpy_s(area, sizeof(vd_id), &vd_id, sizeof(vd_id));
   area[kOperationOffset] = kAttrName;
-  struct lib_param req = request_of(*node->req);
+  struct lib_param req = cmd_row_request(*node->req);
   req.opcode = LIB_OPCODE_NODATA;
   const struct cli_type_node *ctrl = type->root->types[CLI_TYPE_CTRL];
   req.card_id = ctrl != nullptr ? static_cast<uint8_t>(ctrl->cur_id & 0xff) : 0;
