@@ -8,8 +8,10 @@ namespace {
 constexpr size_t kPdItem = 112;
 constexpr size_t kPdItemsOff = 64;
 
-// One 112-byte drive list entry.
-void write_pd_item(json_object *d, uint8_t *e, size_t n) {
+// One 112-byte drive list entry, from a drive's object or its text read
+// flat.
+template <class Drive>
+void pd_item(Drive d, uint8_t *e, size_t n) {
   fw_put16(e, n, 0x00, fw_int(d, "enc", 0xffff));
   fw_put16(e, n, 0x02, fw_int(d, "slot", 0xffff));
   fw_put8(e, n, 0x04, fw_int(d, "intf", 0));
@@ -29,6 +31,12 @@ void write_pd_item(json_object *d, uint8_t *e, size_t n) {
   fw_put8(e, n, 0x6c, fw_int(d, "prefail", 0));
   fw_put8(e, n, 0x6d, fw_int(d, "flags", 0));
 }
+void write_pd_item(json_object *d, uint8_t *e, size_t n) { pd_item(d, e, n); }
+bool write_flat_pd_item(const sim_flat_object &d, uint8_t *e, size_t n) {
+  fw_flat_item item{d, true};
+  pd_item<fw_flat_item &>(item, e, n);
+  return item.ok;
+}
 
 // ADM_CMD_SHOW_PDLIST: parameters {16-bit first index, 16-bit count, 4 zero
 // bytes}; reply: 16-bit count at 0, entries from 64.
@@ -39,7 +47,7 @@ uint32_t show_pdlist(fw_ctx *ctx) {
   uint16_t first = fw_get16(r.param, 0);
   uint16_t asked = fw_get16(r.param, 2);
   return fw_write_list(ctx, json_object_object_get(ctx->ctrl, "drives"), first, asked, 0, kPdItemsOff, kPdItem,
-                       write_pd_item);
+                       write_pd_item, write_flat_pd_item);
 }
 
 }  // namespace

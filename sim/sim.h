@@ -51,6 +51,8 @@ struct json_object *sim_run_state(void);
 // fw_write_list reads the entries it lists (sim_run_fill).
 struct json_object *sim_run_state_partial(void);
 void sim_run_fill(struct json_object *array, size_t first, size_t n);
+// The text of element i of such an array while it is still unread.
+bool sim_run_unread(struct json_object *array, size_t i, const char **text, size_t *len);
 void sim_run_fill_all(void);
 void sim_run_changed(void);
 int sim_run_save(void);  // now, when changed; 0 or -1

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "sim/sim.h"
+#include "sim/sim_parse.h"
 #include "vellumc/vellumc.h"
 
 namespace {
@@ -375,6 +376,18 @@ const char *fw_str(json_object *obj, const char *key, const char *dflt) {
   return json_object_get_string(v);
 }
 
+int64_t fw_int(fw_flat_item &item, const char *key, int64_t dflt) {
+  const sim_flat_entry *e = sim_flat_find(item.obj, key);
+  if (e == nullptr || e->kind == sim_flat_kind::null) return dflt;
+  if (e->kind == sim_flat_kind::string) item.ok = false;  // json-c parses the text
+  return e->num;
+}
+
+const char *fw_str(fw_flat_item &item, const char *key, const char *dflt) {
+  const sim_flat_entry *e = sim_flat_find(item.obj, key);
+  return e != nullptr && e->kind == sim_flat_kind::string ? e->str : dflt;
+}
+
 json_object *fw_drive_at(fw_ctx *ctx, int64_t enc, int64_t slot) {
   json_object *drives = json_object_object_get(ctx->ctrl, "drives");
   size_t n = drives != nullptr ? json_object_array_length(drives) : 0;
@@ -395,7 +408,7 @@ fw_handler_fn fw_find_handler(uint16_t code) {
 }
 
 uint32_t fw_write_list(fw_ctx *ctx, json_object *items, uint32_t first, uint32_t asked, size_t count_off,
-                       size_t items_off, size_t item_size, fw_item_writer write_item) {
+                       size_t items_off, size_t item_size, fw_item_writer write_item, fw_flat_writer write_flat) {
   size_t total = items != nullptr ? json_object_array_length(items) : 0;
   size_t room = ctx->din_len > items_off ? (ctx->din_len - items_off) / item_size : 0;
   size_t n = first < total ? total - first : 0;
@@ -408,9 +421,19 @@ uint32_t fw_write_list(fw_ctx *ctx, json_object *items, uint32_t first, uint32_t
   } else if (ctx->reply_fault != nullptr && strcmp(ctx->reply_fault, "beyond_page") == 0) {
     count = asked;
   }
-  sim_run_fill(items, first, n);
+  if (write_flat == nullptr) sim_run_fill(items, first, n);
+  sim_flat_object flat;
   for (size_t i = 0; i < n; ++i) {
     uint8_t *entry = ctx->din + items_off + i * item_size;
+    const char *text = nullptr;
+    size_t len = 0;
+    if (write_flat != nullptr) {
+      // json-c objects for a whole page cost more than the request.
+      if (sim_run_unread(items, first + i, &text, &len) && sim_flat_parse(text, len, &flat) &&
+          write_flat(flat, entry, item_size))
+        continue;
+      sim_run_fill(items, first + i, 1);
+    }
     write_item(json_object_array_get_idx(items, first + i), entry, item_size);
   }
   fw_put16(ctx->din, ctx->din_len, count_off, count);

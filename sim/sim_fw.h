@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 struct json_object;
+struct sim_flat_object;
 
 #define FW_PAGE 4096u
 #define FW_ST_OK 0u
@@ -166,7 +167,23 @@ json_object *fw_drive_at(fw_ctx *ctx, int64_t enc, int64_t slot);
 // `first` and `asked` come from the request; write_item fills one entry.
 // Applies the reply faults. Returns FW_ST_OK.
 typedef void (*fw_item_writer)(json_object *item, uint8_t *entry, size_t size);
+// An entry still unread may be written from its text read flat by
+// write_flat, which answers false where its lookups could not give what
+// json-c's give (the entry is then read and written by write_item).
+struct fw_flat_item;
+typedef bool (*fw_flat_writer)(const sim_flat_object &item, uint8_t *entry, size_t size);
 uint32_t fw_write_list(fw_ctx *ctx, json_object *items, uint32_t first, uint32_t asked, size_t count_off,
-                       size_t items_off, size_t item_size, fw_item_writer write_item);
+                       size_t items_off, size_t item_size, fw_item_writer write_item,
+                       fw_flat_writer write_flat = nullptr);
+
+// fw_int and fw_str on an object read flat: the same answers as on its
+// json-c object, or *ok false where that takes json-c (a number read
+// from a string).
+struct fw_flat_item {
+  const sim_flat_object &obj;
+  bool ok;
+};
+int64_t fw_int(fw_flat_item &item, const char *key, int64_t dflt);
+const char *fw_str(fw_flat_item &item, const char *key, const char *dflt);
 
 #endif

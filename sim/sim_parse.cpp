@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <bit>
 #include <limits>
 
 namespace {
@@ -40,8 +41,8 @@ enum class place { other, top, controllers, controller };
 
 class reader {
  public:
-  reader(const std::string &text, std::vector<sim_lazy_array> *lazy)
-      : d_(text.data()), i_(0), n_(text.size()), lazy_(lazy) {}
+  reader(const char *text, size_t len, std::vector<sim_lazy_array> *lazy)
+      : d_(text), i_(0), n_(len), lazy_(lazy) {}
 
   // The top object and nothing but blanks after it; NULL (and *taken
   // false) when the text is not one the reader takes.
@@ -55,6 +56,72 @@ class reader {
       return nullptr;
     }
     return v;
+  }
+  // One object of the text from offset at to end, read flat.
+  bool flat(size_t at, size_t end, sim_flat_object *out) {
+    i_ = at;
+    n_ = end;
+    out->n = 0;
+    out->used = 0;
+    blanks();
+    if (i_ == n_ || cur() != '{') return false;
+    ++i_;
+    blanks();
+    if (i_ != n_ && cur() == '}') return (++i_, blanks(), i_ == n_);
+    for (;;) {
+      blanks();
+      if (i_ == n_ || cur() != '"' || out->n == sim_flat_object::kMaxEntries) return false;
+      ++i_;
+      sim_flat_entry &e = out->entries[out->n++];
+      size_t start = i_;
+      if (!string<false>(nullptr, nullptr) || memchr(d_ + start, '\\', i_ - 1 - start) != nullptr) return false;
+      e.key = d_ + start;
+      e.key_len = static_cast<uint32_t>(i_ - 1 - start);
+      blanks();
+      if (i_ == n_ || cur() != ':') return false;
+      ++i_;
+      blanks();
+      if (i_ == n_) return false;
+      e.num = 0;
+      e.str = nullptr;
+      switch (cur()) {
+        case '"': {
+          ++i_;
+          start = i_;
+          if (!string<false>(nullptr, nullptr)) return false;
+          size_t len = i_ - 1 - start;
+          if (memchr(d_ + start, '\\', len) != nullptr || sizeof(out->arena) - out->used <= len) return false;
+          char *copy = out->arena + out->used;
+          memcpy(copy, d_ + start, len);
+          copy[len] = '\0';
+          out->used += len + 1;
+          e.kind = sim_flat_kind::string;
+          e.str = copy;
+          break;
+        }
+        case 't':
+        case 'f':
+          e.kind = sim_flat_kind::boolean;
+          e.num = cur() == 't';
+          if (!(cur() == 't' ? lit("true", 4) : lit("false", 5))) return false;
+          break;
+        case 'n':
+          e.kind = sim_flat_kind::null;
+          if (!lit("null", 4)) return false;
+          break;
+        default:
+          e.kind = sim_flat_kind::integer;
+          if (!integer(&e.num)) return false;
+      }
+      blanks();
+      if (i_ == n_) return false;
+      if (cur() == '}') {
+        ++i_;
+        blanks();
+        return i_ == n_;
+      }
+      if (d_[i_++] != ',') return false;
+    }
   }
   // One value of the text from offset at to end, built.
   json_object *one(size_t at, size_t end, bool *ok) {
@@ -77,14 +144,26 @@ class reader {
   bool at_end() const { return i_ == n_; }
   char cur() const { return d_[i_]; }
   void blanks() {
-    // The indentation of a saved state comes in runs of blanks.
-    while (n_ - i_ >= 8) {
-      uint64_t w;
-      memcpy(&w, d_ + i_, 8);
-      if (w != 0x2020202020202020ull) break;
-      i_ += 8;
+    while (i_ != n_) {
+      unsigned char c = static_cast<unsigned char>(d_[i_]);
+      // The indentation of a saved state: a line end, then a run of
+      // spaces, measured eight bytes at a time.
+      if (c == ' ' && n_ - i_ >= 8) {
+        uint64_t w;
+        memcpy(&w, d_ + i_, 8);
+        uint64_t other = w ^ 0x2020202020202020ull;
+        if (other == 0) {
+          i_ += 8;
+        } else if constexpr (std::endian::native == std::endian::little) {
+          i_ += static_cast<size_t>(__builtin_ctzll(other)) / 8;
+        } else {
+          ++i_;
+        }
+        continue;
+      }
+      if (!kBlank[c]) return;
+      ++i_;
     }
-    while (i_ != n_ && kBlank[static_cast<unsigned char>(d_[i_])]) ++i_;
   }
   // Past the characters a string holds as they stand, eight at a time.
   void plain_run() {
@@ -153,6 +232,12 @@ class reader {
   // are json-c's.
   template <bool Build>
   bool number(json_object **out) {
+    int64_t v = 0;
+    if (!integer(&v)) return false;
+    if (Build) *out = json_object_new_int64(v);
+    return true;
+  }
+  bool integer(int64_t *out) {
     bool neg = cur() == '-';
     if (neg) ++i_;
     if (i_ == n_ || cur() < '0' || cur() > '9') return false;
@@ -165,7 +250,7 @@ class reader {
     }
     if (i_ != n_ && (cur() == '.' || cur() == 'e' || cur() == 'E')) return false;
     if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return false;
-    if (Build) *out = json_object_new_int64(neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v));
+    *out = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
     return true;
   }
 
@@ -380,7 +465,7 @@ void drop(std::vector<sim_lazy_array> *lazy, size_t from) {
 
 json_object *sim_parse_state(const std::string &text, std::vector<sim_lazy_array> *lazy) {
   size_t had = lazy != nullptr ? lazy->size() : 0;
-  reader r(text, lazy);
+  reader r(text.data(), text.size(), lazy);
   bool taken = false;
   json_object *st = r.top(&taken);
   if (taken) return st;
@@ -401,7 +486,7 @@ json_object *sim_parse_state(const std::string &text, std::vector<sim_lazy_array
 void sim_lazy_read(sim_lazy_array *a, const std::string &text, size_t first, size_t n) {
   if (a->unread == 0) return;
   size_t end = first + n < a->spans.size() ? first + n : a->spans.size();
-  reader r(text, nullptr);
+  reader r(text.data(), text.size(), nullptr);
   for (size_t i = first; i < end; i++) {
     auto &span = a->spans[i];
     if (span.second == 0) continue;  // read already (no value's text is empty)
@@ -426,4 +511,18 @@ void sim_lazy_read(sim_lazy_array *a, const std::string &text, size_t first, siz
     if (v != nullptr) json_object_array_put_idx(a->array, i, v);
     a->unread--;
   }
+}
+
+bool sim_flat_parse(const char *text, size_t len, sim_flat_object *out) {
+  reader r(text, len, nullptr);
+  return r.flat(0, len, out);
+}
+
+const sim_flat_entry *sim_flat_find(const sim_flat_object &o, const char *key) {
+  size_t len = strlen(key);
+  for (size_t i = o.n; i-- > 0;) {
+    const sim_flat_entry &e = o.entries[i];
+    if (e.key_len == len && memcmp(e.key, key, len) == 0) return &e;
+  }
+  return nullptr;
 }

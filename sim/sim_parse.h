@@ -33,4 +33,29 @@ json_object *sim_parse_state(const std::string &text, std::vector<sim_lazy_array
 // unread) from text.
 void sim_lazy_read(sim_lazy_array *a, const std::string &text, size_t first, size_t n);
 
+// One object read flat, without json-c objects: the entries whose values
+// are integers, booleans, null or strings without escapes. A list that
+// only reads an unread drive's fields answers from it; an object holding
+// anything else is read the json-c way.
+enum class sim_flat_kind : uint8_t { null, boolean, integer, string };
+struct sim_flat_entry {
+  const char *key;  // into the state text, not NUL-terminated
+  uint32_t key_len;
+  sim_flat_kind kind;
+  int64_t num;      // integer or boolean
+  const char *str;  // string: NUL-terminated, in the object's arena
+};
+struct sim_flat_object {
+  static constexpr size_t kMaxEntries = 40;
+  sim_flat_entry entries[kMaxEntries];
+  size_t n;
+  char arena[1024];
+  size_t used;
+};
+// False when the text (an element of the state text) is not such an
+// object, or has more entries or string bytes than it holds.
+bool sim_flat_parse(const char *text, size_t len, sim_flat_object *out);
+// The entry of key as json-c finds it (the last of equal keys), or NULL.
+const sim_flat_entry *sim_flat_find(const sim_flat_object &o, const char *key);
+
 #endif

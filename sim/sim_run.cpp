@@ -211,6 +211,18 @@ void sim_run_fill(json_object *array, size_t first, size_t n) {
   }
 }
 
+bool sim_run_unread(json_object *array, size_t i, const char **text, size_t *len) {
+  std::lock_guard<std::recursive_mutex> guard(g_lock);
+  for (const sim_lazy_array &a : g_run.lazy) {
+    if (a.array != array) continue;
+    if (i >= a.spans.size() || a.spans[i].second == 0) return false;
+    *text = g_run.text.data() + a.spans[i].first;
+    *len = a.spans[i].second;
+    return true;
+  }
+  return false;
+}
+
 void sim_run_fill_all(void) {
   std::lock_guard<std::recursive_mutex> guard(g_lock);
   fill_all();

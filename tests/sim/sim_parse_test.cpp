@@ -4,6 +4,7 @@
 // and writes nothing back.
 #include <gtest/gtest.h>
 #include <json-c/json.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -177,6 +178,64 @@ TEST_F(SimHost, LargeStateReadAsNeeded) {
   EXPECT_STREQ(json_object_get_string(json_object_object_get(json_object_array_get_idx(drives, 299), "model")),
                "LAST-DRIVE");
   json_object_put(st);
+}
+
+// The drive list answers from drives read flat where it can: whatever a
+// drive's text holds (numbers as strings, booleans, null, texts of the
+// wrong type, escapes, repeated keys, nested values, too many keys or too
+// long a text), its entries are the ones the same drives give read as
+// json-c objects, as a run that checks every change reads them.
+TEST_F(SimHost, DriveListReadFlatAnswersAsJsonC) {
+  const char *edges[] = {
+      R"({"enc":"1","slot":0})",
+      R"({"enc":1,"slot":true,"did":null,"model":12345,"firmware":false})",
+      R"({"enc":1,"slot":2,"model":"A\"B","firmware":"x\\y"})",
+      R"({"enc":1,"slot":3,"media":0,"media":1,"intf":2,"intf":null})",
+      R"({"enc":1,"slot":4,"extra":{"y":[1,2]},"model":"NESTED"})",
+      R"({"enc":1,"slot":5,"capacity":-1,"state":-7,"link_speed":9223372036854775807})",
+      R"({"enc":1,"slot":6,"capacity":1.5e3})",
+      R"(null)",
+      R"({})",
+      R"({"enc":1,"slot":8,"model":"\u0041BC"})",
+  };
+  json_object *st = sim_state_load(root.c_str());
+  ASSERT_NE(st, nullptr);
+  json_object *drives = json_object_object_get(json_object_array_get_idx(json_object_object_get(st, "controllers"), 0),
+                                               "drives");
+  ASSERT_NE(drives, nullptr);
+  for (size_t i = 0; i < sizeof(edges) / sizeof(edges[0]); i++) {
+    json_object_array_put_idx(drives, 3 * i + 1, json_tokener_parse(edges[i]));
+  }
+  json_object *many = json_object_new_object();
+  for (int k = 0; k < 60; k++) json_object_object_add(many, ("k" + std::to_string(k)).c_str(), json_object_new_int(k));
+  json_object_object_add(many, "slot", json_object_new_int(31));
+  json_object_array_put_idx(drives, 31, many);
+  json_object *d33 = json_object_array_get_idx(drives, 33);
+  json_object_object_add(d33, "model", json_object_new_string(std::string(3000, 'M').c_str()));
+  json_object_object_add(json_object_array_get_idx(drives, 35), "model", json_object_new_string("REPEATED"));
+  ASSERT_EQ(sim_state_save(root.c_str(), st), 0);
+  json_object_put(st);
+  // Repeated keys only come from a file written by hand: json-c keeps the
+  // last.
+  std::string text = file_of(root + "/state.json");
+  size_t at = text.find("\"REPEATED\"");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 10, "\"FIRST\", \"model\": \"LAST\", \"media\": 1, \"media\": 0");
+  std::ofstream(root + "/state.json", std::ios::trunc) << text;
+  for (const char *mode : {"", "j"}) {
+    std::vector<std::string> words = {"c0", "show", "pdlist"};
+    if (*mode != '\0') words.push_back(mode);
+    run_result flat = cli(words);
+    setenv("CORVEX_SIM_CHECK_CHANGES", "1", 1);
+    run_result whole = cli(words);
+    unsetenv("CORVEX_SIM_CHECK_CHANGES");
+    ASSERT_EQ(flat.status, 0) << flat.out << flat.err;
+    EXPECT_EQ(flat.status, whole.status);
+    EXPECT_EQ(flat.out, whole.out);
+    EXPECT_EQ(flat.err, whole.err);
+    EXPECT_NE(flat.out.find("NESTED"), std::string::npos) << flat.out;
+    EXPECT_NE(flat.out.find("LAST"), std::string::npos) << flat.out;
+  }
 }
 
 }  // namespace
