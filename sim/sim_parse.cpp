@@ -165,21 +165,45 @@ class reader {
       ++i_;
     }
   }
-  // Past the characters a string holds as they stand, eight at a time.
+  // Eight bytes at a time: a flag word has the high bit of each byte that
+  // stops a run set (exact for the lowest such byte, which is all that is
+  // used), and the run goes on to the first of them.
+  static constexpr uint64_t kOnes = 0x0101010101010101ull;
+  static constexpr uint64_t kHighs = 0x8080808080808080ull;
+  static uint64_t zero_bytes(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
+  // False when the run stops in these eight bytes, with i_ at the stop
+  // where the byte order lets it be found from the flags.
+  bool run8(uint64_t flags) {
+    if (flags == 0) {
+      i_ += 8;
+      return true;
+    }
+    if constexpr (std::endian::native == std::endian::little) i_ += static_cast<size_t>(__builtin_ctzll(flags)) / 8;
+    return false;
+  }
+  // Past the characters a string holds as they stand.
   void plain_run() {
-    constexpr uint64_t ones = 0x0101010101010101ull;
-    constexpr uint64_t highs = 0x8080808080808080ull;
-    while (n_ - i_ >= 8) {
+    for (;;) {
+      if (n_ - i_ < 8) break;
       uint64_t w;
       memcpy(&w, d_ + i_, 8);
-      uint64_t q = w ^ (ones * '"');
-      uint64_t b = w ^ (ones * '\\');
-      // A byte that is 0 in q or b, or below 0x20 in w, ends the run.
-      uint64_t stop = ((q - ones) & ~q) | ((b - ones) & ~b) | ((w - ones * 0x20) & ~w);
-      if ((stop & highs) != 0) break;
-      i_ += 8;
+      // A quote, a backslash or a byte below 0x20 ends the run.
+      if (!run8(zero_bytes(w ^ (kOnes * '"')) | zero_bytes(w ^ (kOnes * '\\')) | ((w - kOnes * 0x20) & ~w & kHighs)))
+        break;
     }
     while (i_ != n_ && kPlain[static_cast<unsigned char>(d_[i_])]) ++i_;
+  }
+  // Up to the next quote or bracket.
+  void to_structural() {
+    for (;;) {
+      if (n_ - i_ < 8) break;
+      uint64_t w;
+      memcpy(&w, d_ + i_, 8);
+      uint64_t folded = w | (kOnes * 0x20);  // '[' and ']' as '{' and '}'
+      if (!run8(zero_bytes(w ^ (kOnes * '"')) | zero_bytes(folded ^ (kOnes * '{')) | zero_bytes(folded ^ (kOnes * '}'))))
+        break;
+    }
+    while (i_ != n_ && !kStructural[static_cast<unsigned char>(d_[i_])]) ++i_;
   }
   bool lit(const char *word, size_t n) {
     if (n_ - i_ < n || memcmp(d_ + i_, word, n) != 0) return false;
@@ -377,9 +401,10 @@ class reader {
       return i_ != from;
     }
     size_t depth = 0;
-    while (i_ != n_) {
+    for (;;) {
+      to_structural();
+      if (i_ == n_) break;
       c = d_[i_++];
-      if (!kStructural[static_cast<unsigned char>(c)]) continue;
       if (c == '"') {
         if (!skip_string()) return false;
       } else if (c == '{' || c == '[') {

@@ -103,6 +103,20 @@ TEST(StateReader, ReadsEveryTextAsJsonC) {
       "{\"controllers\":{\"drives\":[{\"slot\":1}]}}",
       "{\"controllers\":[[{\"drives\":[{\"slot\":1}]}]]}",
   };
+  // Every stopping byte at every place in and past an eight-byte step of
+  // the runs, in a string and in a skipped drive (one json-c reads: a
+  // drive it cannot read is null when skipped, as below).
+  for (const char *stop : {"\\\"", "\\n", "\"", "\x01", "[", "]", "{", "}", "\xc3\xa9", " "}) {
+    for (size_t at = 0; at < 20; at++) {
+      std::string run = std::string(at, 'a') + stop + std::string(20 - at, 'b');
+      texts.push_back("{\"s\":\"" + run + "\"}");
+      std::string drives = "{\"controllers\":[{\"drives\":[{\"m\":\"" + run + "\"},[\"" + run + "\"],{\"" + run +
+                           "\":1}]}]}";
+      if (json_c(drives) != "(none)") texts.push_back(drives);
+      texts.push_back("{\"controllers\":[{\"drives\":[{\"a\":[" + std::string(at, ' ') + "[1]" +
+                      std::string(at, ' ') + "]," + std::string(at, ' ') + "\"b\":{}}]}]}");
+    }
+  }
   for (const char *fixture : {"default", "drive_edges", "many", "empty"}) {
     json_object *st = sim_fixture(fixture);
     ASSERT_NE(st, nullptr) << fixture;
