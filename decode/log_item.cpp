@@ -408,6 +408,46 @@ int log_read_items(FILE *in, uint64_t offset, uint64_t wanted, struct log_item *
   return 0;
 }
 
+namespace {
+
+// Orders items by their 24-bit sequence number, equal numbers in the
+// file's order: two counting passes of 12 bits over the positions, then
+// one move of the items (a comparison sort moves each 32-byte item many
+// times).
+int order_by_sequence(log_item *items, uint32_t count) {
+  bool ordered = true;
+  for (uint32_t i = 1; i < count && ordered; i++) ordered = log_item_index(&items[i - 1]) <= log_item_index(&items[i]);
+  if (ordered) return 0;
+  constexpr uint32_t kBits = 12;
+  constexpr uint32_t kBuckets = 1u << kBits;
+  std::unique_ptr<uint32_t[]> keys(new (std::nothrow) uint32_t[count]);
+  std::unique_ptr<uint32_t[]> pos(new (std::nothrow) uint32_t[count]);
+  std::unique_ptr<uint32_t[]> next(new (std::nothrow) uint32_t[count]);
+  std::unique_ptr<log_item[]> moved(new (std::nothrow) log_item[count]);
+  if (keys == nullptr || pos == nullptr || next == nullptr || moved == nullptr) return -1;
+  for (uint32_t i = 0; i < count; i++) {
+    keys[i] = log_item_index(&items[i]);
+    pos[i] = i;
+  }
+  for (uint32_t shift = 0; shift < 24; shift += kBits) {
+    uint32_t start[kBuckets] = {};
+    for (uint32_t i = 0; i < count; i++) start[(keys[pos[i]] >> shift) & (kBuckets - 1)]++;
+    uint32_t sum = 0;
+    for (uint32_t &b : start) {
+      uint32_t n = b;
+      b = sum;
+      sum += n;
+    }
+    for (uint32_t i = 0; i < count; i++) next[start[(keys[pos[i]] >> shift) & (kBuckets - 1)]++] = pos[i];
+    pos.swap(next);
+  }
+  for (uint32_t i = 0; i < count; i++) moved[i] = items[pos[i]];
+  std::copy(moved.get(), moved.get() + count, items);
+  return 0;
+}
+
+}  // namespace
+
 int log_print_item_range(const struct log_area_ctx *ctx, uint64_t offset, uint64_t length,
                          FILE *out) {
   if (length < LOG_ITEM_SIZE) return 0;
@@ -431,12 +471,7 @@ int log_print_item_range(const struct log_area_ctx *ctx, uint64_t offset, uint64
 int log_print_items(uint8_t sort_flag, struct log_item *items, uint32_t count,
                     const char *index_path, FILE *out) {
   if (count == 0) return 0;
-  if (sort_flag == 0) {
-    // Stable, so that equal sequence numbers keep the file's order.
-    std::stable_sort(items, items + count, [](const log_item &a, const log_item &b) {
-      return log_item_index(&a) < log_item_index(&b);
-    });
-  }
+  if (sort_flag == 0 && order_by_sequence(items, count) != 0) return CLI_ERR_OS;
   out_buffer o(out);
   date_field date;
   const log_prefix_row *row = prefix_row();

@@ -4,8 +4,10 @@
 #include <string.h>
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "tests/support/capture.h"
@@ -103,6 +105,19 @@ TEST_F(ItemTest, OrderingBySequenceUnlessSorted) {
   };
   EXPECT_EQ(print(items, 0), one(1) + one(2) + one(3));
   EXPECT_EQ(print(items, 1), one(3) + one(1) + one(2));
+  // Many items, few sequence numbers across the whole 24-bit range: the
+  // order is std::stable_sort's, equal numbers in the file's order.
+  std::mt19937 rng(5);
+  std::vector<log_item> many;
+  for (uint32_t i = 0; i < 5000; i++) {
+    uint32_t seq = rng() % 3 == 0 ? (rng() % 40) : ((rng() % 40) << 12) | (rng() % 40) | ((rng() % 2) << 23);
+    many.push_back(make_item(seq, 0x10, 20, {i}));
+  }
+  std::vector<log_item> want = many;
+  std::stable_sort(want.begin(), want.end(),
+                   [](const log_item &a, const log_item &b) { return log_item_index(&a) < log_item_index(&b); });
+  EXPECT_EQ(print(many, 0), print(want, 1));
+  EXPECT_EQ(print(want, 0), print(want, 1));  // already in order
 }
 
 TEST_F(ItemTest, FailuresEndTheList) {
