@@ -77,6 +77,22 @@ bool calls_mode(int argc, char **argv, const Row (&rows)[K], int *status) {
   return true;
 }
 
+// The program of a table of rows: --calls as above, or each row as the
+// benchmark prefix/name run by bench.
+template <class Row, size_t K>
+int main_of(int argc, char **argv, const char *prefix, const Row (&rows)[K],
+            void (*bench)(benchmark::State &, const Row *)) {
+  int status = 0;
+  if (calls_mode(argc, argv, rows, &status)) return status;
+  for (const Row &r : rows)
+    with_range(benchmark::RegisterBenchmark((std::string(prefix) + "/" + r.name).c_str(), bench, &r));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace paired
 
 #endif

@@ -31,22 +31,19 @@ void set_int(json_object *d, const char *key, int64_t v) { json_object_object_ad
 bool is_bool(uint8_t v) { return v <= 1; }
 bool is_speed(uint8_t v) { return v == 0 || (v >= 8 && v <= 11); }
 
-// A request whose byte 8 is an on/off switch: FW_ST_OK with the drive and
-// the switch, or the refusal.
-uint32_t switch_request(fw_ctx *ctx, uint16_t len, size_t used, json_object **drive, uint8_t *sw) {
-  uint32_t st = fw_pd_request(ctx, 0xC0, len, used, drive);
-  if (st != FW_ST_OK) return st;
-  *sw = ctx->req->param[8];
-  return is_bool(*sw) ? FW_ST_OK : FW_ST_INVALID;
+// A handler of a request whose byte 8 is an on/off switch, run only when
+// the byte is one.
+typedef uint32_t (*switch_fn)(fw_ctx *ctx, json_object *d, uint8_t sw);
+template <switch_fn Fn>
+uint32_t on_switch(fw_ctx *ctx, json_object *d) {
+  uint8_t sw = ctx->req->param[8];
+  return is_bool(sw) ? Fn(ctx, d, sw) : FW_ST_INVALID;
 }
 
 // ADM_CMD_SHOW_DISK: parameters {enclosure, slot, 4 zero bytes}; the
 // drive's record in the reply page. Fields the state leaves out get the
 // values a drive of its kind would report.
-uint32_t show_disk(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint32_t st = fw_pd_request(ctx, 0xC2, 8, 0, &d);
-  if (st != FW_ST_OK) return st;
+uint32_t show_disk(fw_ctx *ctx, json_object *d) {
   uint8_t *p = ctx->din;
   const size_t n = ctx->din_len;
   const int64_t did = fw_int(d, "did", 0xffff);
@@ -113,21 +110,14 @@ uint32_t show_disk(fw_ctx *ctx) {
 }
 
 // ADM_CMD_SET_DISK_PASSTHRU: a free, good drive goes to the host.
-uint32_t set_passthru(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint32_t st = fw_pd_request(ctx, 0xC0, 12, 0, &d);
-  if (st != FW_ST_OK) return st;
+uint32_t set_passthru(fw_ctx *ctx, json_object *d) {
   if (fw_int(d, "role", 0) != kRoleFree || fw_int(d, "state", 0) != kStGood) return kBadState;
   fw_set_int(ctx, d, "role", kRolePassthru);
   return FW_ST_OK;
 }
 
 // ADM_CMD_SET_DISK_BOOT: byte 8 on/off; only drives that carry data boot.
-uint32_t set_boot(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint8_t sw = 0;
-  uint32_t st = switch_request(ctx, 12, 1, &d, &sw);
-  if (st != FW_ST_OK) return st;
+uint32_t set_boot(fw_ctx *ctx, json_object *d, uint8_t sw) {
   int64_t role = fw_int(d, "role", 0);
   if (role != kRoleMember && role != kRolePassthru) return kBadState;
   fw_set_int(ctx, d, "boot", sw);
@@ -145,10 +135,7 @@ bool group_exists(fw_ctx *ctx, int64_t id) {
 
 // ADM_CMD_SET_DISK_HSP: byte 8 1 global spare (byte 9 then 0), 0 a spare
 // dedicated to the RAID group in byte 9.
-uint32_t set_hotspare(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint32_t st = fw_pd_request(ctx, 0xC0, 12, 2, &d);
-  if (st != FW_ST_OK) return st;
+uint32_t set_hotspare(fw_ctx *ctx, json_object *d) {
   uint8_t global = ctx->req->param[8];
   uint8_t rg = ctx->req->param[9];
   if (!is_bool(global) || (global == 1 && rg != 0)) return FW_ST_INVALID;
@@ -165,11 +152,7 @@ uint32_t set_hotspare(fw_ctx *ctx) {
 }
 
 // ADM_CMD_SET_DISK_ON_OFFLINE: byte 8 1 online, 0 offline.
-uint32_t set_on_offline(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint8_t on = 0;
-  uint32_t st = switch_request(ctx, 12, 1, &d, &on);
-  if (st != FW_ST_OK) return st;
+uint32_t set_on_offline(fw_ctx *ctx, json_object *d, uint8_t on) {
   int64_t state = fw_int(d, "state", 0);
   if (on == 1) {
     if (state != kStOffline) return kNotOnline;
@@ -182,10 +165,7 @@ uint32_t set_on_offline(fw_ctx *ctx) {
 }
 
 // ADM_CMD_SET_DISK_FREE: a spare or a host drive goes back to free.
-uint32_t set_free(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint32_t st = fw_pd_request(ctx, 0xC0, 8, 0, &d);
-  if (st != FW_ST_OK) return st;
+uint32_t set_free(fw_ctx *ctx, json_object *d) {
   int64_t role = fw_int(d, "role", 0);
   if (role == kRoleFree) return FW_ST_OK;
   if (role != kRoleSpare && role != kRolePassthru) return kBadState;
@@ -198,10 +178,7 @@ uint32_t set_free(fw_ctx *ctx) {
 }
 
 // ADM_CMD_SET_DISK_PHY: byte 8 the function 1-7, byte 9 a speed code.
-uint32_t set_phy(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint32_t st = fw_pd_request(ctx, 0xC0, 16, 2, &d);
-  if (st != FW_ST_OK) return st;
+uint32_t set_phy(fw_ctx *ctx, json_object *d) {
   uint8_t func = ctx->req->param[8];
   uint8_t sp = ctx->req->param[9];
   if (func < 1 || func > 7 || !is_speed(sp)) return FW_ST_INVALID;
@@ -213,21 +190,14 @@ uint32_t set_phy(fw_ctx *ctx) {
 }
 
 // ADM_CMD_SET_DISK_CACHE: byte 8 on/off.
-uint32_t set_cache(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint8_t sw = 0;
-  uint32_t st = switch_request(ctx, 12, 1, &d, &sw);
-  if (st != FW_ST_OK) return st;
+uint32_t set_cache(fw_ctx *ctx, json_object *d, uint8_t sw) {
   if (fw_int(d, "pdcache_supported", 1) == 0) return kNoPdcache;
   fw_set_int(ctx, d, "cache_on", sw);
   return FW_ST_OK;
 }
 
 // ADM_CMD_SET_DISK_LED: byte 8 0 error LED, 1 locate LED; byte 9 on/off.
-uint32_t set_led(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint32_t st = fw_pd_request(ctx, 0xC0, 12, 2, &d);
-  if (st != FW_ST_OK) return st;
+uint32_t set_led(fw_ctx *ctx, json_object *d) {
   uint8_t type = ctx->req->param[8];
   uint8_t sw = ctx->req->param[9];
   if (!is_bool(type)) return kBadLed;
@@ -238,10 +208,7 @@ uint32_t set_led(fw_ctx *ctx) {
 
 // ADM_CMD_ACTIVE_DISK_FW: the image downloaded before ("fw_pending")
 // becomes the running firmware.
-uint32_t active_fw(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint32_t st = fw_pd_request(ctx, 0xC0, 12, 0, &d);
-  if (st != FW_ST_OK) return st;
+uint32_t active_fw(fw_ctx *ctx, json_object *d) {
   const char *pending = fw_str(d, "fw_pending", nullptr);
   if (pending == nullptr) return kActivateFail;
   fw_set_str(ctx, d, "firmware", pending);
@@ -250,21 +217,14 @@ uint32_t active_fw(fw_ctx *ctx) {
 }
 
 // ADM_CMD_CLEAR_SAS_PHYERROR: NVMe drives have no SAS PHY.
-uint32_t clear_phyerror(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint32_t st = fw_pd_request(ctx, 0xC0, 8, 0, &d);
-  if (st != FW_ST_OK) return st;
+uint32_t clear_phyerror(fw_ctx *ctx, json_object *d) {
   if (fw_int(d, "intf", 0) == kIntfNvme) return kNotSupported;
   fw_set_int(ctx, d, "phy_errors", 0);
   return FW_ST_OK;
 }
 
 // ADM_CMD_SET_PHY_CFG: byte 8 on/off, byte 9 a speed code.
-uint32_t set_phy_cfg(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint8_t sw = 0;
-  uint32_t st = switch_request(ctx, 16, 2, &d, &sw);
-  if (st != FW_ST_OK) return st;
+uint32_t set_phy_cfg(fw_ctx *ctx, json_object *d, uint8_t sw) {
   uint8_t speed = ctx->req->param[9];
   if (!is_speed(speed)) return FW_ST_INVALID;
   fw_set_int(ctx, d, "phy_cfg_sw", sw);
@@ -273,11 +233,7 @@ uint32_t set_phy_cfg(fw_ctx *ctx) {
 }
 
 // ADM_CMD_SET_HOTSPARE_SLOT: byte 8 on/off.
-uint32_t set_hspslot(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint8_t sw = 0;
-  uint32_t st = switch_request(ctx, 16, 1, &d, &sw);
-  if (st != FW_ST_OK) return st;
+uint32_t set_hspslot(fw_ctx *ctx, json_object *d, uint8_t sw) {
   fw_set_int(ctx, d, "hspslot", sw);
   return FW_ST_OK;
 }
@@ -285,10 +241,19 @@ uint32_t set_hspslot(fw_ctx *ctx) {
 }  // namespace
 
 const fw_handler_row fw_drive_rows[] = {
-    {0x801, set_passthru}, {0x802, set_boot},    {0x803, set_hotspare},   {0x804, set_on_offline},
-    {0x805, set_free},     {0x806, show_disk},   {0x80a, set_phy},        {0x813, set_cache},
-    {0x815, set_led},      {0x816, active_fw},   {0x81a, clear_phyerror}, {0x81e, set_phy_cfg},
-    {0x820, set_hspslot},
+    {0x801, fw_pd_on_drive<0xC0, 12, 0, set_passthru>},
+    {0x802, fw_pd_on_drive<0xC0, 12, 1, on_switch<set_boot>>},
+    {0x803, fw_pd_on_drive<0xC0, 12, 2, set_hotspare>},
+    {0x804, fw_pd_on_drive<0xC0, 12, 1, on_switch<set_on_offline>>},
+    {0x805, fw_pd_on_drive<0xC0, 8, 0, set_free>},
+    {0x806, fw_pd_on_drive<0xC2, 8, 0, show_disk>},
+    {0x80a, fw_pd_on_drive<0xC0, 16, 2, set_phy>},
+    {0x813, fw_pd_on_drive<0xC0, 12, 1, on_switch<set_cache>>},
+    {0x815, fw_pd_on_drive<0xC0, 12, 2, set_led>},
+    {0x816, fw_pd_on_drive<0xC0, 12, 0, active_fw>},
+    {0x81a, fw_pd_on_drive<0xC0, 8, 0, clear_phyerror>},
+    {0x81e, fw_pd_on_drive<0xC0, 16, 2, on_switch<set_phy_cfg>>},
+    {0x820, fw_pd_on_drive<0xC0, 16, 1, on_switch<set_hspslot>>},
 };
 const size_t fw_drive_rows_num = sizeof(fw_drive_rows) / sizeof(fw_drive_rows[0]);
 

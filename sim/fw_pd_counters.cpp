@@ -43,10 +43,7 @@ int64_t link_of(json_object *d) { return fw_int(d, "phy_speed", fw_int(d, "link_
 
 // ADM_CMD_SHOW_PHY_STATUS: {phy id, enabled, link speed, attached type,
 // 4 reserved, SAS address, four counters}. An NVMe drive has no SAS PHY.
-uint32_t show_phy_status(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint32_t st = fw_pd_request(ctx, 0xC2, 8, 0, &d);
-  if (st != FW_ST_OK) return st;
+uint32_t show_phy_status(fw_ctx *ctx, json_object *d) {
   if (fw_int(d, "intf", 0) == FW_PD_INTF_NVME) return FW_PD_NOT_SUPPORTED;
   uint8_t *p = ctx->din;
   const size_t n = ctx->din_len;
@@ -64,13 +61,10 @@ uint32_t show_phy_status(fw_ctx *ctx) {
 // the drive does not keep) replaces the drive's own values. An NVMe drive
 // keeps none and answers 0x783; "driveerror_status" 0 stands for a
 // controller that answers it with the link fields alone.
-uint32_t show_drive_error(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint32_t st = fw_pd_request(ctx, 0xC2, 8, 0, &d);
-  if (st != FW_ST_OK) return st;
+uint32_t show_drive_error(fw_ctx *ctx, json_object *d) {
   const int64_t intf = fw_int(d, "intf", 0);
   const bool nvme = intf == FW_PD_INTF_NVME;
-  st = static_cast<uint32_t>(fw_int(d, "driveerror_status", nvme ? FW_PD_NOT_SUPPORTED : FW_ST_OK));
+  uint32_t st = static_cast<uint32_t>(fw_int(d, "driveerror_status", nvme ? FW_PD_NOT_SUPPORTED : FW_ST_OK));
   if (st != FW_ST_OK) return st;
   uint8_t *p = ctx->din;
   const size_t n = ctx->din_len;
@@ -87,10 +81,7 @@ uint32_t show_drive_error(fw_ctx *ctx) {
 }
 
 // ADM_CMD_SHOW_DISK_IO_SUM: {I/O count, failed I/O count}.
-uint32_t show_io_sum(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint32_t st = fw_pd_request(ctx, 0xC2, 8, 0, &d);
-  if (st != FW_ST_OK) return st;
+uint32_t show_io_sum(fw_ctx *ctx, json_object *d) {
   const int64_t did = did_of(d);
   fw_put64(ctx->din, ctx->din_len, 0, static_cast<uint64_t>(fw_int(d, "io_count", 1000000 + 12345 * did)));
   fw_put64(ctx->din, ctx->din_len, 8, static_cast<uint64_t>(fw_int(d, "failed_io_count", did % 3)));
@@ -180,7 +171,10 @@ uint32_t show_phy_cfg(fw_ctx *ctx) {
 }  // namespace
 
 const fw_handler_row fw_pd_counter_rows[] = {
-    {0x80b, show_phy_status}, {0x80c, show_drive_error}, {0x80e, show_io_sum},
-    {0x8f0, show_exp_phy},    {0x52d, show_phy_cfg},
+    {0x80b, fw_pd_on_drive<0xC2, 8, 0, show_phy_status>},
+    {0x80c, fw_pd_on_drive<0xC2, 8, 0, show_drive_error>},
+    {0x80e, fw_pd_on_drive<0xC2, 8, 0, show_io_sum>},
+    {0x8f0, show_exp_phy},
+    {0x52d, show_phy_cfg},
 };
 const size_t fw_pd_counter_rows_num = sizeof(fw_pd_counter_rows) / sizeof(fw_pd_counter_rows[0]);

@@ -19,6 +19,16 @@
 // whole page. FW_ST_OK with *drive set, or the refusal.
 uint32_t fw_pd_request(fw_ctx *ctx, uint8_t kind, uint16_t len, size_t used, json_object **drive);
 
+// A handler of one drive, run by fw_pd_on_drive once the request's frame
+// passed fw_pd_request; its row in the table names the frame.
+typedef uint32_t (*fw_pd_drive_fn)(fw_ctx *ctx, json_object *drive);
+template <uint8_t Kind, uint16_t Len, size_t Used, fw_pd_drive_fn Fn>
+uint32_t fw_pd_on_drive(fw_ctx *ctx) {
+  json_object *d = nullptr;
+  uint32_t st = fw_pd_request(ctx, Kind, Len, Used, &d);
+  return st != FW_ST_OK ? st : Fn(ctx, d);
+}
+
 // Simulated seconds since the root was made.
 int64_t fw_pd_clock(fw_ctx *ctx);
 

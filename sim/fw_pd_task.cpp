@@ -73,7 +73,8 @@ int64_t patrol_rate(fw_ctx *ctx) {
 }
 
 // ADM_CMD_SET_DISK_PATROLREAD: byte 8 1 start, 0 stop; bytes 12-15 the
-// delay in hours (0 to 24, 0 when stopping).
+// delay in hours (0 to 24, 0 when stopping). Not behind fw_pd_on_drive:
+// bytes 9-11 are refused before the drive is looked up.
 uint32_t set_patrolread(fw_ctx *ctx) {
   json_object *d = nullptr;
   const fw_request &r = *ctx->req;
@@ -103,10 +104,7 @@ uint32_t set_patrolread(fw_ctx *ctx) {
 // ADM_CMD_SHOW_DISK_PATROLREAD: {minutes, rate, running, progress, delay,
 // validity}. "patrolread_validity" in the drive stands for a controller
 // that leaves the delay unfilled.
-uint32_t show_patrolread(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint32_t st = fw_pd_request(ctx, 0xC2, 8, 0, &d);
-  if (st != FW_ST_OK) return st;
+uint32_t show_patrolread(fw_ctx *ctx, json_object *d) {
   if (failed_drive(d)) return kPatrolQuery;
   uint8_t *p = ctx->din;
   const size_t n = ctx->din_len;
@@ -131,10 +129,7 @@ uint32_t show_patrolread(fw_ctx *ctx) {
 
 // ADM_CMD_SET_DISK_ERASE: byte 8 1 start (9 passes mode 1, 3 or 9; 10 and
 // 11 the patterns), 2 stop (9 to 11 zero). Only a free drive is erased.
-uint32_t set_erase(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint32_t st = fw_pd_request(ctx, 0xC0, 24, 4, &d);
-  if (st != FW_ST_OK) return st;
+uint32_t set_erase(fw_ctx *ctx, json_object *d) {
   const uint8_t *b = ctx->req->param;
   const int64_t now = fw_pd_clock(ctx);
   if (b[8] == 2) {
@@ -161,10 +156,7 @@ uint32_t set_erase(fw_ctx *ctx) {
 
 // ADM_CMD_SHOW_DISK_ERASE: percent in result0, minutes in result1, both
 // NA without an erase. A finished erase stays at 100 % until the next one.
-uint32_t show_erase(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint32_t st = fw_pd_request(ctx, 0xC4, 8, 0, &d);
-  if (st != FW_ST_OK) return st;
+uint32_t show_erase(fw_ctx *ctx, json_object *d) {
   if (fw_int(d, "erase_failed", 0) != 0) return kNotErasingFailed;
   json_object *t = json_object_object_get(d, "erase");
   int64_t percent = 255, minutes = 0xffff;
@@ -197,10 +189,7 @@ int64_t sanitize_seconds(json_object *d, uint8_t mode) {
 
 // ADM_CMD_SET_DISK_SANITIZE: byte 8 the method, 1 overwrite, 2 block
 // erase, 3 crypto erase. A sanitize cannot be stopped.
-uint32_t set_sanitize(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint32_t st = fw_pd_request(ctx, 0xC0, 16, 1, &d);
-  if (st != FW_ST_OK) return st;
+uint32_t set_sanitize(fw_ctx *ctx, json_object *d) {
   uint8_t mode = ctx->req->param[8];
   const int64_t now = fw_pd_clock(ctx);
   int64_t seconds = sanitize_seconds(d, mode);
@@ -217,10 +206,7 @@ uint32_t set_sanitize(fw_ctx *ctx) {
 
 // ADM_CMD_SHOW_SANITIZE_PROGRESS: {progress, rsvd, minutes}; NA without a
 // sanitize, 100 % after one.
-uint32_t show_sanitize(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint32_t st = fw_pd_request(ctx, 0xC2, 8, 0, &d);
-  if (st != FW_ST_OK) return st;
+uint32_t show_sanitize(fw_ctx *ctx, json_object *d) {
   json_object *t = json_object_object_get(d, "sanitize");
   int64_t percent = 255, minutes = 0xffff;
   if (t != nullptr) {
@@ -234,10 +220,7 @@ uint32_t show_sanitize(fw_ctx *ctx) {
 }
 
 // ADM_CMD_SHOW_DISK_CACHE: result0 nonzero when the write cache is on.
-uint32_t show_cache(fw_ctx *ctx) {
-  json_object *d = nullptr;
-  uint32_t st = fw_pd_request(ctx, 0xC4, 8, 0, &d);
-  if (st != FW_ST_OK) return st;
+uint32_t show_cache(fw_ctx *ctx, json_object *d) {
   if (fw_int(d, "pdcache_supported", 1) == 0) return kPdcacheGet;
   ctx->result0 = static_cast<uint32_t>(fw_int(d, "cache_on", 0));
   return FW_ST_OK;
@@ -284,7 +267,12 @@ int64_t fw_pd_capacity(json_object *drive) {
 }
 
 const fw_handler_row fw_pd_task_rows[] = {
-    {0x807, set_patrolread}, {0x808, show_patrolread}, {0x80f, set_sanitize}, {0x810, set_erase},
-    {0x811, show_sanitize},  {0x812, show_erase},      {0x814, show_cache},
+    {0x807, set_patrolread},
+    {0x808, fw_pd_on_drive<0xC2, 8, 0, show_patrolread>},
+    {0x80f, fw_pd_on_drive<0xC0, 16, 1, set_sanitize>},
+    {0x810, fw_pd_on_drive<0xC0, 24, 4, set_erase>},
+    {0x811, fw_pd_on_drive<0xC2, 8, 0, show_sanitize>},
+    {0x812, fw_pd_on_drive<0xC4, 8, 0, show_erase>},
+    {0x814, fw_pd_on_drive<0xC4, 8, 0, show_cache>},
 };
 const size_t fw_pd_task_rows_num = sizeof(fw_pd_task_rows) / sizeof(fw_pd_task_rows[0]);

@@ -3,13 +3,13 @@
 // written at the byte offsets of the controller's records.
 #include "sim/fw_array.h"
 
-#include <errno.h>
 #include <json-c/json.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
 #include <vector>
+
+#include "sim/fw_group.h"
 
 namespace {
 
@@ -30,18 +30,6 @@ constexpr size_t kRgVdIds = 8, kRgVdMax = 32, kRgBlockSize = 72, kRgAligned = 76
 // Entry of ADM_CMD_SHOW_MEMBER_DISKS.
 constexpr size_t kMdItems = 64, kMdLen = 80;
 
-uint64_t u64(json_object *o, const char *key, uint64_t dflt) {
-  return static_cast<uint64_t>(fw_int(o, key, static_cast<int64_t>(dflt)));
-}
-
-json_object *find_by(json_object *list, const char *key, int64_t id) {
-  for (size_t i = 0; list != nullptr && i < json_object_array_length(list); ++i) {
-    json_object *o = json_object_array_get_idx(list, i);
-    if (fw_int(o, key, -1) == id) return o;
-  }
-  return nullptr;
-}
-
 json_object *groups(json_object *ctrl) { return json_object_object_get(ctrl, "raid_groups"); }
 
 // The member drives of a group, in member order.
@@ -50,7 +38,7 @@ std::vector<json_object *> members_of(json_object *ctrl, json_object *rg) {
   json_object *dids = json_object_object_get(rg, "drives");
   json_object *drives = json_object_object_get(ctrl, "drives");
   for (size_t i = 0; dids != nullptr && i < json_object_array_length(dids); ++i) {
-    json_object *d = find_by(drives, "did", json_object_get_int64(json_object_array_get_idx(dids, i)));
+    json_object *d = fw_find_by(drives, "did", json_object_get_int64(json_object_array_get_idx(dids, i)));
     if (d != nullptr) out.push_back(d);
   }
   return out;
@@ -61,22 +49,22 @@ std::vector<json_object *> members_of(json_object *ctrl, json_object *rg) {
 json_object *group_of(fw_ctx *ctx, uint16_t id, uint8_t kind, uint32_t *st) {
   int64_t rg_id = id;
   if (kind == 1) {
-    json_object *v = find_by(json_object_object_get(ctx->ctrl, "virtual_drives"), "id", id);
+    json_object *v = fw_find_by(json_object_object_get(ctx->ctrl, "virtual_drives"), "id", id);
     if (v == nullptr) {
       *st = kStBadVdId;
       return nullptr;
     }
     rg_id = fw_int(v, "rg", -1);
   }
-  json_object *rg = find_by(groups(ctx->ctrl), "id", rg_id);
+  json_object *rg = fw_find_by(groups(ctx->ctrl), "id", rg_id);
   *st = rg != nullptr ? FW_ST_OK : kStBadRgId;
   return rg;
 }
 
 void put_drive(uint8_t *o, size_t n, size_t at, json_object *d, uint64_t subgroup) {
-  fw_put16(o, n, at, u64(d, "enc", 0xffff));
-  fw_put16(o, n, at + 2, u64(d, "slot", 0xffff));
-  fw_put16(o, n, at + 4, u64(d, "did", 0xffff));
+  fw_put16(o, n, at, fw_u64(d, "enc", 0xffff));
+  fw_put16(o, n, at + 2, fw_u64(d, "slot", 0xffff));
+  fw_put16(o, n, at + 4, fw_u64(d, "did", 0xffff));
   fw_put8(o, n, at + 6, subgroup);
 }
 
@@ -92,14 +80,14 @@ std::vector<block> blocks_of(json_object *ctrl, json_object *rg) {
   if (fixed != nullptr && json_object_is_type(fixed, json_type_array)) {
     for (size_t i = 0; i < json_object_array_length(fixed); ++i) {
       json_object *b = json_object_array_get_idx(fixed, i);
-      out.push_back({u64(b, "capacity", 0), u64(b, "start_lba", 0), u64(b, "end_lba", 0), u64(b, "vd", 0xffff),
-                     u64(b, "used", 0)});
+      out.push_back({fw_u64(b, "capacity", 0), fw_u64(b, "start_lba", 0), fw_u64(b, "end_lba", 0),
+                     fw_u64(b, "vd", 0xffff), fw_u64(b, "used", 0)});
     }
     return out;
   }
   int64_t id = fw_int(rg, "id", -1);
-  uint64_t data = std::max<uint64_t>(u64(rg, "data_drives", 1), 1);
-  uint64_t sector = u64(rg, "sector_size", 512);
+  uint64_t data = std::max<uint64_t>(fw_u64(rg, "data_drives", 1), 1);
+  uint64_t sector = fw_u64(rg, "sector_size", 512);
   if (sector == 0 || sector > kMiB) sector = 512;
   const uint64_t per_mb = kMiB / sector;
   std::vector<block> used;
@@ -110,12 +98,12 @@ std::vector<block> blocks_of(json_object *ctrl, json_object *rg) {
     json_object *bl = json_object_object_get(v, "blocks");
     for (size_t k = 0; bl != nullptr && k < json_object_array_length(bl); ++k) {
       json_object *b = json_object_array_get_idx(bl, k);
-      uint64_t start = u64(b, "start_lba", 0), sectors = u64(b, "sectors", 0);
-      used.push_back({u64(b, "capacity", 0), start, start + sectors - 1, u64(v, "id", 0xffff), 1});
+      uint64_t start = fw_u64(b, "start_lba", 0), sectors = fw_u64(b, "sectors", 0);
+      used.push_back({fw_u64(b, "capacity", 0), start, start + sectors - 1, fw_u64(v, "id", 0xffff), 1});
     }
   }
   std::sort(used.begin(), used.end(), [](const block &a, const block &b) { return a.start < b.start; });
-  const uint64_t end = u64(rg, "capacity", 0) / data * per_mb;
+  const uint64_t end = fw_u64(rg, "capacity", 0) / data * per_mb;
   uint64_t cursor = 0;
   for (const block &b : used) {
     if (b.start > cursor) out.push_back({(b.start - cursor) / per_mb * data, cursor, b.start - 1, 0xffff, 0});
@@ -124,16 +112,6 @@ std::vector<block> blocks_of(json_object *ctrl, json_object *rg) {
   }
   if (cursor < end) out.push_back({(end - cursor) / per_mb * data, cursor, end - 1, 0xffff, 0});
   return out;
-}
-
-uint64_t used_mb(json_object *ctrl, int64_t rg) {
-  uint64_t used = 0;
-  json_object *vds = json_object_object_get(ctrl, "virtual_drives");
-  for (size_t i = 0; vds != nullptr && i < json_object_array_length(vds); ++i) {
-    json_object *v = json_object_array_get_idx(vds, i);
-    if (fw_int(v, "rg", -1) == rg) used += u64(v, "capacity", 0);
-  }
-  return used;
 }
 
 // ADM_CMD_SHOW_RG_INFO: {16-bit group id, 2 zero bytes}. A count the state
@@ -151,36 +129,36 @@ uint32_t show_rg_info(fw_ctx *ctx) {
   const size_t n = ctx->din_len;
   json_object *ctrl = ctx->ctrl;
   const int64_t id = fw_int(rg, "id", 255);
-  const uint64_t per_sg = std::max<uint64_t>(u64(rg, "pdpersg", 1), 1);
-  const uint64_t sg_num = std::max<uint64_t>(u64(rg, "sg_num", 1), 1);
+  const uint64_t per_sg = std::max<uint64_t>(fw_u64(rg, "pdpersg", 1), 1);
+  const uint64_t sg_num = std::max<uint64_t>(fw_u64(rg, "sg_num", 1), 1);
   fw_put8(o, n, 0, id);
-  fw_put8(o, n, 1, u64(rg, "level", 0));
-  fw_put8(o, n, 2, u64(rg, "status", 1));
+  fw_put8(o, n, 1, fw_u64(rg, "level", 0));
+  fw_put8(o, n, 2, fw_u64(rg, "status", 1));
   fw_put8(o, n, 3, sg_num);
   fw_put8(o, n, 4, per_sg);
   std::vector<json_object *> members = members_of(ctrl, rg);
-  fw_put8(o, n, 5, u64(rg, "member_num", members.size()));
-  fw_put8(o, n, 6, u64(rg, "copyback", 1));
-  fw_put8(o, n, 7, u64(rg, "pdcache", 2));
+  fw_put8(o, n, 5, fw_u64(rg, "member_num", members.size()));
+  fw_put8(o, n, 6, fw_u64(rg, "copyback", 1));
+  fw_put8(o, n, 7, fw_u64(rg, "pdcache", 2));
   size_t vd_num = 0;
   json_object *vds = json_object_object_get(ctrl, "virtual_drives");
   for (size_t i = 0; vds != nullptr && i < json_object_array_length(vds); ++i) {
     json_object *v = json_object_array_get_idx(vds, i);
     if (fw_int(v, "rg", -1) != id) continue;
-    if (vd_num < kRgVdMax) fw_put16(o, n, kRgVdIds + 2 * vd_num, u64(v, "id", 0xffff));
+    if (vd_num < kRgVdMax) fw_put16(o, n, kRgVdIds + 2 * vd_num, fw_u64(v, "id", 0xffff));
     ++vd_num;
   }
-  const uint64_t sector = u64(rg, "sector_size", 512);
+  const uint64_t sector = fw_u64(rg, "sector_size", 512);
   fw_put32(o, n, kRgBlockSize, sector);
-  fw_put16(o, n, kRgAligned, u64(rg, "aligned_mb", 1));
-  fw_put16(o, n, kRgVdNum, u64(rg, "vd_num", vd_num));
+  fw_put16(o, n, kRgAligned, fw_u64(rg, "aligned_mb", 1));
+  fw_put16(o, n, kRgVdNum, fw_u64(rg, "vd_num", vd_num));
   fw_put_text(o, n, kRgName, 32, fw_str(rg, "name", ""));
-  const uint64_t total = u64(rg, "capacity", 0), used = used_mb(ctrl, id);
+  const uint64_t total = fw_u64(rg, "capacity", 0), used = fw_rg_used_mb(ctrl, id);
   const uint64_t free_mb = used < total ? total - used : 0;
   fw_put64(o, n, kRgTotal, total);
-  fw_put64(o, n, kRgFree, u64(rg, "free", free_mb));
-  fw_put64(o, n, kRgSgFree, u64(rg, "sg_free_mb", free_mb / sg_num));
-  fw_put8(o, n, kRgTask, u64(rg, "task", 255));
+  fw_put64(o, n, kRgFree, fw_u64(rg, "free", free_mb));
+  fw_put64(o, n, kRgSgFree, fw_u64(rg, "sg_free_mb", free_mb / sg_num));
+  fw_put8(o, n, kRgTask, fw_u64(rg, "task", 255));
   for (size_t i = 0; i < members.size() && i < kRgMemberMax; ++i)
     put_drive(o, n, kRgMembers + kRgDriveLen * i, members[i], i / per_sg);
   size_t spares = 0;
@@ -191,7 +169,7 @@ uint32_t show_rg_info(fw_ctx *ctx) {
     if (spares < kRgSpareMax) put_drive(o, n, kRgSpares + kRgDriveLen * spares, d, 0xff);
     ++spares;
   }
-  fw_put8(o, n, kRgSpareNum, u64(rg, "spare_num", spares));
+  fw_put8(o, n, kRgSpareNum, fw_u64(rg, "spare_num", spares));
   std::vector<block> blocks = blocks_of(ctrl, rg);
   size_t free_blocks = 0;
   for (size_t i = 0; i < blocks.size(); ++i) {
@@ -205,26 +183,26 @@ uint32_t show_rg_info(fw_ctx *ctx) {
     fw_put16(o, n, at + 24, b.vd);
     fw_put8(o, n, at + 26, b.used);
   }
-  fw_put8(o, n, kRgFreeBlocks, u64(rg, "free_block_num", free_blocks));
-  fw_put8(o, n, kRgBlockNum, u64(rg, "block_num", blocks.size()));
-  fw_put8(o, n, kRgBlockType, u64(rg, "sector_type", 0));
+  fw_put8(o, n, kRgFreeBlocks, fw_u64(rg, "free_block_num", free_blocks));
+  fw_put8(o, n, kRgBlockNum, fw_u64(rg, "block_num", blocks.size()));
+  fw_put8(o, n, kRgBlockType, fw_u64(rg, "sector_type", 0));
   return FW_ST_OK;
 }
 
 void write_member(json_object *d, uint8_t *e, size_t size) {
-  fw_put16(e, size, 0, u64(d, "enc", 0xffff));
-  fw_put16(e, size, 2, u64(d, "slot", 0xffff));
-  fw_put16(e, size, 4, u64(d, "did", 0xffff));
-  fw_put16(e, size, 6, u64(d, "asso_enc", 0xffff));
-  fw_put16(e, size, 8, u64(d, "asso_slot", 0xffff));
-  fw_put16(e, size, 10, u64(d, "asso_did", 0xffff));
-  fw_put64(e, size, 16, u64(d, "capacity", ~0ull));
-  fw_put32(e, size, 24, u64(d, "logical_sector", 512));
+  fw_put16(e, size, 0, fw_u64(d, "enc", 0xffff));
+  fw_put16(e, size, 2, fw_u64(d, "slot", 0xffff));
+  fw_put16(e, size, 4, fw_u64(d, "did", 0xffff));
+  fw_put16(e, size, 6, fw_u64(d, "asso_enc", 0xffff));
+  fw_put16(e, size, 8, fw_u64(d, "asso_slot", 0xffff));
+  fw_put16(e, size, 10, fw_u64(d, "asso_did", 0xffff));
+  fw_put64(e, size, 16, fw_u64(d, "capacity", ~0ull));
+  fw_put32(e, size, 24, fw_u64(d, "logical_sector", 512));
   fw_put_text(e, size, 28, 41, fw_str(d, "model", ""));
-  fw_put8(e, size, 69, u64(d, "intf", 0xff));
-  fw_put8(e, size, 70, u64(d, "media", 0xff));
-  fw_put8(e, size, 71, u64(d, "state", 0));
-  fw_put8(e, size, 72, u64(d, "asso_state", 0));
+  fw_put8(e, size, 69, fw_u64(d, "intf", 0xff));
+  fw_put8(e, size, 70, fw_u64(d, "media", 0xff));
+  fw_put8(e, size, 71, fw_u64(d, "state", 0));
+  fw_put8(e, size, 72, fw_u64(d, "asso_state", 0));
 }
 
 // ADM_CMD_SHOW_MEMBER_DISKS, 12 bytes: id at 0, kind at 2 (0 group, 1
@@ -244,7 +222,7 @@ uint32_t show_members(fw_ctx *ctx) {
   for (json_object *d : members_of(ctx->ctrl, rg)) {
     json_object *copy = nullptr;
     if (json_object_deep_copy(d, &copy, nullptr) != 0) continue;
-    json_object *asso = find_by(drives, "did", fw_int(d, "asso_did", -1));
+    json_object *asso = fw_find_by(drives, "did", fw_int(d, "asso_did", -1));
     // A drive's own asso_state stands for what its firmware reports without a partner.
     json_object_object_add(copy, "asso_state", json_object_new_int64(fw_int(d, "asso_state", fw_int(asso, "state", 0))));
     json_object_array_add(items, copy);
@@ -281,16 +259,6 @@ uint32_t set_pdcache(fw_ctx *ctx) {
   return refused != 0 ? kStPdcacheSome : FW_ST_OK;
 }
 
-bool parse_u64(const char *s, uint64_t *out) {
-  if (s == nullptr || *s == '\0' || *s == '-') return false;
-  char *end = nullptr;
-  errno = 0;
-  unsigned long long v = strtoull(s, &end, 0);
-  if (errno != 0 || *end != '\0') return false;
-  *out = v;
-  return true;
-}
-
 }  // namespace
 
 const fw_handler_row fw_rg_rows[] = {
@@ -305,14 +273,14 @@ int sim_rg_set(json_object *state, int ctrl, int rg, const char *key, const char
   if (ctrls == nullptr || key == nullptr || value == nullptr || ctrl < 0 ||
       static_cast<size_t>(ctrl) >= json_object_array_length(ctrls))
     return -1;
-  json_object *g = find_by(groups(json_object_array_get_idx(ctrls, ctrl)), "id", rg);
+  json_object *g = fw_find_by(groups(json_object_array_get_idx(ctrls, ctrl)), "id", rg);
   if (g == nullptr) return -1;
   if (strcmp(key, "name") == 0) {
     json_object_object_add(g, "name", json_object_new_string(value));
     return 0;
   }
   uint64_t num = 0;
-  if (!parse_u64(value, &num)) return -1;
+  if (!fw_parse_u64(value, &num)) return -1;
   if (strcmp(key, "blocks") == 0) {
     // Blocks of 1 GiB, every third one free.
     if (num > 255) return -1;

@@ -3,11 +3,11 @@
 // offsets of the controller's records.
 #include "sim/fw_vd.h"
 
-#include <errno.h>
 #include <initializer_list>
 #include <json-c/json.h>
-#include <stdlib.h>
 #include <string.h>
+
+#include "sim/fw_group.h"
 
 namespace {
 
@@ -59,50 +59,10 @@ constexpr size_t kStripeOff = 8, kStripeLen = 24;
 
 void add_int(json_object *o, const char *key, int64_t v) { json_object_object_add(o, key, json_object_new_int64(v)); }
 
-json_object *array_of(json_object *o, const char *key) {
-  json_object *a = nullptr;
-  if (!json_object_object_get_ex(o, key, &a) || !json_object_is_type(a, json_type_array)) {
-    a = json_object_new_array();
-    json_object_object_add(o, key, a);
-  }
-  return a;
-}
-
-// The same in a handler: attaching a missing array changes the state.
-json_object *array_of(fw_ctx *ctx, json_object *o, const char *key) {
-  json_object *a = nullptr;
-  if (!json_object_object_get_ex(o, key, &a) || !json_object_is_type(a, json_type_array)) {
-    a = json_object_new_array();
-    fw_set(ctx, o, key, a);
-  }
-  return a;
-}
-
-json_object *object_of(json_object *o, const char *key) {
-  json_object *v = nullptr;
-  if (!json_object_object_get_ex(o, key, &v) || !json_object_is_type(v, json_type_object)) {
-    v = json_object_new_object();
-    json_object_object_add(o, key, v);
-  }
-  return v;
-}
-
-uint64_t u64(json_object *o, const char *key, uint64_t dflt) {
-  return static_cast<uint64_t>(fw_int(o, key, static_cast<int64_t>(dflt)));
-}
-
-json_object *find_by_id(json_object *list, int64_t id) {
-  for (size_t i = 0; list != nullptr && i < json_object_array_length(list); ++i) {
-    json_object *o = json_object_array_get_idx(list, i);
-    if (fw_int(o, "id", -1) == id) return o;
-  }
-  return nullptr;
-}
-
 // Lowest id not in use, or -1 when limit ids are taken.
 int free_id(json_object *list, int limit) {
   for (int id = 0; id < limit; ++id) {
-    if (find_by_id(list, id) == nullptr) return id;
+    if (fw_find_by(list, "id", id) == nullptr) return id;
   }
   return -1;
 }
@@ -143,16 +103,6 @@ bool strip_ok(uint32_t kb) {
     if (kb == s) return true;
   }
   return false;
-}
-
-uint64_t rg_used_mb(json_object *ctrl, int64_t rg) {
-  uint64_t used = 0;
-  json_object *vds = json_object_object_get(ctrl, "virtual_drives");
-  for (size_t i = 0; vds != nullptr && i < json_object_array_length(vds); ++i) {
-    json_object *v = json_object_array_get_idx(vds, i);
-    if (fw_int(v, "rg", -1) == rg) used += u64(v, "capacity", 0);
-  }
-  return used;
 }
 
 int rg_vd_count(json_object *ctrl, int64_t rg) {
@@ -197,12 +147,12 @@ uint32_t new_rg(fw_ctx *ctx, const uint8_t *p, int64_t *rg_out) {
   }
   uint32_t data = data_drives(level, n, per_sg);
   if (data == 0) return kStDriveNum;
-  json_object *rgs = array_of(ctx, ctx->ctrl, "raid_groups");
+  json_object *rgs = fw_array_of(ctx, ctx->ctrl, "raid_groups");
   int id = free_id(rgs, kMaxRgs);
   if (id < 0) return kStRgLimit;
   uint64_t per_drive = kAllOnes;
   for (uint32_t i = 0; i < n; ++i) {
-    uint64_t mb = u64(members[i], "capacity", 0) / kMiB;
+    uint64_t mb = fw_u64(members[i], "capacity", 0) / kMiB;
     if (mb < per_drive) per_drive = mb;
   }
   json_object *rg = json_object_new_object();
@@ -264,7 +214,7 @@ uint32_t create_vd(fw_ctx *ctx) {
   uint64_t size = fw_get64(p, kCrSize);
   if (size == 0) return kStVdBadCapacity0;
 
-  json_object *vds = array_of(ctx, ctx->ctrl, "virtual_drives");
+  json_object *vds = fw_array_of(ctx, ctx->ctrl, "virtual_drives");
   char name[25] = {};
   fw_put_text(reinterpret_cast<uint8_t *>(name), sizeof(name), 0, 24, reinterpret_cast<const char *>(p));
   for (size_t i = 0; name[0] != '\0' && i < json_object_array_length(vds); ++i) {
@@ -273,23 +223,23 @@ uint32_t create_vd(fw_ctx *ctx) {
   int vd_id = free_id(vds, kMaxVds);
   if (vd_id < 0) return kStVdLimit;
 
-  json_object *rgs = array_of(ctx, ctx->ctrl, "raid_groups");
+  json_object *rgs = fw_array_of(ctx, ctx->ctrl, "raid_groups");
   int64_t rg_id = p[kCrRg];
   if (p[kCrRgGiven] == 1) {
-    json_object *rg = find_by_id(rgs, rg_id);
+    json_object *rg = fw_find_by(rgs, "id", rg_id);
     if (rg == nullptr) return kStBadRgId;
     if (p[kCrLevel] != 255 && p[kCrLevel] != fw_int(rg, "level", -1)) return kStRgLevel;
     if (p[kCrPdcache] > 2 && p[kCrPdcache] != 255) return kStPdcache;
     if (rg_vd_count(ctx->ctrl, rg_id) >= kMaxVdsPerRg) return kStRgVdLimit;
-    uint64_t total = u64(rg, "capacity", 0), used = rg_used_mb(ctx->ctrl, rg_id);
+    uint64_t total = fw_u64(rg, "capacity", 0), used = fw_rg_used_mb(ctx->ctrl, rg_id);
     uint64_t left = used < total ? total - used : 0;
     if (size == kAllOnes) size = left;
     if (left == 0 || size > left) return kStRgNoSpace;
   } else {
     uint32_t st = new_rg(ctx, p, &rg_id);
     if (st != FW_ST_OK) return st;
-    json_object *rg = find_by_id(rgs, rg_id);
-    uint64_t total = u64(rg, "capacity", 0);
+    json_object *rg = fw_find_by(rgs, "id", rg_id);
+    uint64_t total = fw_u64(rg, "capacity", 0);
     if (size == kAllOnes) size = total;
     if (size > total || total == 0) {
       // Nothing is kept of a refused creation.
@@ -297,11 +247,7 @@ uint32_t create_vd(fw_ctx *ctx) {
       for (size_t i = 0; dids != nullptr && i < json_object_array_length(dids); ++i) {
         json_object *d = find_drive(json_object_object_get(ctx->ctrl, "drives"), 1,
                                     static_cast<uint16_t>(json_object_get_int(json_object_array_get_idx(dids, i))), 0);
-        fw_set_int(ctx, d, "role", kRoleFree);
-        fw_set_int(ctx, d, "state", kStateUcfgGood);
-        fw_unset(ctx, d, "rg_id");
-        fw_unset(ctx, d, "rg_level");
-        fw_unset(ctx, d, "rg_capacity");
+        fw_release_member(ctx, d);
       }
       for (size_t i = 0; i < json_object_array_length(rgs); ++i) {
         if (json_object_array_get_idx(rgs, i) == rg) fw_remove(ctx, rgs, i);
@@ -309,21 +255,11 @@ uint32_t create_vd(fw_ctx *ctx) {
       return kStRgNoSpace;
     }
   }
-  json_object *rg = find_by_id(rgs, rg_id);
-  uint64_t data = u64(rg, "data_drives", 1), sector = u64(rg, "sector_size", 512);
+  json_object *rg = fw_find_by(rgs, "id", rg_id);
+  uint64_t data = fw_u64(rg, "data_drives", 1), sector = fw_u64(rg, "sector_size", 512);
   uint64_t per_drive_mb = (size + data - 1) / data;
-  uint64_t start = 0;
-  for (size_t i = 0; i < json_object_array_length(vds); ++i) {
-    json_object *v = json_object_array_get_idx(vds, i);
-    if (fw_int(v, "rg", -1) != rg_id) continue;
-    json_object *blocks = json_object_object_get(v, "blocks");
-    for (size_t b = 0; blocks != nullptr && b < json_object_array_length(blocks); ++b) {
-      json_object *blk = json_object_array_get_idx(blocks, b);
-      uint64_t end = u64(blk, "start_lba", 0) + u64(blk, "sectors", 0);
-      if (end > start) start = end;
-    }
-  }
-  uint32_t per_sg_data = static_cast<uint32_t>(data / u64(rg, "sg_num", 1));
+  uint64_t start = fw_rg_used_end(ctx->ctrl, rg_id);
+  uint32_t per_sg_data = static_cast<uint32_t>(data / fw_u64(rg, "sg_num", 1));
 
   json_object *v = json_object_new_object();
   add_int(v, "id", vd_id);
@@ -379,7 +315,7 @@ json_object *vd_of_read(fw_ctx *ctx, size_t reply_len, uint32_t *st) {
   if (r.kind != 0xC2 || r.param_len != 4 || fw_get16(r.param, 2) != 0 || ctx->din == nullptr ||
       ctx->din_len < reply_len)
     return nullptr;
-  json_object *v = find_by_id(json_object_object_get(ctx->ctrl, "virtual_drives"), fw_get16(r.param, 0));
+  json_object *v = fw_find_by(json_object_object_get(ctx->ctrl, "virtual_drives"), "id", fw_get16(r.param, 0));
   *st = v != nullptr ? FW_ST_OK : kStBadVdId;
   return v;
 }
@@ -391,43 +327,43 @@ uint32_t show_vd_info(fw_ctx *ctx) {
   uint8_t *o = ctx->din;
   size_t n = ctx->din_len;
   fw_put_text(o, n, 0, 32, fw_str(v, "name", ""));
-  fw_put16(o, n, 32, u64(v, "reported_id", u64(v, "id", 0xffff)));
-  fw_put8(o, n, 34, u64(v, "rg", 255));
-  fw_put8(o, n, 35, u64(v, "level", 0));
-  fw_put8(o, n, 36, u64(v, "sg_num", 1));
-  fw_put8(o, n, 37, u64(v, "pdpersg", 1));
-  fw_put8(o, n, 38, u64(v, "state", 1));
-  fw_put8(o, n, 39, u64(v, "type", 0));
-  fw_put16(o, n, 44, u64(v, "stripe_kb", 256));
-  fw_put16(o, n, 46, u64(v, "strip_kb", 256));
-  fw_put64(o, n, 48, u64(v, "capacity", 0));
-  fw_put32(o, n, 56, u64(v, "sector_size", 512));
-  fw_put8(o, n, 60, u64(v, "sector_type", 0));
-  fw_put8(o, n, 61, u64(v, "rcache", 0));
-  fw_put8(o, n, 62, u64(v, "wcache", 2));
-  fw_put8(o, n, 63, u64(v, "real_wcache", u64(v, "wcache", 2)));
-  fw_put8(o, n, 64, u64(v, "init_rate", 2));
-  fw_put8(o, n, 65, u64(v, "pr_rate", 2));
-  fw_put8(o, n, 66, u64(v, "init_progress", 255));
-  fw_put8(o, n, 67, u64(v, "sanitize_progress", 255));
+  fw_put16(o, n, 32, fw_u64(v, "reported_id", fw_u64(v, "id", 0xffff)));
+  fw_put8(o, n, 34, fw_u64(v, "rg", 255));
+  fw_put8(o, n, 35, fw_u64(v, "level", 0));
+  fw_put8(o, n, 36, fw_u64(v, "sg_num", 1));
+  fw_put8(o, n, 37, fw_u64(v, "pdpersg", 1));
+  fw_put8(o, n, 38, fw_u64(v, "state", 1));
+  fw_put8(o, n, 39, fw_u64(v, "type", 0));
+  fw_put16(o, n, 44, fw_u64(v, "stripe_kb", 256));
+  fw_put16(o, n, 46, fw_u64(v, "strip_kb", 256));
+  fw_put64(o, n, 48, fw_u64(v, "capacity", 0));
+  fw_put32(o, n, 56, fw_u64(v, "sector_size", 512));
+  fw_put8(o, n, 60, fw_u64(v, "sector_type", 0));
+  fw_put8(o, n, 61, fw_u64(v, "rcache", 0));
+  fw_put8(o, n, 62, fw_u64(v, "wcache", 2));
+  fw_put8(o, n, 63, fw_u64(v, "real_wcache", fw_u64(v, "wcache", 2)));
+  fw_put8(o, n, 64, fw_u64(v, "init_rate", 2));
+  fw_put8(o, n, 65, fw_u64(v, "pr_rate", 2));
+  fw_put8(o, n, 66, fw_u64(v, "init_progress", 255));
+  fw_put8(o, n, 67, fw_u64(v, "sanitize_progress", 255));
   json_object *blocks = json_object_object_get(v, "blocks");
   size_t nb = blocks != nullptr ? json_object_array_length(blocks) : 0;
   for (size_t i = 0; i < nb && i < kVdBlockMax; ++i) {
     json_object *b = json_object_array_get_idx(blocks, i);
     size_t at = kVdBlockOff + i * kVdBlockLen;
-    fw_put16(o, n, at, u64(b, "id", 0xffff));
-    fw_put16(o, n, at + 2, u64(b, "next", 0xffff));
-    fw_put64(o, n, at + 8, u64(b, "capacity", 0));
-    fw_put64(o, n, at + 16, u64(b, "start_lba", 0));
-    fw_put64(o, n, at + 24, u64(b, "sectors", 0));
+    fw_put16(o, n, at, fw_u64(b, "id", 0xffff));
+    fw_put16(o, n, at + 2, fw_u64(b, "next", 0xffff));
+    fw_put64(o, n, at + 8, fw_u64(b, "capacity", 0));
+    fw_put64(o, n, at + 16, fw_u64(b, "start_lba", 0));
+    fw_put64(o, n, at + 24, fw_u64(b, "sectors", 0));
   }
-  fw_put8(o, n, 584, u64(v, "block_num", nb));
-  fw_put8(o, n, 585, u64(v, "dirty", 0));
-  fw_put8(o, n, 586, u64(v, "boot", 0));
-  fw_put8(o, n, 587, u64(v, "access", 0));
-  fw_put16(o, n, 590, u64(v, "opt_valid", 0xAABB));
-  fw_put64(o, n, 592, u64(v, "wwn_low", 0));
-  fw_put64(o, n, 600, u64(v, "wwn_high", 0));
+  fw_put8(o, n, 584, fw_u64(v, "block_num", nb));
+  fw_put8(o, n, 585, fw_u64(v, "dirty", 0));
+  fw_put8(o, n, 586, fw_u64(v, "boot", 0));
+  fw_put8(o, n, 587, fw_u64(v, "access", 0));
+  fw_put16(o, n, 590, fw_u64(v, "opt_valid", 0xAABB));
+  fw_put64(o, n, 592, fw_u64(v, "wwn_low", 0));
+  fw_put64(o, n, 600, fw_u64(v, "wwn_high", 0));
   return FW_ST_OK;
 }
 
@@ -443,7 +379,7 @@ struct fw_field {
 void put_fields(fw_ctx *ctx, json_object *task, json_object *vd, const fw_field *rows, size_t num) {
   for (size_t i = 0; i < num; ++i) {
     const fw_field &f = rows[i];
-    uint64_t v = u64(task, f.key, u64(vd, f.key, f.dflt));
+    uint64_t v = fw_u64(task, f.key, fw_u64(vd, f.key, f.dflt));
     switch (f.width) {
       case 1:
         fw_put8(ctx->din, ctx->din_len, f.off, v);
@@ -501,22 +437,12 @@ uint32_t show_vd_inconsistent(fw_ctx *ctx) {
   for (size_t i = 0; i < num && kStripeOff + (i + 1) * kStripeLen <= n; ++i) {
     json_object *e = json_object_array_get_idx(list, i);
     size_t at = kStripeOff + i * kStripeLen;
-    fw_put16(o, n, at, u64(e, "id", u64(v, "id", 0xffff)));
-    fw_put32(o, n, at + 4, u64(e, "strip", 0));
-    fw_put64(o, n, at + 8, u64(e, "lba", 0));
-    fw_put64(o, n, at + 16, u64(e, "len", 0));
+    fw_put16(o, n, at, fw_u64(e, "id", fw_u64(v, "id", 0xffff)));
+    fw_put32(o, n, at + 4, fw_u64(e, "strip", 0));
+    fw_put64(o, n, at + 8, fw_u64(e, "lba", 0));
+    fw_put64(o, n, at + 16, fw_u64(e, "len", 0));
   }
   return FW_ST_OK;
-}
-
-bool parse_u64(const char *s, uint64_t *out) {
-  if (s == nullptr || *s == '\0' || *s == '-') return false;
-  char *end = nullptr;
-  errno = 0;
-  unsigned long long v = strtoull(s, &end, 0);
-  if (errno != 0 || *end != '\0') return false;
-  *out = v;
-  return true;
 }
 
 json_object *new_vd(int id) {
@@ -552,8 +478,8 @@ int sim_vd_set(json_object *state, int ctrl, int vd, const char *key, const char
   if (ctrls == nullptr || (key != nullptr && value == nullptr) || ctrl < 0 ||
       static_cast<size_t>(ctrl) >= json_object_array_length(ctrls) || vd < 0 || vd > 0xffff)
     return -1;
-  json_object *vds = array_of(json_object_array_get_idx(ctrls, ctrl), "virtual_drives");
-  json_object *v = find_by_id(vds, vd);
+  json_object *vds = fw_array_of(nullptr, json_object_array_get_idx(ctrls, ctrl), "virtual_drives");
+  json_object *v = fw_find_by(vds, "id", vd);
   if (v == nullptr) {
     v = new_vd(vd);
     json_object_array_add(vds, v);
@@ -565,7 +491,7 @@ int sim_vd_set(json_object *state, int ctrl, int vd, const char *key, const char
   }
   uint64_t num = 0;
   if (strcmp(key, "blocks") == 0 || strcmp(key, "inconsistent") == 0) {
-    if (!parse_u64(value, &num)) return -1;
+    if (!fw_parse_u64(value, &num)) return -1;
     if (num > 4096) return -1;
     bool blocks = key[0] == 'b';
     json_object *list = json_object_new_array();
@@ -598,9 +524,9 @@ int sim_vd_set(json_object *state, int ctrl, int vd, const char *key, const char
     if (strncmp(key, sub.prefix, len) != 0 || key[len] != '.') continue;
     field = key + len + 1;
     if (sub.list == nullptr) {
-      target = object_of(v, sub.prefix);
+      target = fw_object_of(nullptr, v, sub.prefix);
     } else {
-      json_object *list = array_of(v, sub.list);
+      json_object *list = fw_array_of(nullptr, v, sub.list);
       if (json_object_array_length(list) == 0) return -1;
       target = json_object_array_get_idx(list, 0);
     }
@@ -610,7 +536,7 @@ int sim_vd_set(json_object *state, int ctrl, int vd, const char *key, const char
     json_object_object_add(target, field, json_object_new_string(value));
     return 0;
   }
-  if (!parse_u64(value, &num)) return -1;
+  if (!fw_parse_u64(value, &num)) return -1;
   add_int(target, field, static_cast<int64_t>(num));
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <json-c/json.h>
 #include <string.h>
 
+#include "sim/fw_group.h"
 #include "vellumc/vellumc.h"
 
 namespace {
@@ -39,18 +40,6 @@ constexpr int kRoleFree = 1, kStateUcfgGood = 4;
 constexpr int64_t kCcheckSeconds = 3600;
 constexpr int64_t kPassSeconds = 3600;
 
-uint64_t u64(json_object *o, const char *key, uint64_t dflt) {
-  return static_cast<uint64_t>(fw_int(o, key, static_cast<int64_t>(dflt)));
-}
-
-json_object *find_by(json_object *list, const char *key, int64_t id) {
-  for (size_t i = 0; list != nullptr && i < json_object_array_length(list); ++i) {
-    json_object *o = json_object_array_get_idx(list, i);
-    if (fw_int(o, key, -1) == id) return o;
-  }
-  return nullptr;
-}
-
 // The virtual drive of a pinned-cache entry: its id, or {"vd", ...}.
 int64_t pinned_vd(json_object *entry) {
   return json_object_is_type(entry, json_type_object) ? fw_int(entry, "vd", -1) : json_object_get_int64(entry);
@@ -64,25 +53,6 @@ json_object *find_pinned(json_object *pins, int64_t vd, size_t *at) {
     }
   }
   return nullptr;
-}
-
-json_object *list_of(fw_ctx *ctx, const char *key) {
-  json_object *a = nullptr;
-  if (!json_object_object_get_ex(ctx->ctrl, key, &a) || !json_object_is_type(a, json_type_array)) {
-    a = json_object_new_array();
-    fw_set(ctx, ctx->ctrl, key, a);
-  }
-  return a;
-}
-
-// The task record of a drive, attached when missing.
-json_object *task_of(fw_ctx *ctx, json_object *vd, const char *key) {
-  json_object *t = nullptr;
-  if (!json_object_object_get_ex(vd, key, &t) || !json_object_is_type(t, json_type_object)) {
-    t = json_object_new_object();
-    fw_set(ctx, vd, key, t);
-  }
-  return t;
 }
 
 bool zero(const uint8_t *p, size_t from, size_t to) {
@@ -100,7 +70,7 @@ uint32_t vd_request(fw_ctx *ctx, uint8_t kind, uint16_t len, json_object **vd) {
   if (len > 24 && kind == 0xC0) kind = 0xC3;
   if (r.kind != kind || r.param_len != len || fw_get16(r.param, 2) != 0) return FW_ST_INVALID;
   if (kind == 0xC2 && (ctx->din == nullptr || ctx->din_len < FW_PAGE)) return FW_ST_INVALID;
-  *vd = find_by(json_object_object_get(ctx->ctrl, "virtual_drives"), "id", fw_get16(r.param, 0));
+  *vd = fw_find_by(json_object_object_get(ctx->ctrl, "virtual_drives"), "id", fw_get16(r.param, 0));
   return *vd != nullptr ? FW_ST_OK : kStBadVdId;
 }
 
@@ -175,33 +145,6 @@ uint32_t set_vd_boot(fw_ctx *ctx) {
   return FW_ST_OK;
 }
 
-// End of the space the group's virtual drives take on each drive, in sectors.
-uint64_t rg_used_end(json_object *ctrl, int64_t rg) {
-  uint64_t end = 0;
-  json_object *vds = json_object_object_get(ctrl, "virtual_drives");
-  for (size_t i = 0; vds != nullptr && i < json_object_array_length(vds); ++i) {
-    json_object *v = json_object_array_get_idx(vds, i);
-    if (fw_int(v, "rg", -1) != rg) continue;
-    json_object *blocks = json_object_object_get(v, "blocks");
-    for (size_t b = 0; blocks != nullptr && b < json_object_array_length(blocks); ++b) {
-      json_object *blk = json_object_array_get_idx(blocks, b);
-      uint64_t e = u64(blk, "start_lba", 0) + u64(blk, "sectors", 0);
-      if (e > end) end = e;
-    }
-  }
-  return end;
-}
-
-uint64_t rg_used_mb(json_object *ctrl, int64_t rg) {
-  uint64_t used = 0;
-  json_object *vds = json_object_object_get(ctrl, "virtual_drives");
-  for (size_t i = 0; vds != nullptr && i < json_object_array_length(vds); ++i) {
-    json_object *v = json_object_array_get_idx(vds, i);
-    if (fw_int(v, "rg", -1) == rg) used += u64(v, "capacity", 0);
-  }
-  return used;
-}
-
 // ADM_CMD_EXPAND_VD_SIZE, 24 bytes: the space to add in MB at 8 (all ones:
 // all that is left). The drive grows by a block after the group's used space.
 uint32_t expand_vd(fw_ctx *ctx) {
@@ -211,24 +154,20 @@ uint32_t expand_vd(fw_ctx *ctx) {
   if (st == FW_ST_INVALID || !zero(p, 4, 8) || !zero(p, 16, 24)) return FW_ST_INVALID;
   if (st != FW_ST_OK) return st;
   int64_t rg_id = fw_int(v, "rg", -1);
-  json_object *rg = find_by(json_object_object_get(ctx->ctrl, "raid_groups"), "id", rg_id);
+  json_object *rg = fw_find_by(json_object_object_get(ctx->ctrl, "raid_groups"), "id", rg_id);
   if (rg == nullptr) return kStRgNoSpace;
   if (fw_int(v, "state", kVdNormal) != kVdNormal) return kStBusy;
-  uint64_t total = u64(rg, "capacity", 0), used = rg_used_mb(ctx->ctrl, rg_id);
+  uint64_t total = fw_u64(rg, "capacity", 0), used = fw_rg_used_mb(ctx->ctrl, rg_id);
   uint64_t left = used < total ? total - used : 0;
   uint64_t size = fw_get64(p, 8);
   if (size == kAllOnes) size = left;
   if (size == 0 && left != 0) return kStCapacity0;
   if (left == 0 || size > left) return kStRgNoSpace;
-  uint64_t data = u64(rg, "data_drives", 1), sector = u64(rg, "sector_size", 512);
+  uint64_t data = fw_u64(rg, "data_drives", 1), sector = fw_u64(rg, "sector_size", 512);
   if (data == 0) data = 1;
   if (sector == 0 || sector > kMiB) sector = 512;
-  uint64_t start = rg_used_end(ctx->ctrl, rg_id);
-  json_object *blocks = json_object_object_get(v, "blocks");
-  if (blocks == nullptr || !json_object_is_type(blocks, json_type_array)) {
-    blocks = json_object_new_array();
-    fw_set(ctx, v, "blocks", blocks);
-  }
+  uint64_t start = fw_rg_used_end(ctx->ctrl, rg_id);
+  json_object *blocks = fw_array_of(ctx, v, "blocks");
   int64_t id = fw_int(v, "id", 0);
   size_t nb = json_object_array_length(blocks);
   if (nb > 0) fw_set_int(ctx, json_object_array_get_idx(blocks, nb - 1), "next", id);
@@ -240,7 +179,7 @@ uint32_t expand_vd(fw_ctx *ctx) {
   json_object_object_add(blk, "sectors",
                          json_object_new_int64(static_cast<int64_t>((size + data - 1) / data * (kMiB / sector))));
   fw_append(ctx, blocks, blk);
-  fw_set_int(ctx, v, "capacity", static_cast<int64_t>(u64(v, "capacity", 0) + size));
+  fw_set_int(ctx, v, "capacity", static_cast<int64_t>(fw_u64(v, "capacity", 0) + size));
   return FW_ST_OK;
 }
 
@@ -262,7 +201,7 @@ uint32_t set_vd_ccheck(fw_ctx *ctx) {
     return FW_ST_INVALID;
   if (st != FW_ST_OK) return st;
   if (delay > 24) return kStBadDelay;
-  json_object *c = task_of(ctx, v, "ccheck");
+  json_object *c = fw_object_of(ctx, v, "ccheck");
   if (op == 0) {
     if (!checking(v)) return kStCcheckNotRunning;
     fw_set_int(ctx, c, "active", 0);
@@ -285,7 +224,7 @@ uint32_t set_vd_ccheck(fw_ctx *ctx) {
 // Whether the controller can erase every byte of the drive itself: not on
 // flash, whose spare blocks lie outside the drive's space.
 bool erases_all(fw_ctx *ctx, json_object *v) {
-  json_object *rg = find_by(json_object_object_get(ctx->ctrl, "raid_groups"), "id", fw_int(v, "rg", -1));
+  json_object *rg = fw_find_by(json_object_object_get(ctx->ctrl, "raid_groups"), "id", fw_int(v, "rg", -1));
   return fw_int(rg, "media", 0) != 1;
 }
 
@@ -300,7 +239,7 @@ uint32_t set_vd_sanitize(fw_ctx *ctx) {
   uint8_t mode = p[5];
   if (st == FW_ST_INVALID || op > 1 || !zero(p, 6, 12) || (op == 0 && mode != 0)) return FW_ST_INVALID;
   if (st != FW_ST_OK) return st;
-  json_object *s = task_of(ctx, v, "sanitize");
+  json_object *s = fw_object_of(ctx, v, "sanitize");
   if (op == 0) {
     if (!sanitizing(v)) return kStSanitizeFailed;
     fw_set_int(ctx, s, "status", kTaskStop);
@@ -333,16 +272,11 @@ uint32_t set_vd_sanitize(fw_ctx *ctx) {
 void drop_group(fw_ctx *ctx, int64_t rg_id) {
   json_object *rgs = json_object_object_get(ctx->ctrl, "raid_groups");
   json_object *drives = json_object_object_get(ctx->ctrl, "drives");
-  json_object *rg = find_by(rgs, "id", rg_id);
+  json_object *rg = fw_find_by(rgs, "id", rg_id);
   json_object *dids = json_object_object_get(rg, "drives");
   for (size_t i = 0; dids != nullptr && i < json_object_array_length(dids); ++i) {
-    json_object *d = find_by(drives, "did", json_object_get_int64(json_object_array_get_idx(dids, i)));
-    if (d == nullptr) continue;
-    fw_set_int(ctx, d, "role", kRoleFree);
-    fw_set_int(ctx, d, "state", kStateUcfgGood);
-    fw_unset(ctx, d, "rg_id");
-    fw_unset(ctx, d, "rg_level");
-    fw_unset(ctx, d, "rg_capacity");
+    json_object *d = fw_find_by(drives, "did", json_object_get_int64(json_object_array_get_idx(dids, i)));
+    if (d != nullptr) fw_release_member(ctx, d);
   }
   for (size_t i = 0; drives != nullptr && i < json_object_array_length(drives); ++i) {
     json_object *d = json_object_array_get_idx(drives, i);
@@ -376,7 +310,7 @@ uint32_t delete_vd(fw_ctx *ctx) {
     json_object *pin = json_object_new_object();
     json_object_object_add(pin, "vd", json_object_new_int64(id));
     json_object_object_add(pin, "rg", json_object_new_int64(rg));
-    fw_append(ctx, list_of(ctx, "pinned_cache"), pin);
+    fw_append(ctx, fw_array_of(ctx, ctx->ctrl, "pinned_cache"), pin);
   }
   json_object *vds = json_object_object_get(ctx->ctrl, "virtual_drives");
   for (size_t i = 0; i < json_object_array_length(vds); ++i) {
@@ -385,7 +319,7 @@ uint32_t delete_vd(fw_ctx *ctx) {
       break;
     }
   }
-  if (find_by(vds, "rg", rg) == nullptr) drop_group(ctx, rg);
+  if (fw_find_by(vds, "rg", rg) == nullptr) drop_group(ctx, rg);
   return FW_ST_OK;
 }
 

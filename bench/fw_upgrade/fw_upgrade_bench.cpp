@@ -4,10 +4,7 @@
 // Each run sends 8192 chunks, every one journaled and reassembled by the
 // simulator, so the figure bounds the tool's own cost from above.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,30 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/spawn_quiet.h"
 #include "sim/sim.h"
 #include "tests/support/fw_image_writer.h"
-
-extern char **environ;
 
 namespace {
 
 constexpr size_t kImage = 33554432;
-
-bool run(const std::vector<std::string> &args) {
-  std::vector<char *> argv;
-  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int st = 0;
-  bool ok = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0 && waitpid(pid, &st, 0) == pid &&
-            WIFEXITED(st) && WEXITSTATUS(st) == 0;
-  posix_spawn_file_actions_destroy(&fa);
-  return ok;
-}
 
 void BM_UpdateFw32MiB(benchmark::State &state) {
   const std::string dir = "/tmp/corvex-bench-fw-" + std::to_string(getpid());
@@ -60,7 +40,7 @@ void BM_UpdateFw32MiB(benchmark::State &state) {
     if (sim_root_create(root.c_str(), "default") != 0) state.SkipWithError("cannot create the root");
     state.ResumeTiming();
     auto t0 = std::chrono::steady_clock::now();
-    if (!run(cmd)) state.SkipWithError("the upgrade failed");
+    if (!support::spawn_quiet(cmd)) state.SkipWithError("the upgrade failed");
     auto t1 = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }

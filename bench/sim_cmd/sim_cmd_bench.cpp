@@ -5,12 +5,9 @@
 // and range of the ratios of pairs run back to back, so a loaded machine
 // shows as spread rather than as a false ratio.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <json-c/json.h>
-#include <spawn.h>
+#include <stdio.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,9 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/spawn_quiet.h"
 #include "sim/sim.h"
-
-extern char **environ;
 
 namespace {
 
@@ -28,22 +24,11 @@ namespace {
 // loaded machine far steadier than the time on the clock, which waits for
 // the processor too.
 double run_once(const std::vector<std::string> &args) {
-  std::vector<char *> argv;
-  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int st = 0;
   rusage ru{};
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0 || wait4(pid, &st, 0, &ru) != pid ||
-      !WIFEXITED(st) || WEXITSTATUS(st) != 0) {
+  if (!support::spawn_quiet(args, &ru)) {
     fprintf(stderr, "%s failed\n", args[0].c_str());
     abort();
   }
-  posix_spawn_file_actions_destroy(&fa);
   auto secs = [](const timeval &t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
   return secs(ru.ru_utime) + secs(ru.ru_stime);
 }

@@ -66,15 +66,4 @@ void bench_row(benchmark::State &state, const row *r) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  int status = 0;
-  if (paired::calls_mode(argc, argv, kRows, &status)) return status;
-  for (const row &r : kRows)
-    paired::with_range(benchmark::RegisterBenchmark((std::string("PrintRatio/") + r.name).c_str(),
-                                                    bench_row, &r));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return paired::main_of(argc, argv, "PrintRatio", kRows, bench_row); }

@@ -10,6 +10,7 @@
 
 namespace {
 
+using support::after_status;
 using support::expect_golden;
 using support::json_doc;
 using support::member;
@@ -42,13 +43,6 @@ std::vector<std::string> component_lines(const std::string &text) {
     }
   }
   return out;
-}
-
-// What follows the status block (its closing rule is the last one printed
-// by these reports).
-std::string after_status(const std::string &text) {
-  size_t at = text.rfind("=\n");
-  return at == std::string::npos ? text : text.substr(at + 2);
 }
 
 struct report_case {

@@ -24,6 +24,25 @@ Decoded decode(dump_decoder_fn fn, const std::string &bytes) {
   return d;
 }
 
+// A module header the decoder refuses, and the message it prints first.
+struct HeaderCase {
+  const char *what;
+  std::string bytes;
+  std::string std_out;
+};
+
+// Each case refused with 22 and no text; its message is followed by the
+// decoder's own line about the failed check.
+template <size_t N>
+void expect_refused_headers(dump_decoder_fn fn, const HeaderCase (&cases)[N], const std::string &failed) {
+  for (const HeaderCase &c : cases) {
+    Decoded d = decode(fn, c.bytes);
+    EXPECT_EQ(d.result, 22) << c.what;
+    EXPECT_EQ(d.text, "") << c.what;
+    EXPECT_EQ(d.std_out, c.std_out + failed) << c.what;
+  }
+}
+
 // ---- SerDes
 
 std::string sds_masks(uint32_t macro_mask, const std::array<uint8_t, 8> &ds) {
@@ -106,16 +125,11 @@ TEST(SdsDecoder, HeaderChecks) {
     change(m);
     return m.bytes();
   };
-  struct Case {
-    const char *what;
-    std::string bytes;
-    std::string std_out;
-  };
   std::string wrong_sub = with([](dumpw::SdsModule &m) {
     m.blocks[0].len = 200;
     m.total_data_len = 240;
   });
-  const Case cases[] = {
+  const HeaderCase cases[] = {
       {"19 bytes", std::string(19, '\x10'), "len 0x13 lt need len 0x14\n"},
       {"version", with([](dumpw::SdsModule &m) { m.ver = 0x11; }), "ver 0x11 not equal 0x10\n"},
       {"total one byte larger", with([](dumpw::SdsModule &m) { m.total_data_len = 241; }),
@@ -136,12 +150,7 @@ TEST(SdsDecoder, HeaderChecks) {
        "total_data_len 4294901760 too long\n"},
       {"sub-header lengths", wrong_sub, "len 0xc8 not equal 0xf0\n"},
   };
-  for (const Case &c : cases) {
-    Decoded d = decode(sds_parse_data_dump, c.bytes);
-    EXPECT_EQ(d.result, 22) << c.what;
-    EXPECT_EQ(d.text, "") << c.what;
-    EXPECT_EQ(d.std_out, c.std_out + "sds_check_header failed(0x16)\n") << c.what;
-  }
+  expect_refused_headers(sds_parse_data_dump, cases, "sds_check_header failed(0x16)\n");
   Decoded d = decode(sds_parse_data_dump, "");
   EXPECT_EQ(d.std_out, "len 0x0 lt need len 0x14\nsds_check_header failed(0x16)\n");
   std::string s = capture_stdout([] { sds_parse_data_dump(nullptr, 10, nullptr, dumpw::capture_print); });
@@ -351,12 +360,7 @@ TEST(SocDecoder, HeaderChecks) {
     change(m);
     return m.bytes();
   };
-  struct Case {
-    const char *what;
-    std::string bytes;
-    std::string std_out;
-  };
-  const Case cases[] = {
+  const HeaderCase cases[] = {
       {"short", std::string(7, '\x01'), "len 0x7 lt need len 0x8\n"},
       {"version", with([](dumpw::SocModule &m) { m.ver = 2; }), "ver 0x2 not equal 0x1\n"},
       {"total one larger", with([](dumpw::SocModule &m) { m.total_data_len = 33; }),
@@ -377,12 +381,7 @@ TEST(SocDecoder, HeaderChecks) {
        }),
        "len 0x8 not equal 0x20\n"},
   };
-  for (const Case &c : cases) {
-    Decoded d = decode(soc_parse_data_dump, c.bytes);
-    EXPECT_EQ(d.result, 22) << c.what;
-    EXPECT_EQ(d.text, "") << c.what;
-    EXPECT_EQ(d.std_out, c.std_out + "soc check header failed(0x16)\n") << c.what;
-  }
+  expect_refused_headers(soc_parse_data_dump, cases, "soc check header failed(0x16)\n");
   std::string s = capture_stdout([] { soc_parse_data_dump(nullptr, 10, nullptr, dumpw::capture_print); });
   EXPECT_EQ(s, "soc_parse_data_dump failed, data is null\n");
 }

@@ -1,72 +1,19 @@
 // The simulated controller's drive task, link-view and bad-sector handlers
 // decode their blocks strictly: a block with a stray byte, a wrong length
 // or kind, or a value outside its field is refused, whatever the tool does.
-#include <fcntl.h>
-#include <linux/bsg.h>
 #include <scsi/sg.h>
-#include <unistd.h>
 
 #include <vector>
 
-#include "tests/support/sim_host.h"
+#include "tests/support/sim_device.h"
 
 namespace {
 
-using support::SimHost;
+using support::raw_request;
+using support::SimDevice;
 
-// One management request built from byte offsets: kind, code, block.
-struct raw_request {
-  sg_io_v4 hdr{};
-  uint8_t block[144]{};
-  uint8_t resp[96]{};
-  alignas(4096) uint8_t page[4096]{};
-
-  void put16(size_t off, unsigned v) {
-    block[off] = static_cast<uint8_t>(v);
-    block[off + 1] = static_cast<uint8_t>(v >> 8);
-  }
-  void put32(size_t off, uint32_t v) {
-    put16(off, v & 0xffff);
-    put16(off + 2, v >> 16);
-  }
-  raw_request(uint8_t kind, uint16_t code, const std::vector<uint8_t> &param) {
-    hdr.guard = 'Q';
-    hdr.subprotocol = 2;
-    hdr.request_len = 144;
-    hdr.request = reinterpret_cast<uintptr_t>(block);
-    hdr.max_response_len = 96;
-    hdr.response = reinterpret_cast<uintptr_t>(resp);
-    hdr.timeout = 180000 + 600000;
-    block[8] = kind;
-    put16(16, code);
-    put16(22, static_cast<unsigned>(param.size()));
-    put32(72, 180000);
-    for (size_t i = 0; i < param.size(); ++i) block[48 + i] = param[i];
-    if (kind == 0xC2) {
-      put16(20, 4096);
-      put32(44, 4096);
-      uint64_t addr = reinterpret_cast<uintptr_t>(page);
-      put32(32, static_cast<uint32_t>(addr));
-      put32(36, static_cast<uint32_t>(addr >> 32));
-      hdr.din_xfer_len = 4096;
-      hdr.din_xferp = addr;
-    }
-  }
-  unsigned status() const { return hdr.device_status | hdr.transport_status << 8; }
-};
-
-class DriveTaskFirmware : public SimHost {
+class DriveTaskFirmware : public SimDevice {
  protected:
-  int fd = -1;
-  void SetUp() override {
-    SimHost::SetUp();
-    fd = open((root + "/dev/bsg/corvex3").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-  }
-  void TearDown() override {
-    close(fd);
-    SimHost::TearDown();
-  }
   unsigned send(uint8_t kind, uint16_t code, const std::vector<uint8_t> &param) {
     raw_request r(kind, code, param);
     EXPECT_EQ(host_ioctl(fd, SG_IO, &r.hdr), 0);

@@ -14,31 +14,16 @@
 #include <random>
 
 #include "tests/support/sim_host.h"
-
-extern char **environ;
+#include "tests/support/spawn_quiet.h"
 
 namespace {
 
 using support::SimHost;
+using support::start_quiet;
 
 const std::string kBin = CORVEX_BINARY_DIR;
 const std::string kSim = kBin + "/sim/corvexcli-sim";
 const std::string kCtl = kBin + "/sim/corvexsim";
-
-// Starts a program with its output thrown away; its pid.
-pid_t start(const std::vector<std::string> &args) {
-  std::vector<char *> argv;
-  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  return pid;
-}
 
 int finish(pid_t pid) {
   int st = 0;
@@ -46,7 +31,7 @@ int finish(pid_t pid) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
-int run_status(const std::vector<std::string> &args) { return finish(start(args)); }
+int run_status(const std::vector<std::string> &args) { return finish(start_quiet(args)); }
 
 std::string run_out(const std::string &cmd) {
   std::string out;
@@ -89,8 +74,8 @@ TEST_F(SimHost, ParallelRunsOnOneRootKeepEveryChange) {
   constexpr int kRuns = 16;
   std::vector<pid_t> pids;
   for (int i = 0; i < kRuns; ++i) {
-    pids.push_back(start({kSim, "--sim-root", root, "c0:e1:s" + std::to_string(i), "set", "led", "type=locate",
-                          "sw=on"}));
+    pids.push_back(start_quiet({kSim, "--sim-root", root, "c0:e1:s" + std::to_string(i), "set", "led",
+                                "type=locate", "sw=on"}));
   }
   for (pid_t p : pids) EXPECT_EQ(finish(p), 0);
   json_object *st = sim_state_load(root.c_str());
@@ -142,7 +127,7 @@ void kill_at_random(const std::string &root, const std::vector<std::string> &arg
   std::uniform_int_distribution<long> when(0, span_us > 0 ? span_us : 1);
   int killed = 0;
   for (int i = 0; i < tries; ++i) {
-    pid_t pid = start(args);
+    pid_t pid = start_quiet(args);
     ASSERT_GT(pid, 0);
     usleep(static_cast<useconds_t>(when(rng)));
     if (kill(pid, SIGKILL) == 0) ++killed;

@@ -15,74 +15,22 @@
 
 #include "sim/sim_fw.h"
 #include "tests/support/run.h"
+#include "tests/support/sim_device.h"
 #include "tests/support/sim_host.h"
 
 namespace {
 
 using support::SimHost;
 
-// A well-formed management request built from byte offsets alone.
-struct raw_request {
-  sg_io_v4 hdr{};
-  uint8_t block[144]{};
-  uint8_t resp[96]{};
-  alignas(4096) uint8_t page[4096]{};
-  uint8_t data[64]{};
-
-  void put16(size_t off, unsigned v) {
-    block[off] = static_cast<uint8_t>(v);
-    block[off + 1] = static_cast<uint8_t>(v >> 8);
-  }
-  void put32(size_t off, uint32_t v) {
-    put16(off, v & 0xffff);
-    put16(off + 2, v >> 16);
-  }
-  void put64(size_t off, uint64_t v) {
-    put32(off, static_cast<uint32_t>(v));
-    put32(off + 4, static_cast<uint32_t>(v >> 32));
-  }
-  // kind 0xC2 reads a page, 0xC1 writes 64 bytes, 0xC0 has no data.
-  explicit raw_request(uint8_t kind, uint16_t code = 0x502) {
-    hdr.guard = 'Q';
-    hdr.subprotocol = 2;
-    hdr.request_len = 144;
-    hdr.request = reinterpret_cast<uintptr_t>(block);
-    hdr.max_response_len = 96;
-    hdr.response = reinterpret_cast<uintptr_t>(resp);
-    hdr.timeout = 180000 + 600000;
-    block[8] = kind;
-    put16(16, code);
-    put32(72, 180000);
-    if (kind == 0xC2) {
-      put16(20, 4096);
-      put32(44, 4096);
-      put64(32, reinterpret_cast<uintptr_t>(page));
-      hdr.din_xfer_len = 4096;
-      hdr.din_xferp = reinterpret_cast<uintptr_t>(page);
-      put16(22, 8);
-      block[48 + 2] = 3;  // three entries
-    } else if (kind == 0xC1) {
-      put16(20, 64);
-      put32(44, 64);
-      put64(32, reinterpret_cast<uintptr_t>(data));
-      hdr.dout_xfer_len = 64;
-      hdr.dout_xferp = reinterpret_cast<uintptr_t>(data);
-    }
-  }
+// Without parameters, or a read of the drive list's first three entries.
+struct raw_request : support::raw_request {
+  explicit raw_request(uint8_t kind, uint16_t code = 0x502)
+      : support::raw_request(kind, code, kind == 0xC2 ? std::vector<uint8_t>{0, 0, 3, 0, 0, 0, 0, 0}
+                                                      : std::vector<uint8_t>{}) {}
 };
 
-class Firmware : public SimHost {
+class Firmware : public support::SimDevice {
  protected:
-  int fd = -1;
-  void SetUp() override {
-    SimHost::SetUp();
-    fd = open((root + "/dev/bsg/corvex3").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-  }
-  void TearDown() override {
-    close(fd);
-    SimHost::TearDown();
-  }
   int send(raw_request &r) {
     errno = 0;
     return host_ioctl(fd, SG_IO, &r.hdr);

@@ -89,10 +89,16 @@ std::string DumpImage::bytes() const {
   return s;
 }
 
-std::string SdsModule::bytes() const {
+namespace {
+
+// A module of data blocks: {version, 0, block count, total length}, then
+// `more`, the blocks' heads {version, data id, length} and their data.
+template <class Block>
+std::string blocks_module(uint8_t ver, const std::vector<Block> &blocks, std::optional<uint16_t> data_cnt,
+                          std::optional<uint32_t> total_data_len, const std::string &more) {
   std::string s, heads, data;
   uint32_t total = 0;
-  for (const SdsBlock &b : blocks) {
+  for (const Block &b : blocks) {
     put8(heads, b.ver);
     put8(heads, b.data_id);
     uint16_t len = b.len.value_or(static_cast<uint16_t>(b.data.size()));
@@ -104,9 +110,16 @@ std::string SdsModule::bytes() const {
   put8(s, 0);
   put16(s, data_cnt.value_or(static_cast<uint16_t>(blocks.size())));
   put32(s, total_data_len.value_or(total));
-  put32(s, valid_macro_mask);
-  for (uint8_t m : valid_ds_mask) put8(s, m);
-  return s + heads + data;
+  return s + more + heads + data;
+}
+
+}  // namespace
+
+std::string SdsModule::bytes() const {
+  std::string masks;
+  put32(masks, valid_macro_mask);
+  for (uint8_t m : valid_ds_mask) put8(masks, m);
+  return blocks_module(ver, blocks, data_cnt, total_data_len, masks);
 }
 
 std::string sds_tx_para(uint8_t seed) {
@@ -180,23 +193,7 @@ std::string soc_block(const std::vector<SocRecord> &records) {
   return s;
 }
 
-std::string SocModule::bytes() const {
-  std::string s, heads, data;
-  uint32_t total = 0;
-  for (const SocSub &b : blocks) {
-    put8(heads, b.ver);
-    put8(heads, b.data_id);
-    uint16_t len = b.len.value_or(static_cast<uint16_t>(b.data.size()));
-    put16(heads, len);
-    data += b.data;
-    total += len;
-  }
-  put8(s, ver);
-  put8(s, 0);
-  put16(s, data_cnt.value_or(static_cast<uint16_t>(blocks.size())));
-  put32(s, total_data_len.value_or(total));
-  return s + heads + data;
-}
+std::string SocModule::bytes() const { return blocks_module(ver, blocks, data_cnt, total_data_len, ""); }
 
 std::string rp_module(const std::vector<RpBlock> &blocks, uint8_t dir_type,
                       std::optional<uint16_t> dir_len) {
