@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "base/result.h"
 #include "vellumc/vellumc.h"
 
 namespace {
@@ -286,7 +287,7 @@ int cache_dump_plat_free_mem(const uint8_t *data, uint32_t len, void *ctx, dump_
 }
 
 int cache_parse_data_dump(const uint8_t *data, uint32_t len, void *ctx, dump_print_fn print) {
-  if (print == nullptr) return -22;
+  if (print == nullptr) return RES_EINVAL;
   std::unique_ptr<uint8_t[]> work;
   if (data != nullptr && len >= CACHE_DUMP_TABLE_NUM * 4) work.reset(new (std::nothrow) uint8_t[len]);
   if (work == nullptr) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "base/host.h"
+#include "base/result.h"
 #include "cli/cli_file.h"
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
@@ -308,7 +309,7 @@ int log_parse_oper_num(const char *line, uint16_t *oper_num) {
 int log_index_message(const char *line, const char **start, size_t *len) {
   const char *first = line[0] != '\0' ? strchr(line + 1, '"') : nullptr;
   const char *last = strrchr(line, '"');
-  if (first == nullptr || last == nullptr || last <= first + 1) return -22;
+  if (first == nullptr || last == nullptr || last <= first + 1) return RES_EINVAL;
   *start = first + 1;
   *len = static_cast<size_t>(last - first - 1);
   return 0;

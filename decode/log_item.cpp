@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
@@ -594,7 +595,7 @@ int print_item(const log_item *item, const log_index_map *map, const log_prefix_
     o.commit(e->name_len + num_len + 3);
   }
   const char *text = nullptr;
-  if (log_index_entry_message(map, e, &text) != 0) return -22;
+  if (log_index_entry_message(map, e, &text) != 0) return RES_EINVAL;
   // Rendered in place; taken only when it fits the formatter's buffer.
   static_assert(LOG_MSG_SIZE <= out_buffer::kSlack);
   char *printed_text = o.space(LOG_MSG_SIZE + LOG_PLAN_SLACK);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/diag.h"
+#include "base/result.h"
 #include "cli/cli_msg.h"
 #include "decode/log_item.h"
 #include "decode/log_plan.h"
@@ -229,7 +230,7 @@ int log_index_entry_prepare(const log_index_map *map, log_index_entry *e) {
       memcpy(head + 1, e->line, name_len);
       head[1 + name_len] = ':';
       log_plan_ptr plan = log_plan_make(unescaped, head, name_len + 2);
-      if (plan == nullptr) return -22;
+      if (plan == nullptr) return RES_EINVAL;
       auto *m = const_cast<log_index_map *>(map);
       m->texts.emplace_back(unescaped);
       e->message = m->texts.back().c_str();
@@ -245,7 +246,7 @@ int log_index_entry_message(const log_index_map *map, log_index_entry *e, const 
   log_index_entry_prepare(map, e);
   if (e->message_state == -1) diag(0, "[error] index file str(%s) is error\n", e->line);
   if (e->message_state == -2) diag(0, "copy print_str failed, ret:%d\n", -22);
-  if (e->message_state != 1) return -22;
+  if (e->message_state != 1) return RES_EINVAL;
   *text = e->message;
   return 0;
 }
