@@ -17,7 +17,7 @@ namespace {
 
 int usage(void) {
   fprintf(stderr,
-          "usage: corvexsim create ROOT [default|empty|single|nohost|many]\n"
+          "usage: corvexsim create ROOT [default|drive_edges|smart|empty|single|nohost|many]\n"
           "       corvexsim sync ROOT\n"
           "       corvexsim drives ROOT CTRL COUNT\n"
           "       corvexsim rg ROOT CTRL ID KEY=VALUE...\n"
