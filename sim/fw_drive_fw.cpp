@@ -31,16 +31,6 @@ constexpr int64_t kIntfSas = 1, kIntfSata = 8, kIntfNvme = 10;
 constexpr uint32_t kMaxChunk = 4096;
 constexpr uint8_t kCheckCondition = 2;
 
-json_object *drive_at(fw_ctx *ctx, int64_t enc, int64_t slot) {
-  json_object *drives = json_object_object_get(ctx->ctrl, "drives");
-  size_t n = drives != nullptr ? json_object_array_length(drives) : 0;
-  for (size_t i = 0; i < n; ++i) {
-    json_object *d = json_object_array_get_idx(drives, i);
-    if (fw_int(d, "enc", -1) == enc && fw_int(d, "slot", -1) == slot) return d;
-  }
-  return nullptr;
-}
-
 fs::path image_of(const fw_ctx *ctx, json_object *drive) {
   return fs::path(host_get()->root) / "drive_fw" / ("c" + std::to_string(ctx->ctrl_index)) /
          ("e" + std::to_string(fw_int(drive, "enc", 0)) + "-s" + std::to_string(fw_int(drive, "slot", 0)) + ".bin");
@@ -72,7 +62,7 @@ bool store(fw_ctx *ctx, json_object *drive, uint64_t offset, const uint8_t *data
 uint32_t get_disktype(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
   if (r.kind != 0xC4 || r.param_len != 8 || fw_get32(r.param, 4) != 0) return FW_ST_INVALID;
-  json_object *d = drive_at(ctx, fw_get16(r.param, 0), fw_get16(r.param, 2));
+  json_object *d = fw_drive_at(ctx, fw_get16(r.param, 0), fw_get16(r.param, 2));
   if (d == nullptr) return kNoDrive;
   int64_t intf = fw_int(d, "intf", 0);
   int64_t kind = intf == kIntfNvme ? 1 : (intf == kIntfSas || intf == kIntfSata) ? 0 : 2;
@@ -103,7 +93,7 @@ uint32_t nvme_passthru(fw_ctx *ctx) {
       cdw10 != len / 4 - 1)
     return FW_ST_INVALID;
   json_object *at = json_object_object_get(ctx->ctrl, "fw_dl_drive");
-  json_object *d = at != nullptr ? drive_at(ctx, fw_int(at, "enc", -1), fw_int(at, "slot", -1)) : nullptr;
+  json_object *d = at != nullptr ? fw_drive_at(ctx, fw_int(at, "enc", -1), fw_int(at, "slot", -1)) : nullptr;
   if (d == nullptr) return kNoDrive;
   if (fw_int(d, "intf", 0) != kIntfNvme) return kNotSupported;
   const uint8_t *data = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(addr));
