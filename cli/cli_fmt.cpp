@@ -398,6 +398,17 @@ void fmt_percent(uint8_t percent) {
   }
 }
 
+void fmt_printable(const char *field, size_t size, char *out, size_t out_size) {
+  if (out == nullptr || out_size == 0) return;
+  size_t n = field != nullptr ? strnlen(field, size) : 0;
+  if (n > out_size - 1) n = out_size - 1;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(field[i]);
+    out[i] = c >= 0x20 && c <= 0x7e ? static_cast<char>(c) : '?';
+  }
+  out[n] = '\0';
+}
+
 void fmt_centered(const char *text, size_t len, size_t width) {
   if (text == nullptr) return;
   // A text shorter than len would leave the cell narrow.

@@ -85,6 +85,11 @@ void fmt_enc_slot(uint16_t enc_id, uint16_t slot_id);
 void fmt_percent(uint8_t percent);
 // The first min(width, len) characters centred in width blanks.
 void fmt_centered(const char *text, size_t len, size_t width);
+// The bytes of a text field up to its terminator (all size bytes when it
+// has none) into out, each byte the terminal would not show as itself as
+// '?', so a controller's name cannot move the cursor or change the colours.
+// out holds out_size bytes and is always terminated.
+void fmt_printable(const char *field, size_t size, char *out, size_t out_size);
 
 // "%Y-%m-%d %H:%M:%S" of local time into buf: 0 or -65555.
 int fmt_local_time(time_t seconds, char *buf, size_t size);

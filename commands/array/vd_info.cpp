@@ -3,6 +3,9 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
+
+#include <string>
 
 #include <json-c/json.h>
 
@@ -358,7 +361,10 @@ int vd_show_sanitize_print(struct cli_minor_node *node) {
   out_print_rule("-", OUT_RULE_WIDTH);
   printf("ID                       | ");
   vd_print_u_or_na(s.vd_id, 0xffff);
-  printf("Name                     | %.32s\n", fmt_str_or_na(s.name, sizeof(s.name)));
+  // All 32 bytes when the name has no terminator.
+  char name[sizeof(s.name) + 1];
+  fmt_printable(s.name, sizeof(s.name), name, sizeof(name));
+  printf("Name                     | %.32s\n", name);
   printf("Capacity                 | ");
   fmt_capacity_mb(s.capacity_mb, FMT_CAP_PLAIN);
   printf("\nTask Status              | %s", vd_task_status_word(s.task_status));
@@ -383,9 +389,10 @@ int vd_show_sanitize_json(struct cli_minor_node *node) {
   struct json_object *data = vd_command_data(vd_root_of(node));
   if (data == nullptr) return 0;
   const struct vd_sanitize_info s = vd_record<struct vd_sanitize_info>(node->data);
+  const std::string name(s.name, strnlen(s.name, sizeof(s.name)));
   const struct json_row rows[] = {
       json_row_u64("ID", s.vd_id, 0xffff),
-      json_row_str("Name", fmt_str_or_na(s.name, sizeof(s.name))),
+      json_row_str("Name", name.c_str()),
       json_row_obj("Capacity", fmt_capacity_mb_json(s.capacity_mb)),
       json_row_str("TaskStatus", vd_task_status_word(s.task_status)),
       json_row_obj("VD_Status", fmt_vd_state_json(s.state)),

@@ -141,7 +141,9 @@ int ctrl_show_rglist_print(struct cli_minor_node *node) {
   for (uint32_t i = 0; i < count; ++i) {
     const rg_list_item &g = rgs[i];
     print_id5(g.rg_id, 0xff);
-    printf("%-15s", fmt_str_or_na(g.name, sizeof(g.name)));
+    char name[sizeof(g.name) + 1];
+    fmt_printable(fmt_str_or_na(g.name, sizeof(g.name)), sizeof(g.name), name, sizeof(name));
+    printf("%-15s", name);
     fmt_raid_level(g.level);
     fmt_rg_status(g.status);
     if (g.member_num == 0xff) {

@@ -56,17 +56,6 @@ bool has_access(const vd_list_entry &v) { return v.valid == kOptValid; }
 // Bytes of the name up to its NUL, all 32 when there is none.
 size_t name_len(const vd_list_entry &v) { return strnlen(v.name, kNameLen); }
 
-// The name as the terminator sees it: at most its 32 bytes, anything not
-// printable as '?'.
-void printable_name(const vd_list_entry &v, char (&out)[kNameLen + 1]) {
-  size_t n = name_len(v);
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char c = static_cast<unsigned char>(v.name[i]);
-    out[i] = c >= 0x20 && c <= 0x7e ? static_cast<char>(c) : '?';
-  }
-  out[n] = '\0';
-}
-
 void print_u16_cell(uint16_t v) {
   if (v == 0xffff) {
     printf("NA   ");
@@ -136,7 +125,7 @@ int ctrl_show_vdlist_print(struct cli_minor_node *node) {
       printf("%-5u", v.rg_id);
     }
     char name[kNameLen + 1];
-    printable_name(v, name);
+    fmt_printable(v.name, kNameLen, name, sizeof(name));
     printf("%-*.*s  ", width, width, name);
     fmt_vd_type(v.type);
     fmt_vd_state(v.state);

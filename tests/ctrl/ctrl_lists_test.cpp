@@ -184,14 +184,19 @@ TEST_F(CtrlLists, RgList) {
   set("controllers.0.raid_groups.1.name", "\"mirror\"");
   set("controllers.0.raid_groups.2", "{\"id\":255,\"level\":9,\"status\":7,\"member_num\":255,"
                                      "\"capacity\":-1,\"free\":-1,\"name\":\"\"}");
+  // Bytes the terminal would act on reach it as '?', one for one.
+  set("controllers.0.raid_groups.3", "{\"id\":3,\"level\":0,\"status\":0,\"member_num\":1,"
+                                     "\"capacity\":1,\"free\":0,\"name\":\"\\u001b[31mred\\u0007\\u00ff\"}");
   run_result r = cli_quiet({"c0", "show", "rglist"});
   EXPECT_EQ(r.status, 0);
   expect_golden("rglist.txt", r.out);
   std::vector<std::string> lines = split_lines(after_status(r.out));
-  ASSERT_GE(lines.size(), 8u);
+  ASSERT_GE(lines.size(), 9u);
   EXPECT_EQ(lines[4].substr(0, 20), "0    NA             ");
   EXPECT_EQ(lines[5].substr(0, 20), "1    mirror         ");
   EXPECT_EQ(lines[6].substr(0, 5), "NA   ");
+  EXPECT_EQ(lines[7].substr(0, 20), "3    ?[31mred???    ");
+  for (unsigned char c : r.out) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7e)) << static_cast<int>(c);
   // No JSON function.
   json_doc doc(cli_quiet({"c0", "show", "rglist", "j"}).out);
   EXPECT_EQ(json_object_object_length(doc.data()), 0);

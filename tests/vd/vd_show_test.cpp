@@ -107,15 +107,24 @@ TEST_F(VdShow, SanitizeRecordTextAndJson) {
              "sanitize.mode=9", "sanitize.progress=42", "sanitize.minutes=75"});
   sim("vd", {"0", "6", "sanitize.id=0xffff", "sanitize.name=ABCDEFGHIJKLMNOPQRSTUVWXYZ012345",
              "sanitize.status=7", "sanitize.mode=2", "sanitize.minutes=0xffff", "sanitize.rate=0"});
-  run_result text = cli({"c0:vd4,6", "show", "sanitize"});
+  // A name without a terminator shows its 32 bytes; bytes the terminal
+  // would act on show as '?'.
+  sim("vd", {"0", "7", "sanitize.name=esc\x1b[2Jbell\x07\xff."});
+  run_result text = cli({"c0:vd4,6,7", "show", "sanitize"});
   EXPECT_EQ(text.status, 0);
   support::expect_golden("sanitize.txt", text.out);
+  EXPECT_NE(text.out.find("Name                     | ABCDEFGHIJKLMNOPQRSTUVWXYZ012345\n"), std::string::npos);
+  EXPECT_NE(text.out.find("Name                     | esc?[2Jbell??.\n"), std::string::npos);
+  for (unsigned char c : text.out) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7e)) << static_cast<int>(c);
   json_object_put(json_golden({"c0:vd4", "show", "sanitize", "j"}, "sanitize.json"));
   json_object *doc = support::parse_json(cli({"c0:vd6", "show", "sanitize", "j"}).out);
   ASSERT_NE(doc, nullptr);
-  for (const char *key : {"ID", "Name", "TaskStatus", "SanitizeMode", "Progress", "EstimatedTime", "Rate"})
+  for (const char *key : {"ID", "TaskStatus", "SanitizeMode", "Progress", "EstimatedTime", "Rate"})
     EXPECT_EQ(support::str_at(doc, {"CommandData", key}), "NA") << key;
+  EXPECT_EQ(support::str_at(doc, {"CommandData", "Name"}), "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
   json_object_put(doc);
+  support::json_doc esc(cli({"c0:vd7", "show", "sanitize", "j"}).out);
+  EXPECT_EQ(esc.str("CommandData.Name"), "esc\x1b[2Jbell\x07\xff.");
 }
 
 TEST_F(VdShow, ConsistencyCheckDelayOnlyWithItsValidityWord) {
