@@ -1,7 +1,8 @@
 #!/bin/sh
-# build.sh release|asan|fuzz: configures and builds one configuration under
-# build/. release and asan build the tool, the simulator and the tests
-# (release also the benchmarks); fuzz builds the libFuzzer targets with clang.
+# build.sh release|asan|fuzz [TARGET...]: configures and builds one
+# configuration under build/. release and asan build the tool, the simulator
+# and the tests (release also the benchmarks); fuzz builds the libFuzzer
+# targets with clang. Targets given build only those.
 set -e
 cd "$(dirname "$0")/.."
 cfg=${1:-release}
@@ -14,7 +15,10 @@ esac
 jobs=${CORVEX_JOBS:-$(nproc)}
 # shellcheck disable=SC2086
 cmake -S . -B "build/$cfg" -G Ninja $extra >/dev/null
-if [ "$cfg" = fuzz ]; then
+if [ $# -gt 1 ]; then
+  shift
+  cmake --build "build/$cfg" -j "$jobs" --target "$@"
+elif [ "$cfg" = fuzz ]; then
   cmake --build "build/$cfg" -j "$jobs" --target corvex_fuzz
 else
   cmake --build "build/$cfg" -j "$jobs"

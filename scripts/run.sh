@@ -6,11 +6,8 @@ cd "$(dirname "$0")/.."
 sh scripts/deps.sh
 # The build's progress goes to standard error, the tool's output alone to
 # standard output. CORVEX_JOBS limits the build's parallel jobs.
-echo "building build/release (the first build takes a few minutes)" >&2
-sh scripts/build.sh release >&2
-if [ -x build/release/sim/corvexcli-sim ]; then
-  if [ $# -eq 0 ]; then set -- c0 show pdlist; fi
-  exec build/release/sim/corvexcli-sim "$@"
-fi
-if [ $# -eq 0 ]; then set -- help; fi
-exec build/release/corvexcli "$@"
+# Only the programs this runs: the tests and benchmarks wait for test.sh.
+echo "building the tool and the simulator in build/release" >&2
+sh scripts/build.sh release corvexcli corvexcli-sim corvexsim >&2
+if [ $# -eq 0 ]; then set -- c0 show pdlist; fi
+exec build/release/sim/corvexcli-sim "$@"
