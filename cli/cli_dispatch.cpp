@@ -203,9 +203,6 @@ int dispatch_verb(cli_root *root, cli_major_node *verb, std::vector<char *> &wor
 int cli_exec_major(struct cli_major_node *node) { return exec_ids(node); }
 int cli_exec_minor(struct cli_minor_node *node) { return exec_ids(node); }
 
-int cli_exec_major_once(struct cli_major_node *node) {
-  return node != nullptr ? exec_once(node) : k_unsupported;
-}
 int cli_exec_minor_once(struct cli_minor_node *node) {
   return node != nullptr ? exec_once(node) : k_unsupported;
 }

@@ -10,7 +10,6 @@ int cli_dispatch(struct cli_root *root, int argc, char **argv);
 
 int cli_exec_major(struct cli_major_node *node);
 int cli_exec_minor(struct cli_minor_node *node);
-int cli_exec_major_once(struct cli_major_node *node);
 int cli_exec_minor_once(struct cli_minor_node *node);
 
 #endif

@@ -44,9 +44,3 @@ int cmd_row_pages(struct cli_minor_node *node, const struct cmd_page_layout *pag
   if (ret == 0) node->item_num = desc.had;
   return ret;
 }
-
-int cmd_unsupported(struct cli_minor_node *, struct cli_type_node *) { return CLI_ERR_UNSUPPORTED; }
-
-int cmd_unsupported_major(struct cli_major_node *, struct cli_type_node *) {
-  return CLI_ERR_UNSUPPORTED;
-}

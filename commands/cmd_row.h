@@ -10,7 +10,6 @@
 //   SEND         name, help, rows, kind, code, len, obj, print, json
 //   LIST         name, help, rows, pages, code, len, obj, print, json
 //   NAMED        name, help, rows, exec, kind, code, len, obj, print, json
-//   UNSUPPORTED  name, help, rows, len, print, json
 //
 //   name   the noun as typed ("pdlist")
 //   help   usage function (cmd_usage_<type> for a noun without parameters)
@@ -29,9 +28,7 @@
 // SEND sends the row's request once: a READ leaves its reply page in
 // node->data, RESULT the answer words in node->result0/1, for print and json.
 // LIST repeats a READ page by page and leaves the gathered entries in
-// node->data and their number in node->item_num. UNSUPPORTED answers
-// "Unsupported command." until the command is built; its other fields are
-// what the row already knows of the command.
+// node->data and their number in node->item_num.
 #ifndef CORVEX_COMMANDS_CMD_ROW_H
 #define CORVEX_COMMANDS_CMD_ROW_H
 
@@ -79,9 +76,6 @@ template <const struct cmd_page_layout &Pages>
 int cmd_row_list(struct cli_minor_node *node, struct cli_type_node *) {
   return cmd_row_pages(node, &Pages);
 }
-// A command not built yet: "Unsupported command.", nothing sent.
-int cmd_unsupported(struct cli_minor_node *node, struct cli_type_node *type);
-int cmd_unsupported_major(struct cli_major_node *node, struct cli_type_node *type);
 
 constexpr struct cli_req_row cmd_req(uint8_t kind, uint16_t code, uint16_t len, uint32_t obj) {
   return cli_req_row{kind, static_cast<uint8_t>(obj), code, len};
@@ -126,9 +120,6 @@ constexpr struct cli_major_cmd cmd_with_req(struct cli_major_cmd cmd, uint8_t ki
 #define CMD_TABLE_NAMED(name, help, rows, exec, kind, code, len, obj, print, json)            \
   cmd_row(name, help, rows, exec, cmd_req(CMD_KIND_##kind, code, len, CMD_OBJ_##obj), print, \
           json),
-#define CMD_TABLE_UNSUPPORTED(name, help, rows, len, print, json)                            \
-  cmd_row(name, help, rows, cmd_unsupported, cmd_req(CMD_KIND_NONE, 0, len, CMD_OBJ_CTRL), \
-          print, json),
 
 // ---- CMD_DECLARE: the functions a list line names.
 #define CMD_DECLARE(shape, ...) CMD_DECLARE_##shape(__VA_ARGS__)
@@ -143,6 +134,5 @@ constexpr struct cli_major_cmd cmd_with_req(struct cli_major_cmd cmd, uint8_t ki
 #define CMD_DECLARE_NAMED(name, help, rows, exec, kind, code, len, obj, print, json) \
   int exec(struct cli_minor_node *node, struct cli_type_node *type);                 \
   CMD_DECLARE_OUT(print, json)
-#define CMD_DECLARE_UNSUPPORTED(name, help, rows, len, print, json) CMD_DECLARE_OUT(print, json)
 
 #endif

@@ -1,12 +1,11 @@
 // Command list of the enclosure (cx:ex) and drive (cx:ex:sx) commands: one
 // line per noun, in the order its verb lists them.
 //
-// To add or build a command, edit its line (commands/cmd_row.h describes
-// the fields):
+// To add a command, add its line (commands/cmd_row.h describes the
+// fields):
 //   X(SEND, "name", help, rows, kind, code, len, obj, print, json)  one request
 //   X(LIST, "name", help, rows, pages, code, len, obj, print, json) paged read
 //   X(NAMED, "name", help, rows, exec, kind, code, len, obj, print, json)
-//   X(UNSUPPORTED, "name", help, rows, len, print, json)            not built yet
 // The rows and a usage function with parameters live in the verb's file
 // (enc_<verb>.cpp, pd_<verb>.cpp); print, json, exec and pages are declared
 // from this list, so define them in a file of the command with this header

@@ -267,7 +267,7 @@ TEST_F(CtrlLists, ImportAndClearForeign) {
   // The same guid again: nothing left to import.
   r = cli_quiet({"c0", "import", "fncfg", "guid=0x5a00000000000001"});
   EXPECT_NE(r.out.find("Status Code = 1962 "), std::string::npos) << r.out;
-  EXPECT_EQ(r.status, 1962 & 0xff);
+  EXPECT_EQ(r.status, support::exit_of(1962));
   EXPECT_EQ(after_status(r.out), "");
   r = cli_quiet({"c0", "clear", "fncfg"});
   EXPECT_EQ(r.status, 0);
@@ -275,7 +275,7 @@ TEST_F(CtrlLists, ImportAndClearForeign) {
   EXPECT_EQ(last_request().param, std::string(16, 'f') + std::string(32, '0'));
   EXPECT_NE(cli_quiet({"c0", "show", "fncfg"}).out.find("Foreign Config number is 0\n"), std::string::npos);
   r = cli_quiet({"c0", "import", "fncfg"});
-  EXPECT_EQ(r.status, 1962 & 0xff);
+  EXPECT_EQ(r.status, support::exit_of(1962));
   EXPECT_EQ(last_request().code, 0x513);
   EXPECT_EQ(last_request().param, std::string(16, 'f') + std::string(32, '0'));
   fill("fncfg", 4);
@@ -298,7 +298,7 @@ TEST_F(CtrlLists, ForeignGuidRefused) {
       clear_journal();
       run_result r = cli({"c0", verb, "fncfg", c.word});
       EXPECT_NE(r.out.find("Status Code = " + std::to_string(c.code) + " "), std::string::npos) << r.out;
-      EXPECT_EQ(r.status, c.code & 0xff);
+      EXPECT_EQ(r.status, support::exit_of(c.code));
       EXPECT_TRUE(journal().empty());
     }
   }

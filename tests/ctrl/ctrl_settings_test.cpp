@@ -14,6 +14,7 @@
 
 namespace {
 
+using support::exit_of;
 using support::expect_golden;
 using support::json_doc;
 using support::run_result;
@@ -43,11 +44,6 @@ class CtrlSettings : public support::SimHost {
   }
 };
 
-// The exit status of a result code.
-int exit_of(int code) {
-  int s = static_cast<int>(static_cast<uint32_t>(code) & 0xff);
-  return code != 0 && s == 0 ? 1 : s;
-}
 
 std::string status_line(int code) { return "    Status Code = " + std::to_string(code) + " \n"; }
 

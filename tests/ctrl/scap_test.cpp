@@ -180,7 +180,7 @@ TEST_F(Scap, SetLearnStartAndCycle) {
     if (!c.start.empty()) words.push_back("starttime=" + c.start);
     run_result r = cli_quiet(words);
     EXPECT_NE(r.out.find("Status Code = " + std::to_string(c.code) + " "), std::string::npos) << r.out;
-    EXPECT_EQ(r.status, c.code & 0xff);
+    EXPECT_EQ(r.status, support::exit_of(c.code));
     EXPECT_EQ(requests(0x536).size(), c.code == 0 ? 1u : 0u);
   }
 }
@@ -197,13 +197,13 @@ TEST_F(Scap, SetLearnLimitBoundary) {
   run_result r = cli_quiet({"c0:sc", "set", "learn", "cycle=" + std::to_string(days - 1)});
   EXPECT_EQ(r.status, 0) << r.out;
   r = cli_quiet({"c0:sc", "set", "learn", "cycle=" + std::to_string(days + 1)});
-  EXPECT_EQ(r.status, -65545 & 0xff) << r.out;
+  EXPECT_EQ(r.status, support::exit_of(-65545)) << r.out;
 }
 
 TEST_F(Scap, SetLearnCycleRequired) {
   run_result r = cli({"c0:sc", "set", "learn"});
   EXPECT_NE(r.out.find("Status Code = -65540 "), std::string::npos) << r.out;
-  EXPECT_EQ(r.status, -65540 & 0xff);
+  EXPECT_EQ(r.status, support::exit_of(-65540));
   EXPECT_TRUE(requests(0x536).empty());
 }
 
@@ -219,12 +219,12 @@ TEST_F(Scap, SetAlarm) {
     clear_journal();
     run_result r = cli({"c0:sc", "set", "alarm", c.word});
     EXPECT_NE(r.out.find("Status Code = " + std::to_string(c.code) + " "), std::string::npos) << r.out;
-    EXPECT_EQ(r.status, c.code & 0xff);
+    EXPECT_EQ(r.status, support::exit_of(c.code));
     std::vector<support::entry> sent = requests(0x535);
     ASSERT_EQ(sent.size(), c.code == 0 ? 1u : 0u);
   }
   run_result r = cli({"c0:sc", "set", "alarm"});
-  EXPECT_EQ(r.status, -65540 & 0xff);
+  EXPECT_EQ(r.status, support::exit_of(-65540));
   // The last accepted value is what the pack reports.
   EXPECT_EQ(report_value(cli_quiet({"c0:sc", "show", "supercap"}).out, "Alarm Temp"), "65c");
   cli_quiet({"c0:sc", "set", "alarm", "temp=70"});

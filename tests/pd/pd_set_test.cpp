@@ -121,7 +121,7 @@ TEST_F(PdSim, DriveListShowsTheChangedRoles) {
   ASSERT_EQ(cli_line("c0:e1:s3 set offline").status, 0);
   ASSERT_EQ(cli_line("c0:e1:s0 set jbod").status, 0);
   run_result list = cli_line("c0 show pdlist j");
-  if (list.out.find("-65539") != std::string::npos) GTEST_SKIP() << "c show pdlist is not built yet";
+  EXPECT_EQ(list.status, 0) << list.out;
   json_doc doc(list.out);
   ASSERT_NE(doc.at("CommandData.Drives"), nullptr) << list.out;
   EXPECT_EQ(doc.str("CommandData.Drives.0.Type"), "passthru");

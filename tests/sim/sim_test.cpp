@@ -238,21 +238,16 @@ TEST(Binaries, SimToolStartsWithItsOwnRootAndRealToolHasNoSimulator) {
   EXPECT_EQ(r.out, "0\n");
 }
 
-// Each runs once its command is there.
-bool unsupported(const std::string &out) { return out.find("Unsupported command.") != std::string::npos; }
-
 TEST(EndToEnd, RealToolReportsNoController) {
   run_result r = support::run_tool({"c0", "show", "fw_version"});
   std::string out = r.out + r.err;
-  if (unsupported(out)) GTEST_SKIP() << "c show fw_version is not built yet";
   EXPECT_NE(out.find("Status Code = -65559"), std::string::npos) << out;
-  EXPECT_EQ(r.status, (-65559) & 0xff);
+  EXPECT_EQ(r.status, support::exit_of(-65559));
 }
 
 TEST_F(SimHost, DriveListThroughTheSimulatedTool) {
   run_result r = cli_line("c0 show pdlist");
   std::string out = r.out + r.err;
-  if (unsupported(out)) GTEST_SKIP() << "c show pdlist is not built yet";
   EXPECT_EQ(r.status, 0) << out;
   EXPECT_NE(out.find("Total pd number is 40"), std::string::npos) << out;
   auto j = journal();

@@ -88,8 +88,12 @@ bool has_shape(const std::string &text, size_t at, const char *shape);
 // Replaces the build time of the banner and of the JSON tool information.
 std::string mask_build_time(const std::string &text);
 
-// Exit status of a result code.
-constexpr int exit_of(int code) { return code & 0xff; }
+// Exit status of a result code: its remainder modulo 256, but 1 for a
+// failure whose remainder is 0 (0x700 exits with 1, never 0).
+constexpr int exit_of(int code) {
+  int s = static_cast<int>(static_cast<unsigned>(code) & 0xffu);
+  return code != 0 && s == 0 ? 1 : s;
+}
 // The status block the tool prints after a command.
 std::string status_block(int code, const char *status, const char *desc);
 

@@ -42,11 +42,10 @@ class VdLifecycle : public support::SimHost {
     return line_of(cli({"c0:vd" + std::to_string(vd), "show", task}).out, label);
   }
   void clock(int seconds) { sim("clock", {std::to_string(seconds)}); }
-  // "id:name" of every virtual drive in the controller's list; "unbuilt"
-  // while the list command answers "Unsupported command.".
+  // "id:name" of every virtual drive in the controller's list.
   std::string vdlist() {
     run_result r = cli({"c0", "show", "vdlist", "j"});
-    if (r.status == exit_of(-65539)) return "unbuilt";
+    EXPECT_EQ(r.status, 0) << r.out;
     support::json_doc doc(r.out);
     std::string list;
     json_object *vds = doc.at("CommandData.VirtualDrives");
@@ -58,7 +57,7 @@ class VdLifecycle : public support::SimHost {
   }
   void expect_vdlist(const std::string &want) {
     std::string got = vdlist();
-    EXPECT_TRUE(got == "unbuilt" || got == want) << got;
+    EXPECT_EQ(got, want);
   }
   // Role of the drives in these slots as the controller's drive list shows them.
   std::string list_roles(std::initializer_list<int> slots) {

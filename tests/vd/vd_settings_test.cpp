@@ -339,7 +339,7 @@ TEST_F(VdSettings, EveryCommandReportsAFailedRequest) {
       fault(c.code, f.kind, f.value, nullptr, true);
       run_result r = cli_line(c.line);
       EXPECT_NE(r.status, 0) << r.out;
-      EXPECT_EQ(r.status, f.code == 0x700 ? 1 : exit_of(f.code));
+      EXPECT_EQ(r.status, exit_of(f.code));
       EXPECT_NE(r.out.find("Status Code = " + std::to_string(f.code) + " \n"), std::string::npos) << r.out;
       EXPECT_EQ(r.out.find("Success"), std::string::npos);
       std::string after = after_status(r.out);
