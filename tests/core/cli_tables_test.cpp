@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "cli/cli_prompt.h"
+#include "commands/array/array_cmds.h"
 #include "commands/commands.h"
+#include "commands/ctrl/ctrl_cmds.h"
+#include "commands/pd/pd_cmds.h"
 #include "tables_registry.h"
 
 namespace {
@@ -23,55 +26,48 @@ struct expected_verb {
   bool own_slots;     // the verb has help and exec of its own
 };
 
-// The registration table, verb by verb.
+// The nouns of a family list, in its order, blank-separated.
+#define NOUN_WORD(shape, name, ...) name " "
+
+// The registration table, verb by verb, its nouns from the family lists.
 const expected_verb k_verbs[] = {
-    {CLI_TYPE_CTRL, "create", "vd", false},
-    {CLI_TYPE_CTRL, "set",
-     "ehsp precopy bgrate ccheck patrolread copyback smart_polling bootwithpinnedcache slowdrive "
-     "dump kickdrive repair loglevel drivefc dphstartmod dha quedepth vdfc merge vdmerge tspfreq",
-     true},
-    {CLI_TYPE_CTRL, "clear", "fncfg", false},
-    {CLI_TYPE_CTRL, "import", "fncfg", false},
-    {CLI_TYPE_CTRL, "reset", "defaultconfig", false},
-    {CLI_TYPE_CTRL, "update", "fw", false},
-    {CLI_TYPE_CTRL, "active", "fw", false},
-    {CLI_TYPE_CTRL, "show",
-     "pdlist vdlist bgtask hspslot patrolread rglist fncfg bst copyback precopy ehsp "
-     "bootwithpinnedcache jbod ccheck smart_polling phy_cfg boot status info elabel queue config "
-     "pinnedcache error repair_policy repair_process loglevel adc scaplearn backupcap fw_version "
-     "drivefc slowdrive dphstartmod dhacfg kickdrive quedepth vdfc merge vdmerge tspfreq "
-     "inactivefw",
-     false},
-    {CLI_TYPE_CTRL, "get", "log dump nandlog", false},
-    {CLI_TYPE_CTRL, "start", "patrolread ccheck repair", false},
-    {CLI_TYPE_CTRL, "stop", "patrolread ccheck", false},
-    {CLI_TYPE_RG, "show", "pdarray", true},
-    {CLI_TYPE_RG, "set", "pdcache", false},
-    {CLI_TYPE_VD, "delete", "pinnedcache", true},
-    {CLI_TYPE_VD, "show", "pdarray ccheck inconsistent sanitize", true},
-    {CLI_TYPE_VD, "set", "wcache rcache name boot pdcache access", false},
+    {CLI_TYPE_CTRL, "create", CTRL_CREATE_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_CTRL, "set", CTRL_SET_ROWS(NOUN_WORD), true},
+    {CLI_TYPE_CTRL, "clear", CTRL_CLEAR_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_CTRL, "import", CTRL_IMPORT_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_CTRL, "reset", CTRL_RESET_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_CTRL, "update", CTRL_UPDATE_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_CTRL, "active", CTRL_ACTIVE_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_CTRL, "show", CTRL_SHOW_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_CTRL, "get", CTRL_GET_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_CTRL, "start", CTRL_START_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_CTRL, "stop", CTRL_STOP_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_RG, "show", RG_SHOW_ROWS(NOUN_WORD), true},
+    {CLI_TYPE_RG, "set", RG_SET_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_VD, "delete", VD_DELETE_ROWS(NOUN_WORD), true},
+    {CLI_TYPE_VD, "show", VD_SHOW_ROWS(NOUN_WORD), true},
+    {CLI_TYPE_VD, "set", VD_SET_ROWS(NOUN_WORD), false},
     {CLI_TYPE_VD, "expand", "", true},
-    {CLI_TYPE_VD, "start", "sanitize ccheck", false},
-    {CLI_TYPE_VD, "stop", "sanitize ccheck", false},
-    {CLI_TYPE_VD, "clear", "name", false},
-    {CLI_TYPE_ENCL, "show", "phy", false},
-    {CLI_TYPE_SLOT, "set", "phy phy_cfg hspslot pdcache free hotspare jbod boot online offline led",
-     false},
-    {CLI_TYPE_SLOT, "active", "fw", false},
-    {CLI_TYPE_SLOT, "show", "sanitize erase bst smart pdcache patrolread phyerror driveerror iocnt",
-     true},
-    {CLI_TYPE_SLOT, "start", "patrolread sanitize erase", false},
-    {CLI_TYPE_SLOT, "stop", "patrolread erase", false},
-    {CLI_TYPE_SLOT, "passthru", "scsi", false},
-    {CLI_TYPE_SLOT, "update", "fw", false},
-    {CLI_TYPE_SLOT, "clear", "phyerror", false},
-    {CLI_TYPE_SCAP, "show", "supercap selflearn", false},
-    {CLI_TYPE_SCAP, "set", "alarm learn", false},
-    {CLI_TYPE_SYS, "show", "ctrlcount log allctrl", false},
+    {CLI_TYPE_VD, "start", VD_START_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_VD, "stop", VD_STOP_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_VD, "clear", VD_CLEAR_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_ENCL, "show", ENC_SHOW_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_SLOT, "set", PD_SET_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_SLOT, "active", PD_ACTIVE_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_SLOT, "show", PD_SHOW_ROWS(NOUN_WORD), true},
+    {CLI_TYPE_SLOT, "start", PD_START_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_SLOT, "stop", PD_STOP_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_SLOT, "passthru", PD_PASSTHRU_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_SLOT, "update", PD_UPDATE_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_SLOT, "clear", PD_CLEAR_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_SCAP, "show", SCAP_SHOW_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_SCAP, "set", SCAP_SET_ROWS(NOUN_WORD), false},
+    {CLI_TYPE_SYS, "show", SYS_SHOW_ROWS(NOUN_WORD), false},
     {CLI_TYPE_SYS, "-h", "", true},
     {CLI_TYPE_SYS, "--help", "", true},
     {CLI_TYPE_SYS, "help", "", true},
 };
+#undef NOUN_WORD
 
 // Parameter block length (param_len) of every command whose rows store.
 const std::map<std::string, int> k_block_len = {
