@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <time.h>
 
+#include "base/pci_dev.h"
 #include "base/result.h"
 
 struct json_object;
@@ -187,7 +188,17 @@ struct cli_root {
   time_t start_time;
   struct json_object *root_json;
   char build_time[32];
+  // What the requests of the run share: the controller function the first
+  // one selected (empty until then), and the data-in bytes the last one's
+  // device did not return.
+  struct pci_dev_info cur_dev;
+  uint32_t last_din_resid;
 };
+
+// The run in progress, whose record the transport keeps its selection in:
+// set by the entry for the length of one run, NULL between runs.
+struct cli_root *cli_run_root(void);
+void cli_set_run_root(struct cli_root *root);
 
 struct cli_reg_entry {
   struct cli_major_node *(*reg)(void);

@@ -135,6 +135,13 @@ int start_up(cli_root *root, cli_type_ops **ops, const cli_reg_entry *table, siz
 
 }  // namespace
 
+namespace {
+cli_root *run_in_progress = nullptr;
+}
+
+struct cli_root *cli_run_root(void) { return run_in_progress; }
+void cli_set_run_root(struct cli_root *root) { run_in_progress = root; }
+
 int cli_exit_status(int result) {
   int status = static_cast<int>(static_cast<unsigned>(result) & 0xffu);
   return result != 0 && status == 0 ? 1 : status;
@@ -160,6 +167,9 @@ int cli_main_with(int argc, char **argv, const struct cli_reg_entry *table, size
   cli_root root;
   memset(&root, 0, sizeof root);
   root.json_mode = json ? 1 : 0;
+  // A run selects its controller afresh, also when it is not the first of
+  // the process.
+  cli_set_run_root(&root);
   cli_type_ops *ops = nullptr;
   int result = start_up(&root, &ops, table, count);
   if (result == 0) {
@@ -178,6 +188,7 @@ int cli_main_with(int argc, char **argv, const struct cli_reg_entry *table, size
   }
   oplog_end(result);
   clean_up(&root, ops);
+  cli_set_run_root(nullptr);
   fflush(stdout);
   cli_msg_set_json(0);
   return cli_exit_status(result);

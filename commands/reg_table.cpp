@@ -1,7 +1,6 @@
 // The registration list of the command families, in the order main runs it.
 #include "cli/cli_main.h"
 #include "commands/commands.h"
-#include "lib/lib_transport.h"
 
 const struct cli_reg_entry cli_reg_table[CLI_REG_NUM] = {
     {ctrl_create_cmds, CLI_TYPE_CTRL},
@@ -41,10 +40,7 @@ const struct cli_reg_entry cli_reg_table[CLI_REG_NUM] = {
     {sys_help_cmds, CLI_TYPE_SYS},
 };
 
-// Called once at the start of every run: a run selects its controller
-// afresh, also when it is not the first of the process.
 const struct cli_reg_entry *cli_commands(size_t *count) {
-  lib_reset_cur_dev();
   if (count != nullptr) *count = CLI_REG_NUM;
   return cli_reg_table;
 }

@@ -4,22 +4,9 @@
 
 #include <stdint.h>
 
-#define LIB_MAX_PCI_DEV 16
-#define LIB_DEV_NAME_LEN 256
+#include "base/pci_dev.h"
 
-// One PCI function of a controller.
-struct pci_dev_info {
-  uint16_t vendor;
-  uint16_t device;
-  uint16_t subsystem_vendor;
-  uint16_t subsystem_device;
-  uint16_t domain;
-  uint8_t bus;
-  uint8_t dev;
-  uint8_t func;
-  uint32_t nvme;  // always 0: every kept function goes through its bsg node
-  char dev_name[LIB_DEV_NAME_LEN];  // "/dev/bsg/corvex<N>", or "" without a SCSI host
-};
+#define LIB_MAX_PCI_DEV 16
 
 // Fills up to max records with the supported functions, sorted by PCI address.
 int lib_scan_device(struct pci_dev_info *dev_arr, uint32_t max, uint32_t *count);

@@ -31,13 +31,10 @@ static_assert(offsetof(adm_msg, opcode) == offsetof(nvme_passthru_cmd, opcode) &
                   offsetof(adm_msg, result) == offsetof(nvme_passthru_cmd, result),
               "adm_msg follows nvme_passthru_cmd");
 
-pci_dev_info cur_dev = {};
-
-namespace {
-uint32_t last_din_resid = 0;
+uint32_t lib_last_din_resid(void) {
+  const cli_root *run = cli_run_root();
+  return run != nullptr ? run->last_din_resid : 0;
 }
-
-uint32_t lib_last_din_resid(void) { return last_din_resid; }
 
 namespace {
 
@@ -139,8 +136,6 @@ int ioctl_result(int rc, const sg_io_v4 &hdr) {
 
 }  // namespace
 
-void lib_reset_cur_dev(void) { cur_dev = pci_dev_info{}; }
-
 int lib_build_adm_msg(adm_msg *msg, const lib_param *req) {
   if (msg == nullptr || req == nullptr) return RES_EINVAL;
   if (req->opcode != LIB_OPCODE_NODATA && req->param_len > LIB_PARAM_INLINE_LEN) {
@@ -215,9 +210,11 @@ int lib_send_bsg(int fd, lib_param *req) {
   errno = 0;
   int rc = host_ioctl(fd, SG_IO, &hdr);
   int ret = ioctl_result(rc, hdr);
-  last_din_resid = 0;
-  if (rc >= 0 && hdr.din_resid > 0 && static_cast<uint32_t>(hdr.din_resid) <= hdr.din_xfer_len)
-    last_din_resid = static_cast<uint32_t>(hdr.din_resid);
+  if (cli_root *run = cli_run_root(); run != nullptr) {
+    run->last_din_resid = 0;
+    if (rc >= 0 && hdr.din_resid > 0 && static_cast<uint32_t>(hdr.din_resid) <= hdr.din_xfer_len)
+      run->last_din_resid = static_cast<uint32_t>(hdr.din_resid);
+  }
   if (!scsi) {
     memcpy_s(&req->result0, sizeof(req->result0), resp, 4);
     memcpy_s(&req->result1, sizeof(req->result1), resp + 4, 4);
@@ -230,6 +227,12 @@ int lib_send_adm_cmd(lib_param *req) {
     diag(0, "[ERROR] input lib param NULL.");
     return CLI_ERR_NULL_INPUT;
   }
+  cli_root *run = cli_run_root();
+  if (run == nullptr) {
+    diag(0, "[ERROR] no run to send the request in.");
+    return CLI_ERR_NULL_INPUT;
+  }
+  pci_dev_info &cur_dev = run->cur_dev;
   if (cur_dev.dev_name[0] == '\0') {
     // Every request goes to the controller's first function.
     int ret = lib_get_pci_device_info(0, req->card_id, &cur_dev);

@@ -103,12 +103,9 @@ static_assert(offsetof(scsi_cmd_param, pass16) == 4 && offsetof(scsi_cmd_param, 
                   offsetof(scsi_cmd_param, cdb) == 12 && offsetof(scsi_cmd_param, sense) == 48,
               "scsi_cmd_param layout");
 
-// The selected controller function; empty until the first request.
-extern struct pci_dev_info cur_dev;
-
-// Forgets the selected function, so that the next request selects afresh.
-void lib_reset_cur_dev(void);
-
+// Requests go to the controller function kept in the run in progress
+// (cli_run_root), selected by the run's first request; without a run in
+// progress nothing is sent.
 int lib_send_adm_cmd(struct lib_param *req);
 // Bytes of the last request's data-in that the device did not return (the
 // header's din_resid; 0 after a failed ioctl).

@@ -3,6 +3,7 @@
 #include "commands/ctrl/ctrl_status.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "base/diag.h"
@@ -19,9 +20,17 @@
 
 namespace {
 
-// PCI function of the controller asked, found by the handler for the output
-// functions.
-pci_dev_info status_pci;
+// What the handler leaves the output functions in the node: the status
+// record first (so ctrl_status_of reads it as from the reply page), then the
+// PCI function of the controller asked.
+struct status_reply {
+  ctrl_status_info st;
+  pci_dev_info pci;
+};
+
+const pci_dev_info &status_pci_of(const cli_minor_node *node) {
+  return static_cast<const status_reply *>(node->data)->pci;
+}
 
 #define DIE_ID_TEXT_LEN 64
 
@@ -60,8 +69,10 @@ int status_and_die_id(const cli_minor_node *node, const ctrl_status_info **st, c
 // controller that left the bus after answering would otherwise lend its
 // place to the next one. Scanned here, so that a failure is the command's
 // status; -65559 when that function is gone.
-int status_identity(pci_dev_info *out) {
-  const pci_dev_info sent = cur_dev;
+int status_identity(const cli_minor_node *node, pci_dev_info *out) {
+  const cli_root *run = cmd_root_of(node);
+  if (run == nullptr) return CLI_ERR_CTRL_NOT_FOUND;
+  const pci_dev_info sent = run->cur_dev;
   if (sent.dev_name[0] == '\0') return CLI_ERR_CTRL_NOT_FOUND;
   pci_dev_info list[LIB_MAX_PCI_DEV];
   memset_s(list, sizeof(list), 0, sizeof(list));
@@ -80,10 +91,14 @@ int status_identity(pci_dev_info *out) {
 }  // namespace
 
 int ctrl_show_status_exec(struct cli_minor_node *node, struct cli_type_node *type) {
-  memset_s(&status_pci, sizeof(status_pci), 0, sizeof(status_pci));
   int ret = cmd_row_send(node, type);
   if (ret != 0) return ret;
-  return status_identity(&status_pci);
+  auto *reply = static_cast<status_reply *>(calloc(1, sizeof(status_reply)));
+  if (reply == nullptr) return RES_ENOMEM;
+  memcpy_s(&reply->st, sizeof(reply->st), node->data, sizeof(reply->st));
+  free(node->data);
+  node->data = reply;
+  return status_identity(node, &reply->pci);
 }
 
 int ctrl_show_status_print(struct cli_minor_node *node) {
@@ -91,7 +106,7 @@ int ctrl_show_status_print(struct cli_minor_node *node) {
   char die[DIE_ID_TEXT_LEN];
   int ret = status_and_die_id(node, &st, die, sizeof(die));
   if (ret != 0) return ret;
-  const pci_dev_info &pci = status_pci;
+  const pci_dev_info &pci = status_pci_of(node);
   printf("SAS Address         | %llx\n", static_cast<unsigned long long>(st->sas_address));
   printf("FW Version0         | %s\n", fmt_str_or_na(st->fw_version0, sizeof(st->fw_version0)));
   printf("FW Version1         | %s\n", fmt_str_or_na(st->fw_version1, sizeof(st->fw_version1)));
@@ -142,7 +157,7 @@ int ctrl_show_status_json(struct cli_minor_node *node) {
   char die[DIE_ID_TEXT_LEN];
   int ret = status_and_die_id(node, &st, die, sizeof(die));
   if (ret != 0) return ret;
-  const pci_dev_info &pci = status_pci;
+  const pci_dev_info &pci = status_pci_of(node);
   constexpr uint64_t na8 = 0xff;
   constexpr uint64_t na16 = 0xffff;
   const json_row rows[] = {

@@ -392,10 +392,10 @@ TEST_F(CtrlUpdateFw, ProgressEndsAtHundredAndAClockBeforeTheStartIsNoFailure) {
   file.value = value.data();
   cmd.noun.params = &file;
   cmd.noun.param_num = 1;
-  lib_reset_cur_dev();
+  support::new_run();
   int ret = -1;
   std::string out = support::capture_stdout([&] { ret = ctrl_update_fw_exec(&cmd.noun, cmd.verb.type); });
-  lib_reset_cur_dev();
+  support::new_run();
   EXPECT_EQ(ret, 0);
   EXPECT_DOUBLE_EQ(progress_percent(), 100.0);
   EXPECT_NE(out.find("Update controller firmware done, duration: 0s"), std::string::npos) << out;

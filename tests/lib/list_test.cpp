@@ -88,7 +88,7 @@ TEST_F(PagedList, EmptyExactAndOneMore) {
     EXPECT_NE(cmd.noun.data, nullptr);
   }
   // The second controller has no drives (a new run chooses it afresh).
-  lib_reset_cur_dev();
+  support::new_run();
   command c1;
   c1.cur(CLI_TYPE_CTRL) = 1;
   ctrl_param desc = kPdList;

@@ -245,9 +245,37 @@ TEST_F(Transport, ControllerChosenOnceOnFirstUse) {
   // The node is opened for every request.
   ASSERT_EQ(unlink((root + "/dev/bsg/corvex1").c_str()), 0);
   EXPECT_EQ(lib_send_adm_cmd(&req), -65544);
-  lib_reset_cur_dev();
+  support::new_run();
   req.card_id = 7;
   EXPECT_EQ(lib_send_adm_cmd(&req), -65559);
+}
+
+// The selection belongs to the run's record: each run chooses afresh, and
+// nothing is sent without a run in progress.
+TEST_F(Transport, SelectionIsKeptInTheRunRecord) {
+  lib_param req = {};
+  req.opcode = LIB_OPCODE_NODATA;
+  req.subopcode = ADM_CMD_SET_DISK_LED;
+  cli_root first = {};
+  cli_root second = {};
+  cli_set_run_root(&first);
+  req.card_id = 1;
+  lib_send_adm_cmd(&req);
+  const std::string chosen = first.cur_dev.dev_name;
+  EXPECT_NE(chosen, "");
+  cli_set_run_root(&second);
+  req.card_id = 0;
+  lib_send_adm_cmd(&req);
+  EXPECT_NE(std::string(second.cur_dev.dev_name), "");
+  EXPECT_NE(std::string(second.cur_dev.dev_name), chosen);
+  EXPECT_EQ(std::string(first.cur_dev.dev_name), chosen);
+  cli_set_run_root(nullptr);
+  EXPECT_EQ(lib_send_adm_cmd(&req), -65537);
+  auto j = journal();
+  ASSERT_EQ(j.size(), 2u);
+  EXPECT_EQ(j[0].ctrl, 1);
+  EXPECT_EQ(j[1].ctrl, 0);
+  support::new_run();
 }
 
 TEST_F(Transport, RequestDumpAboveLevelFourOnly) {

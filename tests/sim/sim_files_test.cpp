@@ -36,7 +36,7 @@ class SimFiles : public SimHost {
     std::string src = root + "/in.bin";
     support::write_file(src, file_);
     sim("install", {"0", "dump", src, "flash"});
-    lib_reset_cur_dev();
+    support::new_run();
   }
   int send(uint16_t code, uint8_t id, uint8_t flags, uint16_t seq, uint32_t offset, uint32_t length,
            uint16_t data_len, uint8_t kind = LIB_OPCODE_READ) {

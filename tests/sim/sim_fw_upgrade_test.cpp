@@ -16,10 +16,10 @@ class SimFwUpgrade : public support::SimHost {
  protected:
   void SetUp() override {
     SimHost::SetUp();
-    lib_reset_cur_dev();
+    support::new_run();
   }
   void TearDown() override {
-    lib_reset_cur_dev();
+    support::new_run();
     SimHost::TearDown();
   }
 };

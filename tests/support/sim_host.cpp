@@ -58,13 +58,19 @@ std::string hex_of(const std::vector<unsigned> &bytes) {
   return out;
 }
 
+void new_run() {
+  static cli_root run;
+  run = cli_root{};
+  cli_set_run_root(&run);
+}
+
 void SimHost::make(const char *fixture) {
   char tmpl[] = "/tmp/corvex-sim-test-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   root = tmpl;
   ASSERT_EQ(sim_root_create(root.c_str(), fixture), 0);
   sim_install(root.c_str());
-  lib_reset_cur_dev();
+  new_run();
 }
 
 void SimHost::TearDown() {
@@ -72,7 +78,7 @@ void SimHost::TearDown() {
     for (const entry &e : journal()) EXPECT_EQ(e.reject, "") << "request refused by the driver";
   }
   host_set(nullptr);
-  lib_reset_cur_dev();
+  cli_set_run_root(nullptr);
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
 }

@@ -41,6 +41,10 @@ std::string hex_of(const std::vector<unsigned> &bytes);
 // A simulated host in its own root for one test, installed as the host of
 // this process too. Unless a test says that it expects refusals, any request
 // the firmware model refused fails the test.
+// Starts a new run for requests sent in this process: the transport selects
+// its controller afresh, as the tool's next run would.
+void new_run();
+
 class SimHost : public ::testing::Test {
  protected:
   std::string root;
