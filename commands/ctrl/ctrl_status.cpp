@@ -3,7 +3,6 @@
 #include "commands/ctrl/ctrl_status.h"
 
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "base/diag.h"
@@ -27,6 +26,7 @@ struct status_reply {
   ctrl_status_info st;
   pci_dev_info pci;
 };
+static_assert(offsetof(status_reply, st) == 0, "the status record first");
 
 const pci_dev_info &status_pci_of(const cli_minor_node *node) {
   return static_cast<const status_reply *>(node->data)->pci;
@@ -93,11 +93,8 @@ int status_identity(const cli_minor_node *node, pci_dev_info *out) {
 int ctrl_show_status_exec(struct cli_minor_node *node, struct cli_type_node *type) {
   int ret = cmd_row_send(node, type);
   if (ret != 0) return ret;
-  auto *reply = static_cast<status_reply *>(calloc(1, sizeof(status_reply)));
+  auto *reply = cmd_keep_reply<status_reply, ctrl_status_info>(node);
   if (reply == nullptr) return RES_ENOMEM;
-  memcpy_s(&reply->st, sizeof(reply->st), node->data, sizeof(reply->st));
-  free(node->data);
-  node->data = reply;
   return status_identity(node, &reply->pci);
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/result.h"
 #include "cli/cli_fmt.h"
+#include "commands/cmd_node.h"
 #include "commands/ctrl/ctrl_cmds.h"
 #include "vellumc/vellumc.h"
 
@@ -72,10 +73,16 @@ constexpr uint8_t kFlagPackMissing = 0x40;
 
 constexpr size_t kTimeText = 128;
 
-// Learn times as text, made by the handler so that a failed conversion is
-// the command's status and nothing is printed after a success.
-char next_learn_text[kTimeText];
-char last_learn_text[kTimeText];
+// The reply and its learn times as text, made by the handler so that a
+// failed conversion is the command's status and nothing is printed after a
+// success.
+struct selflearn_reply {
+  scap_selflearn_info info;
+  char next_text[kTimeText];
+  char last_text[kTimeText];
+};
+static_assert(offsetof(selflearn_reply, info) == 0, "the reply first");
+
 
 const char *yes_no(bool v) { return v ? "Yes" : "No"; }
 
@@ -154,25 +161,25 @@ int scap_show_supercap_print(struct cli_minor_node *node) {
 }
 
 int scap_show_selflearn_exec(struct cli_minor_node *node, struct cli_type_node *type) {
-  next_learn_text[0] = '\0';
-  last_learn_text[0] = '\0';
   int ret = cmd_row_send(node, type);
   if (ret != 0) return ret;
-  const auto *sl = static_cast<const scap_selflearn_info *>(node->data);
-  if (sl == nullptr) return RES_FAIL;
-  ret = learn_time_text(sl->next_time, next_learn_text, sizeof(next_learn_text));
+  if (node->data == nullptr) return RES_FAIL;
+  auto *kept = cmd_keep_reply<selflearn_reply, scap_selflearn_info>(node);
+  if (kept == nullptr) return RES_ENOMEM;
+  ret = learn_time_text(kept->info.next_time, kept->next_text, sizeof(kept->next_text));
   if (ret != 0) return ret;
-  return learn_time_text(sl->last_time, last_learn_text, sizeof(last_learn_text));
+  return learn_time_text(kept->info.last_time, kept->last_text, sizeof(kept->last_text));
 }
 
 int scap_show_selflearn_print(struct cli_minor_node *node) {
-  const auto *sl = static_cast<const scap_selflearn_info *>(node->data);
-  if (sl == nullptr) return RES_FAIL;
+  const auto *kept = static_cast<const selflearn_reply *>(node->data);
+  if (kept == nullptr) return RES_FAIL;
+  const scap_selflearn_info *sl = &kept->info;
   printf("Present            | %s\n", fmt_yes_no_str(sl->present));
   printf("Learn cycle        | %uday\n", sl->cycle_days);
   printf("Last learn status  | ");
   fmt_learn_status(sl->last_status);
-  printf("\nLast learn time    | %s\n", last_learn_text);
-  printf("Next learn time    | %s\n", next_learn_text);
+  printf("\nLast learn time    | %s\n", kept->last_text);
+  printf("Next learn time    | %s\n", kept->next_text);
   return 0;
 }
