@@ -191,10 +191,8 @@ int nvme_download(lib_param *req, const char *path) {
   memcpy_s(req->param.bytes, sizeof(req->param.bytes), &record, sizeof(record));
   req->data_len = 0;
   req->dma = nullptr;
-  progress_guard progress;
-  int ret = progress_start();
-  if (ret != 0) return ret;
-  progress.on = true;
+  // No progress line on this path: its lines are the result lines alone.
+  int ret = 0;
   for (uint64_t offset = 0; offset < size; offset += PD_FW_CHUNK) {
     // Only a chunk that holds data is measured and sent.
     const uint32_t len = static_cast<uint32_t>(size - offset < PD_FW_CHUNK ? size - offset : PD_FW_CHUNK);
@@ -208,16 +206,11 @@ int nvme_download(lib_param *req, const char *path) {
     }
     ret = lib_send_adm_cmd(req);
     if (ret != 0) {
-      progress_stop();
-      progress.on = false;
       out_print_rule_to(notice_stream(), "-", OUT_RULE_WIDTH);
       diag(0, "NVME drive upgrade fail. ret %d\n", ret);
       return ret;
     }
-    if (progress_set(static_cast<double>(offset + len) / static_cast<double>(size)) != 0) return CLI_ERR_OS;
   }
-  progress_stop();
-  progress.on = false;
   cli_msg("NVME Drive Upgrade Success!\n");
   out_print_rule_to(notice_stream(), "-", OUT_RULE_WIDTH);
   return 0;

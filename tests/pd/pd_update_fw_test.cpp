@@ -117,6 +117,7 @@ TEST_F(PdUpdateFw, NvmeDriveGetsFirmwareImageDownloadRecords) {
     run_result r = update(2, img);
     EXPECT_EQ(r.status, 0) << c.size << r.out;
     support::expect_golden("update_fw_nvme.txt", plain(r.out));
+    EXPECT_EQ(r.out.find("Upgrading ("), std::string::npos) << "no progress line on the NVMe path";
     std::vector<entry> sent = requests(kNvme);
     std::vector<std::string> rec = nvme_records(root);
     ASSERT_EQ(sent.size(), c.chunks.size()) << c.size;
@@ -236,12 +237,12 @@ TEST_F(PdUpdateFw, JsonModePrintsOneDocumentAndTheLinesOnStandardError) {
     std::vector<std::string> fault;
     int64_t code;
     std::vector<std::string> err;  // lines on standard error, in this order
-    bool progress;                 // the progress line drawn there too
+    bool progress;                 // the progress line drawn there too (SAS and SATA only)
   } cases[] = {
       {"SAS finished", 0, {}, 0, {"Driver firmware upgraded!\n", done}, true},
       {"SAS chunk refused", 0, {"0x51e", "status=2", "once", "after=1"}, 2, {}, true},
-      {"NVMe finished", 2, {}, 0, {"NVME Drive Upgrade Success!\n" + rule, done}, true},
-      {"NVMe chunk timed out", 2, {"0x51f", "errno=ETIMEDOUT", "once", "after=1"}, RES_ETIME, {rule}, true},
+      {"NVMe finished", 2, {}, 0, {"NVME Drive Upgrade Success!\n" + rule, done}, false},
+      {"NVMe chunk timed out", 2, {"0x51f", "errno=ETIMEDOUT", "once", "after=1"}, RES_ETIME, {rule}, false},
   };
   for (const auto &c : cases) {
     sim("clear-faults", {});
