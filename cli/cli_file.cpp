@@ -229,33 +229,36 @@ int file_write_all(const char *path, const void *data, size_t len) {
   return 0;
 }
 
-int file_append_all(const char *path, const void *data, size_t len) {
-  if (path == nullptr || (data == nullptr && len > 0)) return CLI_ERR_OS;
+int file_open_append(const char *path, int *created) {
+  if (path == nullptr || created == nullptr) return -1;
   // A new file is made as every output file is; an existing one keeps its mode.
-  bool created = true;
+  *created = 1;
   int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
                 FILE_OUTPUT_MODE);
   if (fd < 0 && errno == EEXIST) {
-    created = false;
+    *created = 0;
     fd = open(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   }
   if (fd < 0) {
     diag(0, "Can not open file %s, error = %d.\n", path, errno);
-    return CLI_ERR_OPEN;
+    return -1;
   }
   struct stat st;
   int flags = fcntl(fd, F_GETFL);
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 ||
-      (created && fchmod(fd, FILE_OUTPUT_MODE) != 0) || flags < 0 ||
+      (*created != 0 && fchmod(fd, FILE_OUTPUT_MODE) != 0) || flags < 0 ||
       fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    close(fd);
     diag(0, "Can not open file %s, error = %d.\n", path, errno);
-    return CLI_ERR_OPEN;
+    close(fd);
+    return -1;
   }
-  int w = len > 0 ? write_full(fd, data, len) : 0;
-  int c = close(fd);
-  if (w != 0 || c != 0) {
-    diag(0, "Can not write file data right, ret %d\n", w != 0 ? w : c);
+  return fd;
+}
+
+int file_append_fd(int fd, const void *data, size_t len) {
+  if (data == nullptr && len > 0) return CLI_ERR_OS;
+  if (len > 0 && write_full(fd, data, len) != 0) {
+    diag(0, "Can not write file data right, ret %d\n", -1);
     return CLI_ERR_OS;
   }
   return 0;

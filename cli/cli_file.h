@@ -56,10 +56,13 @@ int file_mkdir_p(const char *path);
 // Writes data as the whole file (mode 0640): 0; -65544 when it cannot be
 // created; -65555 for a NULL path or data, a length of 0 or a failed write.
 int file_write_all(const char *path, const void *data, size_t len);
-// Appends data to path, which is created (mode 0640) when missing; a
-// symbolic link or a file that is not regular is refused. 0; -65544 when it
-// cannot be opened; -65555 for a NULL path or a failed write.
-int file_append_all(const char *path, const void *data, size_t len);
+// Opens path for appending, created (mode 0640) when missing; a symbolic
+// link, a file that is not regular or one with another hard link is
+// refused. The descriptor, or -1; *created is 1 when this call made it.
+int file_open_append(const char *path, int *created);
+// Writes all of data at the descriptor's position: 0, or -65555 for a NULL
+// buffer or a failed write. The descriptor stays open.
+int file_append_fd(int fd, const void *data, size_t len);
 // The same into a descriptor the caller opened (a temporary file): it is
 // truncated and written from its start, and stays open.
 int file_write_fd(int fd, const void *data, size_t len);

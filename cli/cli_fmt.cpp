@@ -427,21 +427,24 @@ int fmt_local_time(time_t seconds, char *buf, size_t size) {
   return 0;
 }
 
-int fmt_done_duration(time_t start, const char *text) {
-  time_t now = time(nullptr);
-  if (now < start) return -22;
+int fmt_done_duration_at(FILE *out, time_t start, time_t now, const char *text) {
+  if (out == nullptr || now < start) return -22;
   // Unsigned: a far-past start must not overflow the subtraction.
   unsigned long d = static_cast<unsigned long>(now) - static_cast<unsigned long>(start);
-  printf("%sdone, ", text != nullptr ? text : "");
+  fprintf(out, "%sdone, ", text != nullptr ? text : "");
   if (d <= 60) {
-    printf("duration: %lus               ", d);
+    fprintf(out, "duration: %lus               ", d);
   } else if (d <= 3600) {
-    printf("duration: %lumin%lus               ", d / 60, d % 60);
+    fprintf(out, "duration: %lumin%lus               ", d / 60, d % 60);
   } else {
-    printf("duration: %.3lfhour               ", static_cast<double>(d) / 3600.0);
+    fprintf(out, "duration: %.3lfhour               ", static_cast<double>(d) / 3600.0);
   }
-  printf("\n");
+  fputc('\n', out);
   return 0;
+}
+
+int fmt_done_duration(time_t start, const char *text) {
+  return fmt_done_duration_at(stdout, start, time(nullptr), text);
 }
 
 const char *fmt_str_or_na(const char *field, size_t size) {

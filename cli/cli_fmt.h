@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <time.h>
 
 struct json_object;
@@ -93,8 +94,10 @@ void fmt_printable(const char *field, size_t size, char *out, size_t out_size);
 
 // "%Y-%m-%d %H:%M:%S" of local time into buf: 0 or -65555.
 int fmt_local_time(time_t seconds, char *buf, size_t size);
-// "<text>done, duration: ..." and a newline, measured from start: 0, or -22
-// when the clock stands before start.
+// "<text>done, duration: ..." and a newline on out, measured from start to
+// now: 0, or -22 (nothing printed) when now stands before start.
+int fmt_done_duration_at(FILE *out, time_t start, time_t now, const char *text);
+// The same on standard output, now read from the clock.
 int fmt_done_duration(time_t start, const char *text);
 // The field when it holds a terminator within size, else "NA".
 const char *fmt_str_or_na(const char *field, size_t size);

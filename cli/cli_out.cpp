@@ -93,10 +93,12 @@ const char *out_error_desc_in(const err_desc *table, size_t n, int32_t code) {
   return code > 0 ? OUT_DESC_OTHER_CTRL : OUT_DESC_OTHER_SYS;
 }
 
-void out_print_rule(const char *text, uint32_t n) {
-  if (text == nullptr || n == 0) return;
-  for (uint32_t i = 0; i < n; i++) fputs(text, stdout);
-  putchar('\n');
+void out_print_rule(const char *text, uint32_t n) { out_print_rule_to(stdout, text, n); }
+
+void out_print_rule_to(FILE *out, const char *text, uint32_t n) {
+  if (out == nullptr || text == nullptr || n == 0) return;
+  for (uint32_t i = 0; i < n; i++) fputs(text, out);
+  fputc('\n', out);
 }
 
 void out_status(uint8_t json_mode, int32_t code, json_object *root_json) {

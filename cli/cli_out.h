@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #include "base/result.h"
 #include "cli/cli_types.h"
@@ -29,6 +30,8 @@ void out_status_multi(int32_t code, uint32_t type_id, struct cli_root *root);
 
 // Prints text n times and a newline; nothing for NULL text or n 0.
 void out_print_rule(const char *text, uint32_t n);
+// The same on another stream (the notice stream, say).
+void out_print_rule_to(FILE *out, const char *text, uint32_t n);
 #define OUT_RULE_WIDTH 110
 
 #endif

@@ -28,6 +28,8 @@ bool started = false;
 // A wake-up is a flag as well as a signal, so one sent before the thread
 // waits (a stop right after the start) is not lost.
 void *prompt_info_thread(void *) {
+  // A notice: in JSON mode the line stays off the document's stream.
+  FILE *const out = notice_stream();
   unsigned dots = 0;
   for (;;) {
     struct timespec deadline;
@@ -41,20 +43,20 @@ void *prompt_info_thread(void *) {
     double shown = percent;
     if (pthread_mutex_unlock(&state_lock) != 0) break;
 
-    fputs(LINE_ERASER, stdout);
-    printf("Upgrading (%.2f%%), Please wait and do not stop the process ", shown);
+    fputs(LINE_ERASER, out);
+    fprintf(out, "Upgrading (%.2f%%), Please wait and do not stop the process ", shown);
     if (woken) {
       dots = 0;
     } else {
-      for (unsigned i = 0; i < dots % 5 + 1; i++) putchar('.');
+      for (unsigned i = 0; i < dots % 5 + 1; i++) fputc('.', out);
       dots++;
     }
-    putchar('\r');
-    fflush(stdout);
+    fputc('\r', out);
+    fflush(out);
     if (running.load() != 1) break;
   }
-  fputs(LINE_ERASER, stdout);
-  fflush(stdout);
+  fputs(LINE_ERASER, out);
+  fflush(out);
   return nullptr;
 }
 

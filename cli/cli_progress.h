@@ -1,4 +1,5 @@
-// Progress line of the firmware transfers: a second thread redraws
+// Progress line of the firmware transfers, on the notice stream (standard
+// error in JSON mode): a second thread redraws
 // "Upgrading (xx.xx%), ..." whenever progress is set and at least once a
 // second, with one to five dots while nothing changes, and erases the line
 // when it stops. One transfer at a time; start, set and stop are called from

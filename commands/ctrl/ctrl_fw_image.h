@@ -81,9 +81,9 @@ static_assert(offsetof(fw_chunk_param, type) == 4 && offsetof(fw_chunk_param, al
 // failed digest.
 int ctrl_fw_image_digest(uint32_t algo, const void *data, size_t len, uint8_t *out, uint32_t *out_len);
 
-// The done line of a firmware transfer ("<text>done, duration: ..."); a
-// clock that stands before start shows a duration of 0 rather than failing
-// a finished transfer. fmt_done_duration's result.
-int fw_done_line(time_t start, const char *text);
+// The done line of a firmware transfer ("<text>done, duration: ...") on the
+// notice stream; a clock that stands before start shows a duration of 0.
+// It cannot fail: a finished transfer's result never depends on its line.
+void fw_done_line(time_t start, const char *text);
 
 #endif

@@ -17,6 +17,7 @@
 #include "base/diag.h"
 #include "base/result.h"
 #include "cli/cli_fmt.h"
+#include "cli/cli_msg.h"
 #include "cli/cli_param.h"
 #include "cli/cli_progress.h"
 #include "cli/cli_util.h"
@@ -39,7 +40,7 @@ int ctrl_fw_image_digest(uint32_t algo, const void *data, size_t len, uint8_t *o
   } else if (algo == FW_ALGO_SM3) {
     md = EVP_sm3();
   } else {
-    printf("algo %u not support\n", algo);
+    cli_msg("algo %u not support\n", algo);
     return RES_EINVAL;
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -80,9 +81,9 @@ size_t read_full(int fd, uint8_t *buf, size_t len) {
 }
 
 void print_digest(const char *label, const uint8_t *digest, uint32_t len) {
-  printf("%s\n", label);
-  for (uint32_t i = 0; i < len; i++) printf("%02x", digest[i]);
-  printf("\n");
+  cli_msg("%s\n", label);
+  for (uint32_t i = 0; i < len; i++) cli_msg("%02x", digest[i]);
+  cli_msg("\n");
 }
 
 // Digest of data compared with the stored one; the computed digest printed
@@ -248,12 +249,11 @@ int send_activation(uint8_t card_id, uint8_t type) {
 
 }  // namespace
 
-// The done line of a firmware transfer: a clock that stands before the
-// start shows a duration of 0 rather than failing a finished transfer.
-int fw_done_line(time_t start, const char *text) {
-  time_t now = time(nullptr);
-  if (now < start) start = now;
-  return fmt_done_duration(start, text);
+// One reading of the clock for the clamp and the line: with two, a clock
+// that steps back between them would fail an upgrade that has finished.
+void fw_done_line(time_t start, const char *text) {
+  const time_t now = time(nullptr);
+  fmt_done_duration_at(notice_stream(), now < start ? now : start, now, text);
 }
 
 int ctrl_update_fw_exec(cli_minor_node *node, cli_type_node *) {
@@ -294,7 +294,8 @@ int ctrl_update_fw_exec(cli_minor_node *node, cli_type_node *) {
     return ret;
   }
   const cli_root *root = cmd_root_of(node);
-  return fw_done_line(root != nullptr ? root->start_time : time(nullptr), "Update controller firmware ");
+  fw_done_line(root != nullptr ? root->start_time : time(nullptr), "Update controller firmware ");
+  return 0;
 }
 
 int ctrl_active_fw_exec(cli_minor_node *node, cli_type_node *) {

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -83,18 +84,65 @@ int send_passthru(pt_request *pt, uint8_t opcode, void *data, uint16_t len) {
   return lib_send_adm_cmd(&pt->req);
 }
 
-// A read: the bytes the drive returned, appended to the file only once the
-// command succeeded, so a failure leaves no new or half-written file.
+// The file a read appends to, opened before anything is sent, so that a
+// path that cannot take the data costs no command and loses no data. A file
+// this run made goes again unless the read ends in success: a failure leaves
+// no new file, and an existing file gets nothing but the returned bytes.
+class read_output {
+ public:
+  explicit read_output(const char *path) : path_(path) {
+    fd_ = file_open_append(path, &created_);
+    if (fd_ >= 0 && fstat(fd_, &st_) != 0) discard();
+  }
+  ~read_output() { discard(); }
+  read_output(const read_output &) = delete;
+  read_output &operator=(const read_output &) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+  // Appends the bytes and closes: 0 or -65555.
+  int keep(const void *data, size_t len) {
+    int ret = file_append_fd(fd_, data, len);
+    if (close(fd_) != 0 && ret == 0) ret = CLI_ERR_OS;
+    fd_ = -1;
+    if (ret != 0) {
+      diag(0, "write data to file [%s] fail!\n", path_);
+      discard();
+      return ret;
+    }
+    created_ = 0;
+    return 0;
+  }
+
+ private:
+  // Removed only while the name still is the file this run made.
+  void discard() {
+    if (created_ != 0) {
+      struct stat now;
+      if (lstat(path_, &now) == 0 && now.st_dev == st_.st_dev && now.st_ino == st_.st_ino) unlink(path_);
+      created_ = 0;
+    }
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+  const char *path_;
+  int fd_ = -1;
+  int created_ = 0;
+  struct stat st_ {};
+};
+
+// A read: only the bytes the drive returned are appended, and only once the
+// command succeeded.
 int do_read(pt_request *pt, const char *name, uint16_t data_len) {
+  read_output out(name);
+  if (!out.is_open()) return CLI_ERR_OPEN;
   data_buf buf(static_cast<uint8_t *>(calloc(1, PT_BUF_LEN)));
   if (buf == nullptr) return CLI_ERR_OS;
   int ret = send_passthru(pt, LIB_OPCODE_READ, buf.get(), data_len);
   if (ret != 0) return ret;
   uint32_t resid = lib_last_din_resid();
   size_t got = resid < data_len ? data_len - resid : 0;
-  ret = file_append_all(name, buf.get(), got);
-  if (ret == CLI_ERR_OS) diag(0, "write data to file [%s] fail!\n", name);
-  return ret;
+  return out.keep(buf.get(), got);
 }
 
 int do_write(pt_request *pt, const char *name, uint16_t data_len) {

@@ -12,6 +12,7 @@
 
 #include "base/diag.h"
 #include "base/result.h"
+#include "cli/cli_msg.h"
 #include "cli/cli_out.h"
 #include "cli/cli_param.h"
 #include "cli/cli_progress.h"
@@ -160,14 +161,14 @@ int scsi_download(cli_minor_node *node, lib_param *req, const char *path) {
   }
   progress_stop();
   progress.on = false;
-  printf("Driver firmware upgraded!\n");
+  cli_msg("Driver firmware upgraded!\n");
   return 0;
 }
 
 int nvme_download(lib_param *req, const char *path) {
   page_buf cmd_page(static_cast<uint8_t *>(util_alloc_page_buf()));
   if (cmd_page == nullptr) {
-    printf("Get NVME Command param failed!\n");
+    cli_msg("Get NVME Command param failed!\n");
     return RES_ENXIO;
   }
   page_buf data(static_cast<uint8_t *>(util_alloc_page_buf()));
@@ -190,10 +191,8 @@ int nvme_download(lib_param *req, const char *path) {
   memcpy_s(req->param.bytes, sizeof(req->param.bytes), &record, sizeof(record));
   req->data_len = 0;
   req->dma = nullptr;
-  progress_guard progress;
-  int ret = progress_start();
-  if (ret != 0) return ret;
-  progress.on = true;
+  // No progress line on this path: its lines are the result lines alone.
+  int ret = 0;
   for (uint64_t offset = 0; offset < size; offset += PD_FW_CHUNK) {
     // Only a chunk that holds data is measured and sent.
     const uint32_t len = static_cast<uint32_t>(size - offset < PD_FW_CHUNK ? size - offset : PD_FW_CHUNK);
@@ -202,23 +201,18 @@ int nvme_download(lib_param *req, const char *path) {
     cmd->cdw11 = static_cast<uint32_t>(offset / 4);
     ret = file_read_at(path, data.get(), static_cast<uint32_t>(offset), len);
     if (ret != 0) {
-      printf("Read file part fail ret %d\n", ret);
+      cli_msg("Read file part fail ret %d\n", ret);
       return RES_EINVAL;
     }
     ret = lib_send_adm_cmd(req);
     if (ret != 0) {
-      progress_stop();
-      progress.on = false;
-      out_print_rule("-", 110);
+      out_print_rule_to(notice_stream(), "-", OUT_RULE_WIDTH);
       diag(0, "NVME drive upgrade fail. ret %d\n", ret);
       return ret;
     }
-    if (progress_set(static_cast<double>(offset + len) / static_cast<double>(size)) != 0) return CLI_ERR_OS;
   }
-  progress_stop();
-  progress.on = false;
-  printf("NVME Drive Upgrade Success!\n");
-  out_print_rule("-", 110);
+  cli_msg("NVME Drive Upgrade Success!\n");
+  out_print_rule_to(notice_stream(), "-", OUT_RULE_WIDTH);
   return 0;
 }
 
@@ -244,7 +238,7 @@ int pd_update_fw_exec(cli_minor_node *node, cli_type_node *) {
   ret = param_copy_value(node, "file", path, sizeof(path));
   if (ret != 0) return ret;
   if (file_exists(path) != 0) {
-    printf("This file is not exist!\n");
+    cli_msg("This file is not exist!\n");
     return CLI_ERR_OPEN;
   }
   lib_param xfer{};
@@ -256,5 +250,6 @@ int pd_update_fw_exec(cli_minor_node *node, cli_type_node *) {
   if (root != nullptr) root->start_time = start;
   ret = kind == PD_KIND_SCSI ? scsi_download(node, &xfer, path) : nvme_download(&xfer, path);
   if (ret != 0) return ret;
-  return fw_done_line(start, "Update drive firmware ");
+  fw_done_line(start, "Update drive firmware ");
+  return 0;
 }

@@ -479,6 +479,40 @@ TEST(FmtText, DoneDuration) {
   EXPECT_EQ(out, "");
 }
 
+// The form that is given the time: exact durations at the unit edges, and a
+// time before the start refused with nothing printed, on the stream given.
+TEST(FmtText, DoneDurationAtAGivenTime) {
+  const std::string pad(15, ' ');
+  const time_t start = 1796860800;
+  struct {
+    time_t now;
+    int ret;
+    std::string line;
+  } cases[] = {
+      {start, 0, "x done, duration: 0s" + pad + "\n"},
+      {start + 60, 0, "x done, duration: 60s" + pad + "\n"},
+      {start + 61, 0, "x done, duration: 1min1s" + pad + "\n"},
+      {start + 3600, 0, "x done, duration: 60min0s" + pad + "\n"},
+      {start + 3601, 0, "x done, duration: 1.000hour" + pad + "\n"},
+      {start - 1, -22, ""},
+      {std::numeric_limits<time_t>::min(), -22, ""},
+  };
+  for (const auto &c : cases) {
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    int r = 1;
+    std::string out = capture_stdout([&] { r = fmt_done_duration_at(f, start, c.now, "x "); });
+    EXPECT_EQ(r, c.ret) << c.now - start;
+    EXPECT_EQ(out, "") << "standard output untouched";
+    rewind(f);
+    char buf[128] = {};
+    size_t n = fread(buf, 1, sizeof(buf) - 1, f);
+    fclose(f);
+    EXPECT_EQ(std::string(buf, n), c.line) << c.now - start;
+  }
+  EXPECT_EQ(fmt_done_duration_at(nullptr, start, start, "x "), -22);
+}
+
 TEST(FmtOsDrive, RolesWithoutAHostDisk) {
   char name[64] = "";
   EXPECT_EQ(util_find_os_drive(nullptr, 64, 5, 8, 1), -22);

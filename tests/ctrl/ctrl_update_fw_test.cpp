@@ -12,6 +12,7 @@
 #include "commands/ctrl/ctrl_cmds.h"
 #include "lib/lib_transport.h"
 #include "tests/support/capture.h"
+#include "tests/support/clock_back.h"
 #include "tests/support/fw_image_writer.h"
 #include "tests/support/progress_text.h"
 #include "tests/support/support.h"
@@ -375,6 +376,71 @@ TEST_F(CtrlUpdateFw, FaultInTheMiddleOfTheTransfer) {
   for (const fwimg::target &t : img.targets) {
     if (t.type != 10) {
       EXPECT_EQ(received(t.type), std::string(t.data.begin(), t.data.end()));
+    }
+  }
+}
+
+// A wall clock that steps back at every reading (so also between the start
+// and the done line) still ends a finished upgrade with success and its
+// done line, measured as 0 seconds.
+TEST_F(CtrlUpdateFw, ClockSteppingBackDoesNotFailAFinishedUpgrade) {
+  fwimg::image img = multi_target(0);
+  std::string path = write_image(img);
+  clear_journal();
+  run_result r;
+  {
+    support::clock_stepping_back clock;
+    r = update(path);
+  }
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Update controller firmware done, duration: 0s               \n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(requests(kActive).size(), 1u);
+  EXPECT_EQ(last_request().code, kActive);
+}
+
+// In JSON mode standard output is the document alone: the digest lines, the
+// progress line and the done line go to standard error, as text mode prints
+// them on standard output.
+TEST_F(CtrlUpdateFw, JsonModePrintsOneDocumentAndTheLinesOnStandardError) {
+  fwimg::image good = multi_target(0);
+  fwimg::image bad_header = good;
+  bad_header.bad_header_digest = true;
+  fwimg::image bad_body = good;
+  bad_body.bad_body_digest = true;
+  const fwimg::bytes header_bytes = bad_header.build();
+  const std::string header_line = "header hash:\n" + fwimg::hex(fwimg::digest(0, header_bytes.data(), 992)) + "\n";
+  struct {
+    const char *name;
+    const fwimg::image *img;
+    std::vector<std::string> fault;
+    int64_t code;
+    std::vector<std::string> err;    // lines on standard error
+    bool progress;                   // the progress line drawn there too
+  } cases[] = {
+      {"finished", &good, {}, 0, {"Update controller firmware done, duration: Ns               \n"}, true},
+      {"chunk refused", &good, {"0x37", "status=0x314", "once", "after=2"}, 0x314, {}, true},
+      {"chunk timed out", &good, {"0x37", "errno=ETIMEDOUT", "once", "after=4"}, RES_ETIME, {}, true},
+      {"activation refused", &good, {"0x38", "status=0x315", "once"}, 0x315, {}, true},
+      {"header digest", &bad_header, {}, 263, {header_line}, false},
+      {"body digest", &bad_body, {}, 263, {"target hash:\n"}, false},
+  };
+  for (const auto &c : cases) {
+    sim("clear-faults", {});
+    if (!c.fault.empty()) sim("fault", c.fault);
+    run_result r = cli({"c0", "update", "fw", "file=" + write_image(*c.img), "j"});
+    EXPECT_EQ(r.status, support::exit_of(static_cast<int>(c.code))) << c.name << r.err;
+    support::json_doc doc(r.out);
+    EXPECT_EQ(doc.code(), c.code) << c.name;
+    EXPECT_EQ(doc.str("CommandStatus.Status"), c.code == 0 ? "Success" : "Fail") << c.name;
+    std::string err = plain(r.err);
+    for (const std::string &line : c.err) EXPECT_NE(err.find(line), std::string::npos) << c.name << "\n" << err;
+    EXPECT_EQ(r.err.find("Upgrading (") != std::string::npos, c.progress) << c.name;
+    if (c.progress) {
+      EXPECT_NE(r.err.find(support::progress_eraser()), std::string::npos) << c.name;
+    }
+    if (c.code != 0) {
+      EXPECT_EQ(err.find("done"), std::string::npos) << c.name;
     }
   }
 }

@@ -91,6 +91,84 @@ TEST_F(PdPassthru, FailedReadLeavesNoFileAndShowsTheSense) {
   EXPECT_EQ(support::read_file(target), "keep");
 }
 
+// The output of a read is opened before anything is sent: a path that
+// cannot take the data gets -65544 and the sense area of zeros, and the
+// drive never runs the command. Nothing is made or changed on the way.
+TEST_F(PdPassthru, UnwritableFileIsRefusedBeforeTheReadIsSent) {
+  const std::string victim = root + "/victim.txt";
+  support::write_file(victim, "keep");
+  ASSERT_EQ(mkdir((root + "/adir").c_str(), 0750), 0);
+  ASSERT_EQ(symlink(victim.c_str(), (root + "/to-file").c_str()), 0);
+  ASSERT_EQ(symlink((root + "/made-through-link").c_str(), (root + "/dangling").c_str()), 0);
+  ASSERT_EQ(link(victim.c_str(), (root + "/hard").c_str()), 0);
+  struct {
+    const char *name;
+    std::string path;
+  } cases[] = {
+      {"missing directory", root + "/no/such/dir/out.bin"},
+      {"a directory", root + "/adir"},
+      {"link to an existing regular file", root + "/to-file"},
+      {"link to a missing file", root + "/dangling"},
+      {"second name of another file", root + "/hard"},
+  };
+  std::string zeros;
+  for (int i = 0; i < 32; ++i) zeros += "00 ";
+  for (const auto &c : cases) {
+    clear_journal();
+    run_result r = pt({"type=read", "cdblen=6", "cdb=0x12,0x00,0x00,0x00,0x24,0x00", "data_len=36", "file=" + c.path});
+    EXPECT_EQ(r.status, support::exit_of(CLI_ERR_OPEN)) << c.name << r.out;
+    EXPECT_TRUE(requests(kScsi).empty()) << c.name << ": the drive ran the read";
+    EXPECT_NE(r.out.find("Sense Date Len 96\nSense[ 0-31]: " + zeros + "\nSense[32-63]: " + zeros +
+                         "\nSense[64-95]: " + zeros + "\n"),
+              std::string::npos)
+        << c.name << r.out;
+    EXPECT_EQ(support::read_file(victim), "keep") << c.name;
+  }
+  EXPECT_NE(access((root + "/made-through-link").c_str(), F_OK), 0);
+  EXPECT_NE(access((root + "/no").c_str(), F_OK), 0);
+}
+
+// A read that the drive or the transport fails: a file this run made is
+// gone again, an existing file keeps its bytes.
+TEST_F(PdPassthru, FailedReadRemovesTheFileItMadeAndLeavesAnExistingOne) {
+  struct {
+    const char *name;
+    std::vector<std::string> fault;  // none: the drive refuses the opcode
+    int status;
+  } failures[] = {
+      {"check condition", {}, 2},
+      {"timed out", {"0x51e", "errno=ETIMEDOUT", "once"}, support::exit_of(RES_ETIME)},
+  };
+  for (const auto &f : failures) {
+    for (bool existing : {false, true}) {
+      sim("clear-faults", {});
+      if (!f.fault.empty()) sim("fault", f.fault);
+      unlink(out_path().c_str());
+      if (existing) support::write_file(out_path(), "before");
+      clear_journal();
+      const std::string cdb = f.fault.empty() ? "cdb=0xff,0x00" : "cdb=0x12,0x00,0x00,0x00,0x24,0x00";
+      run_result r = pt({"type=read", "cdblen=10", cdb, "data_len=64", "file=" + out_path()});
+      EXPECT_EQ(r.status, f.status) << f.name << r.out;
+      EXPECT_EQ(requests(kScsi).size(), 1u) << f.name;
+      EXPECT_NE(r.out.find("Sense Date Len 96\n"), std::string::npos) << f.name;
+      if (existing) {
+        EXPECT_EQ(support::read_file(out_path()), "before") << f.name;
+      } else {
+        EXPECT_NE(access(out_path().c_str(), F_OK), 0) << f.name << ": a new file was left";
+      }
+    }
+  }
+  // A successful read into the existing file appends after its bytes.
+  sim("clear-faults", {});
+  support::write_file(out_path(), "before");
+  EXPECT_EQ(pt({"type=read", "cdblen=6", "cdb=0x12,0x00,0x00,0x00,0x24,0x00", "data_len=36", "file=" + out_path()})
+                .status,
+            0);
+  std::string now = support::read_file(out_path());
+  EXPECT_EQ(now.substr(0, 6), "before");
+  EXPECT_EQ(now.size(), 6u + 36u);
+}
+
 // WRITE BUFFER with the first data_len bytes of a file; TEST UNIT READY
 // without data.
 TEST_F(PdPassthru, WriteSendsTheFilesFirstBytesAndSetSendsNone) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/clock_back.h"
 #include "tests/support/fw_image_writer.h"
 #include "tests/support/progress_text.h"
 #include "tests/support/support.h"
@@ -116,6 +117,7 @@ TEST_F(PdUpdateFw, NvmeDriveGetsFirmwareImageDownloadRecords) {
     run_result r = update(2, img);
     EXPECT_EQ(r.status, 0) << c.size << r.out;
     support::expect_golden("update_fw_nvme.txt", plain(r.out));
+    EXPECT_EQ(r.out.find("Upgrading ("), std::string::npos) << "no progress line on the NVMe path";
     std::vector<entry> sent = requests(kNvme);
     std::vector<std::string> rec = nvme_records(root);
     ASSERT_EQ(sent.size(), c.chunks.size()) << c.size;
@@ -203,6 +205,72 @@ TEST_F(PdUpdateFw, FaultInTheMiddleOfTheDownload) {
     EXPECT_EQ(requests(c.code).size(), c.sent);
     EXPECT_EQ(plain(r.out).find("done"), std::string::npos);
   }
+}
+
+// A wall clock that steps back at every reading (so also between the start
+// and the done line) still ends a finished download with success and its
+// done line, measured as 0 seconds: SAS, SATA and NVMe drives.
+TEST_F(PdUpdateFw, ClockSteppingBackDoesNotFailAFinishedDownload) {
+  for (int slot : {0, 1, 2}) {
+    fwimg::bytes img = drive_image(6000, "CB1");
+    run_result r;
+    {
+      support::clock_stepping_back clock;
+      r = update(slot, img);
+    }
+    EXPECT_EQ(r.status, 0) << slot << r.out << r.err;
+    EXPECT_NE(r.out.find("Update drive firmware done, duration: 0s               \n"), std::string::npos)
+        << slot << r.out;
+    EXPECT_EQ(received(slot), text_of(img)) << slot;
+  }
+}
+
+// In JSON mode standard output is the document alone: the result lines, the
+// rule, the progress line and the done line go to standard error, as text
+// mode prints them on standard output.
+TEST_F(PdUpdateFw, JsonModePrintsOneDocumentAndTheLinesOnStandardError) {
+  const std::string rule = std::string(110, '-') + "\n";
+  const std::string done = "Update drive firmware done, duration: Ns               \n";
+  struct {
+    const char *name;
+    int slot;
+    std::vector<std::string> fault;
+    int64_t code;
+    std::vector<std::string> err;  // lines on standard error, in this order
+    bool progress;                 // the progress line drawn there too (SAS and SATA only)
+  } cases[] = {
+      {"SAS finished", 0, {}, 0, {"Driver firmware upgraded!\n", done}, true},
+      {"SAS chunk refused", 0, {"0x51e", "status=2", "once", "after=1"}, 2, {}, true},
+      {"NVMe finished", 2, {}, 0, {"NVME Drive Upgrade Success!\n" + rule, done}, false},
+      {"NVMe chunk timed out", 2, {"0x51f", "errno=ETIMEDOUT", "once", "after=1"}, RES_ETIME, {rule}, false},
+  };
+  for (const auto &c : cases) {
+    sim("clear-faults", {});
+    if (!c.fault.empty()) sim("fault", c.fault);
+    fwimg::write_file(image_path(), drive_image(12000, "J1"));
+    run_result r = cli({"c0:e1:s" + std::to_string(c.slot), "update", "fw", "file=" + image_path(), "j"});
+    EXPECT_EQ(r.status, support::exit_of(static_cast<int>(c.code))) << c.name << r.err;
+    support::json_doc doc(r.out);
+    EXPECT_EQ(doc.code(), c.code) << c.name;
+    EXPECT_EQ(doc.str("CommandStatus.Status"), c.code == 0 ? "Success" : "Fail") << c.name;
+    std::string err = plain(r.err);
+    size_t at = 0;
+    for (const std::string &line : c.err) {
+      at = err.find(line, at);
+      EXPECT_NE(at, std::string::npos) << c.name << ": " << line << "\n" << err;
+      if (at == std::string::npos) break;
+    }
+    EXPECT_EQ(r.err.find("Upgrading (") != std::string::npos, c.progress) << c.name;
+    if (c.code != 0) {
+      EXPECT_EQ(err.find("done"), std::string::npos) << c.name;
+    }
+  }
+  // A missing image: its line too.
+  run_result r = cli({"c0:e1:s0", "update", "fw", "file=" + root + "/none.bin", "j"});
+  EXPECT_EQ(r.status, support::exit_of(CLI_ERR_OPEN));
+  support::json_doc doc(r.out);
+  EXPECT_EQ(doc.code(), CLI_ERR_OPEN);
+  EXPECT_NE(r.err.find("This file is not exist!\n"), std::string::npos) << r.err;
 }
 
 }  // namespace
