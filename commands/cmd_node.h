@@ -32,6 +32,13 @@ inline int cmd_set_json_data(const struct cli_minor_node *node, struct json_obje
   return json_add_obj(root != nullptr ? root->root_json : nullptr, "CommandData", data);
 }
 
+// The node's reply record (its page or gathered array), NULL when it has
+// none.
+template <class T>
+const T *cmd_reply_of(const struct cli_minor_node *node) {
+  return node != nullptr ? static_cast<const T *>(node->data) : nullptr;
+}
+
 // What a handler found beside its reply, kept for the output functions in
 // the node rather than anywhere else: Kept begins with the Reply record, so
 // the output functions read the reply where they always do. The reply at

@@ -7,6 +7,7 @@
 #include "base/result.h"
 #include "cli/cli_fmt.h"
 #include "cli/cli_msg.h"
+#include "commands/cmd_node.h"
 #include "commands/ctrl/ctrl_cmds.h"
 #include "lib/adm_cmd.h"
 
@@ -65,7 +66,7 @@ struct backup_cap_info {
 
 // The reply page, or NULL (with a diagnostic) when there is none.
 const void *reply_of(const struct cli_minor_node *node, const char *what) {
-  const void *data = node != nullptr ? node->data : nullptr;
+  const void *data = cmd_reply_of<void>(node);
   if (data == nullptr) diag(0, "%s is NULL\n", what);
   return data;
 }

@@ -235,14 +235,21 @@ int send_target(uint8_t card_id, const fw_image &img, const fw_img_target &t, ui
   }
 }
 
-int send_activation(uint8_t card_id, uint8_t type) {
+// The activation request of every target the map selects; its type byte
+// (3) is 0, cold, unless set.
+lib_param activation_request(void) {
   lib_param req{};
   req.opcode = LIB_OPCODE_NODATA;
-  req.card_id = card_id;
   req.subopcode = ADM_CMD_ACTIVE_FW;
   req.param_len = 4;
   req.param.bytes[0] = FW_TARGET_BITMAP & 0xff;
   req.param.bytes[1] = FW_TARGET_BITMAP >> 8;
+  return req;
+}
+
+int send_activation(uint8_t card_id, uint8_t type) {
+  lib_param req = activation_request();
+  req.card_id = card_id;
   req.param.bytes[3] = type;
   return lib_send_adm_cmd(&req);
 }
@@ -300,11 +307,7 @@ int ctrl_update_fw_exec(cli_minor_node *node, cli_type_node *) {
 
 int ctrl_active_fw_exec(cli_minor_node *node, cli_type_node *) {
   if (node == nullptr) return CLI_ERR_NULL_INPUT;
-  lib_param req{};
-  req.opcode = LIB_OPCODE_NODATA;
-  req.subopcode = ADM_CMD_ACTIVE_FW;
-  req.param_len = 4;
-  req.param.bytes[0] = FW_TARGET_BITMAP & 0xff;
-  req.param.bytes[1] = FW_TARGET_BITMAP >> 8;
+  // The glue writes the type parameter at byte 3.
+  lib_param req = activation_request();
   return cmd_send_req(node, &req, CMD_OBJ_CTRL);
 }

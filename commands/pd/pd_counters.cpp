@@ -7,6 +7,7 @@
 #include "base/result.h"
 #include "cli/cli_fmt.h"
 #include "cli/cli_out.h"
+#include "commands/cmd_node.h"
 #include "commands/pd/pd_cmds.h"
 
 namespace {
@@ -80,11 +81,6 @@ constexpr const char *k_sata_labels[k_sata_counters] = {
     "R_ERRP response for Host-to-Device non-Data FIS due to non-CRC",
 };
 
-template <typename T>
-const T *reply_of(const cli_minor_node *node) {
-  return node != nullptr ? static_cast<const T *>(node->data) : nullptr;
-}
-
 const char *present_text(uint8_t present) { return present != 0 ? "Yes" : "Not"; }
 
 void print_sas(const pd_drive_error &e) {
@@ -116,7 +112,7 @@ void print_sata(const pd_drive_error &e) {
 }  // namespace
 
 int pd_show_phyerror_print(struct cli_minor_node *node) {
-  const auto *p = reply_of<pd_phy_status>(node);
+  const auto *p = cmd_reply_of<pd_phy_status>(node);
   if (p == nullptr) return RES_FAIL;
   out_print_rule("-", k_rule_short);
   printf("Phy id                  | %u\n", static_cast<unsigned>(p->phy_id));
@@ -139,7 +135,7 @@ int pd_show_phyerror_print(struct cli_minor_node *node) {
 // An NVMe drive has neither the SAS nor the SATA counters: its reply is
 // not read as either; only the link rows are shown.
 int pd_show_driveerror_print(struct cli_minor_node *node) {
-  const auto *e = reply_of<pd_drive_error>(node);
+  const auto *e = cmd_reply_of<pd_drive_error>(node);
   if (e == nullptr) return RES_FAIL;
   out_print_rule("-", OUT_RULE_WIDTH);
   if (e->intf == k_intf_sas) {
@@ -157,7 +153,7 @@ int pd_show_driveerror_print(struct cli_minor_node *node) {
 }
 
 int pd_show_iocnt_print(struct cli_minor_node *node) {
-  const auto *s = reply_of<pd_io_sum>(node);
+  const auto *s = cmd_reply_of<pd_io_sum>(node);
   if (s == nullptr) return RES_FAIL;
   out_print_rule("-", OUT_RULE_WIDTH);
   printf("Io Count                | %llu\n", static_cast<unsigned long long>(s->io_count));

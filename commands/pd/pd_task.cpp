@@ -40,11 +40,6 @@ struct pd_sanitize_info {
 };
 static_assert(offsetof(pd_sanitize_info, minutes) == 2, "pd_sanitize_info layout");
 
-template <typename T>
-const T *reply_of(const cli_minor_node *node) {
-  return node != nullptr ? static_cast<const T *>(node->data) : nullptr;
-}
-
 // "%u<unit>" and a newline, or the line "NA".
 void print_minutes(uint32_t minutes, const char *unit) {
   if (minutes == k_na16) {
@@ -66,7 +61,7 @@ int progress_json(const cli_minor_node *node, const char *progress_key, uint64_t
 }  // namespace
 
 int pd_show_patrolread_print(struct cli_minor_node *node) {
-  const auto *info = reply_of<pd_patrolread_info>(node);
+  const auto *info = cmd_reply_of<pd_patrolread_info>(node);
   if (info == nullptr) return RES_FAIL;
   printf("                Drive Patrolread Information\n");
   out_print_rule("-", k_rule);
@@ -90,7 +85,7 @@ int pd_show_patrolread_print(struct cli_minor_node *node) {
 }
 
 int pd_show_sanitize_print(struct cli_minor_node *node) {
-  const auto *info = reply_of<pd_sanitize_info>(node);
+  const auto *info = cmd_reply_of<pd_sanitize_info>(node);
   if (info == nullptr) return RES_FAIL;
   printf("Sanitize Progress         | ");
   fmt_percent(info->progress);
@@ -100,7 +95,7 @@ int pd_show_sanitize_print(struct cli_minor_node *node) {
 }
 
 int pd_show_sanitize_json(struct cli_minor_node *node) {
-  const auto *info = reply_of<pd_sanitize_info>(node);
+  const auto *info = cmd_reply_of<pd_sanitize_info>(node);
   if (info == nullptr) return RES_FAIL;
   return progress_json(node, "SanitizeProgress", info->progress, info->minutes);
 }
