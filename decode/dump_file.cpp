@@ -123,11 +123,12 @@ int parse_modules(const uint8_t *image, uint64_t size, dump_out *out) {
     }
     pos += sizeof(head);
     if (head.flag != 0 || head.length == 0 || head.length > DUMP_MOD_LEN_MAX) continue;
-    // Data that would run into the trailer or past the file is not there.
-    if (pos > trailer_at || trailer_at - pos < head.length) {
-      dump_fprintf(out, "=============mod id(%u) len(%u) is beyond the data end, skipped\n",
-                   head.mod_id, head.length);
-      continue;
+    // Data that the file does not hold whole: it was cut. Going on would
+    // read the next head from inside this entry's data.
+    if (size - pos < head.length) {
+      diag(0, "read mod %u data at 0x%llx len %u failed\n", head.mod_id,
+           static_cast<unsigned long long>(pos), head.length);
+      return ERR_MOD_READ;
     }
     const uint8_t *data = image + pos;
     pos += head.length;
