@@ -18,6 +18,7 @@
 #include "cli/cli_out.h"
 #include "cli/cli_types.h"
 #include "decode/dump_text.h"
+#include "decode/log_common.h"
 #include "decode/log_item.h"
 #include "vellumc/vellumc.h"
 
@@ -149,13 +150,6 @@ int parse_modules(const uint8_t *image, uint64_t size, dump_out *out) {
   }
   return 0;
 }
-
-struct fd_closer {
-  int fd;
-  ~fd_closer() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 // The whole file, mapped read-only (or read into memory where it cannot be
 // mapped).
@@ -373,15 +367,11 @@ int dump_parse_image(const uint8_t *image, uint64_t size, struct dump_out *outs[
 
 int dump_parse_file(const char *path, const char *prefix, const char *out_file) {
   if (path == nullptr) return ERR_OPEN;
-  fd_closer in{open(path, O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) {
+  log_fd_closer in{log_open_input(path)};
+  struct stat st;
+  if (in.fd < 0 || fstat(in.fd, &st) != 0) {
     diag(0, "open dump file(%s) failed\n", path);
     return ERR_OPEN;
-  }
-  struct stat st;
-  if (fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    diag(0, "dump file(%s) is not a regular file\n", path);
-    return ERR_POS;
   }
   uint64_t size = static_cast<uint64_t>(st.st_size);
   if (size == 0) {
