@@ -3,7 +3,6 @@
 // decoded from another one's bytes; inputs that are not regular files fail
 // only their own decode instead of holding the command; the longest entry
 // path show log takes.
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,9 +18,7 @@
 #include "decode/log_file.h"
 #include "decode/log_index.h"
 #include "decode/nandlog.h"
-#include "tests/decode/log_fixture.h"
-#include "tests/support/capture.h"
-#include "tests/support/dump_writer.h"
+#include "tests/decode/dump_test_util.h"
 #include "tests/support/log_set_writer.h"
 #include "tests/support/support.h"
 
@@ -31,29 +28,10 @@ using support::read_file;
 using support::run_result;
 using support::write_file;
 
-std::string fmt(const char *format, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char *format, ...) {
-  char buf[4096];
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(buf, sizeof(buf), format, ap);
-  va_end(ap);
-  return buf;
-}
-
 uint32_t le32(const std::string &s, size_t at) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; i--) v = v << 8 | static_cast<uint8_t>(s[at + i]);
   return v;
-}
-
-std::string hex_lines(const std::string &data) {
-  std::string t;
-  for (size_t i = 0; i < data.size(); i++) {
-    t += fmt("%02x ", static_cast<uint8_t>(data[i]));
-    if ((i + 1) % 30 == 0 || i + 1 == data.size()) t += "\n";
-  }
-  return t;
 }
 
 // An unknown module as the reader writes it.
@@ -335,7 +313,7 @@ TEST_F(NotRegularInput, ReadersRefuseADirectory) {
     ASSERT_EQ(mkdir(in.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(out_dir.c_str(), 0700), 0);
     int r = 1;
-    support::capture_stdout([&] { r = c.read(in.c_str(), (out_dir + "/res.txt").c_str()); });
+    capture_stdout([&] { r = c.read(in.c_str(), (out_dir + "/res.txt").c_str()); });
     EXPECT_EQ(r, c.result);
     DIR *d = opendir(out_dir.c_str());
     ASSERT_NE(d, nullptr);
@@ -382,7 +360,7 @@ TEST(LogDirPath, EntryPathsUpTo767Characters) {
     int r = 1;
     const std::string out_file = out + "/res.txt";
     std::string so =
-        support::capture_stdout([&] { r = log_parse_dir(dir.c_str(), out_file.c_str(), &found); });
+        capture_stdout([&] { r = log_parse_dir(dir.c_str(), out_file.c_str(), &found); });
     EXPECT_EQ(r, c.result);
     EXPECT_EQ(found, 1);
     const bool warned = so.find("[warning] parse file(" + name + ") failed\n") != std::string::npos;

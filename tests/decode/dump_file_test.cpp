@@ -15,15 +15,6 @@ using dumpw::DumpImage;
 using dumpw::Module;
 using dumpw::RegEntry;
 
-std::string hex_lines(const std::string &data) {
-  std::string t;
-  for (size_t i = 0; i < data.size(); i++) {
-    t += fmt("%02x ", static_cast<uint8_t>(data[i]));
-    if ((i + 1) % 30 == 0 || i + 1 == data.size()) t += "\n";
-  }
-  return t;
-}
-
 // The words column is 36 characters: blanks after the last word.
 std::string reg_line(const char *addr, const char *words, const char *chars) {
   std::string w = words;
