@@ -59,6 +59,9 @@ inline int log_open_input(const char *path) {
     close(fd);
     return LOG_INPUT_NOT_REGULAR;
   }
+  // The file itself is then read as through a blocking open.
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 
