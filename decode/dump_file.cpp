@@ -18,6 +18,7 @@
 #include "cli/cli_out.h"
 #include "cli/cli_types.h"
 #include "decode/dump_text.h"
+#include "decode/log_common.h"
 #include "decode/log_item.h"
 #include "vellumc/vellumc.h"
 
@@ -123,11 +124,12 @@ int parse_modules(const uint8_t *image, uint64_t size, dump_out *out) {
     }
     pos += sizeof(head);
     if (head.flag != 0 || head.length == 0 || head.length > DUMP_MOD_LEN_MAX) continue;
-    // Data that would run into the trailer or past the file is not there.
-    if (pos > trailer_at || trailer_at - pos < head.length) {
-      dump_fprintf(out, "=============mod id(%u) len(%u) is beyond the data end, skipped\n",
-                   head.mod_id, head.length);
-      continue;
+    // Data that the file does not hold whole: it was cut. Going on would
+    // read the next head from inside this entry's data.
+    if (size - pos < head.length) {
+      diag(0, "read mod %u data at 0x%llx len %u failed\n", head.mod_id,
+           static_cast<unsigned long long>(pos), head.length);
+      return ERR_MOD_READ;
     }
     const uint8_t *data = image + pos;
     pos += head.length;
@@ -148,13 +150,6 @@ int parse_modules(const uint8_t *image, uint64_t size, dump_out *out) {
   }
   return 0;
 }
-
-struct fd_closer {
-  int fd;
-  ~fd_closer() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 // The whole file, mapped read-only (or read into memory where it cannot be
 // mapped).
@@ -372,15 +367,11 @@ int dump_parse_image(const uint8_t *image, uint64_t size, struct dump_out *outs[
 
 int dump_parse_file(const char *path, const char *prefix, const char *out_file) {
   if (path == nullptr) return ERR_OPEN;
-  fd_closer in{open(path, O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) {
+  log_fd_closer in{log_open_input(path)};
+  struct stat st;
+  if (in.fd < 0 || fstat(in.fd, &st) != 0) {
     diag(0, "open dump file(%s) failed\n", path);
     return ERR_OPEN;
-  }
-  struct stat st;
-  if (fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    diag(0, "dump file(%s) is not a regular file\n", path);
-    return ERR_POS;
   }
   uint64_t size = static_cast<uint64_t>(st.st_size);
   if (size == 0) {

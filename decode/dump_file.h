@@ -127,8 +127,9 @@ int dump_parse_image(const uint8_t *image, uint64_t size, struct dump_out *outs[
 
 // Decodes path into the three outputs named from prefix and out_file.
 // 0 (also for an empty file or one without module data); -65544 open
-// failures; -65556 bad header; -65555 register list cut short; -22 bad
-// SerDes registers; 5 module data cut short; 12 no memory; naming errors.
+// failures, also for a path that is not a regular file; -65556 bad header;
+// -65555 register list cut short; -22 bad SerDes registers; 5 the trailer,
+// a module head or module data cut short; 12 no memory; naming errors.
 int dump_parse_file(const char *path, const char *prefix, const char *out_file);
 // dump.bin at path decoded into out_dir as the download does it (file.txt).
 int dump_decode_to_dir(const char *path, const char *out_dir);

@@ -230,15 +230,16 @@ int fe_parse_data_dump(const uint8_t *data, uint32_t len, void *ctx, dump_print_
 }
 
 int fe_dump_head(const uint8_t *data, uint32_t len, void *ctx, dump_print_fn print) {
-  // A head of another length is another firmware's: its fields are not read.
-  if (len != HEAD_SIZE) {
+  // A shorter head does not hold the fields; a longer one is another
+  // firmware's, but its fields are there to be shown.
+  if (len < HEAD_SIZE) {
     print(ctx, "\nfe dump head len[%#x] err, expect[%#x]\n", len, HEAD_SIZE);
     return FE_DUMP_VERSION_ERR;
   }
   fe_data_dump_head h = fe_record<fe_data_dump_head>(data, 0);
   print(ctx, "\nfe_magic[%#x], dump head len = %#x, fe_dump tag[%#llx]\n", h.fe_magic, len,
         static_cast<ull>(h.tag));
-  return h.fe_magic == FE_DUMP_MAGIC ? 0 : FE_DUMP_VERSION_ERR;
+  return len == HEAD_SIZE && h.fe_magic == FE_DUMP_MAGIC ? 0 : FE_DUMP_VERSION_ERR;
 }
 
 int parse_data_dump_ex(const uint8_t *data, uint32_t len, void *ctx, dump_print_fn print) {

@@ -219,7 +219,7 @@ void lastword_parse_image(const uint8_t *data, uint32_t size) {
 
 int lastword_parse_file(const char *path, const char *prefix, const char *out_file) {
   if (path == nullptr) return CLI_ERR_OPEN;
-  log_file_ptr in(fopen(path, "rb"));
+  log_file_ptr in(log_fopen_input(path));
   if (in == nullptr) {
     diag(0, "open lastword file(%s) failed\n", path);
     return CLI_ERR_OPEN;

@@ -105,8 +105,9 @@ extern struct out_file_slot lastword_out_files[1];
 
 // Decodes the record file at path into the "lastword" output named from
 // prefix and out_file. 0 (also for a file size out of range, after a
-// warning); -65544 when it cannot be opened; the output-opening errors;
-// -22 when memory is short or the file cannot be read whole.
+// warning); -65544 when it cannot be opened or is not a regular file; the
+// output-opening errors; -22 when memory is short or the file cannot be
+// read whole.
 int lastword_parse_file(const char *path, const char *prefix, const char *out_file);
 // The contents of a whole lastword.bin (1 to LASTWORD_FILE_MAX bytes, as
 // read) into the open output: four slots when it is exactly

@@ -2,8 +2,13 @@
 #ifndef CORVEX_DECODE_LOG_COMMON_H
 #define CORVEX_DECODE_LOG_COMMON_H
 
+#include <errno.h>
+#include <fcntl.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -14,6 +19,64 @@ struct log_file_closer {
 };
 // A stream closed when it goes out of scope.
 using log_file_ptr = std::unique_ptr<FILE, log_file_closer>;
+
+// A descriptor closed when it goes out of scope (negative: none).
+struct log_fd_closer {
+  int fd;
+  ~log_fd_closer() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Exactly len bytes at offset of fd into buf: 0, or -1 when the file ends
+// first or a read fails.
+inline int log_read_fd_at(int fd, void *buf, uint64_t offset, size_t len) {
+  auto *p = static_cast<uint8_t *>(buf);
+  size_t done = 0;
+  while (done < len) {
+    ssize_t n = pread(fd, p + done, len - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return -1;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// log_open_input for a path that names something other than a regular file.
+#define LOG_INPUT_NOT_REGULAR (-2)
+
+// Opens an input file of a reader. The open never blocks (the command
+// ignores SIGINT and SIGTERM, so a FIFO in the file's place would hold it
+// for ever), and the descriptor is kept only when it is a regular file;
+// everything is then read through it, so a swap after the check is not
+// followed. The descriptor; -1 when the path cannot be opened;
+// LOG_INPUT_NOT_REGULAR (nothing stays open).
+inline int log_open_input(const char *path) {
+  int fd = path != nullptr ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return LOG_INPUT_NOT_REGULAR;
+  }
+  // The file itself is then read as through a blocking open.
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+// A stream on a descriptor of log_open_input, which it takes over: NULL
+// for a negative one or when no stream can be had (the descriptor is then
+// closed).
+inline FILE *log_fdopen_input(int fd) {
+  if (fd < 0) return nullptr;
+  FILE *fp = fdopen(fd, "rb");
+  if (fp == nullptr) close(fd);
+  return fp;
+}
+
+// log_open_input as a stream, or NULL.
+inline FILE *log_fopen_input(const char *path) { return log_fdopen_input(log_open_input(path)); }
 
 // The file-name part of a path.
 inline const char *log_file_name_of(const char *path) {

@@ -25,7 +25,8 @@ const struct log_file_parser log_file_parsers[LOG_FILE_PARSER_NUM] = {
 
 namespace {
 
-constexpr size_t PATH_SIZE = 767;
+// "%s/%s" of at most 767 characters, with its terminator.
+constexpr size_t PATH_SIZE = 768;
 
 struct dir_closer {
   DIR *d;

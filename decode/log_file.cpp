@@ -125,17 +125,20 @@ int log_parse_imu_part(const struct log_area_ctx *ctx, FILE *out, int part, uint
   return log_print_item_range(ctx, offset, length, out);
 }
 
-void log_parse_bin_file(const char *bin_path, const char *index_path, const char *index_text) {
+namespace {
+
+// One file of a pair, opened by the caller (in is NULL when it could not
+// be).
+void parse_bin_stream(const char *bin_path, FILE *in, const char *index_path, const char *index_text) {
   cli_msg("parse %s start.\n", bin_path);
   log_index_header ih;
   if (log_read_index_header(index_path, &ih) != 0) return;
-  log_file_ptr in(fopen(bin_path, "rb"));
   if (in == nullptr) {
     cli_msg("[warning] log file(%s) open failed\n", bin_path);
     return;
   }
   log_bin_header h;
-  if (fread(&h, sizeof(h), 1, in.get()) != 1) {
+  if (fread(&h, sizeof(h), 1, in) != 1) {
     diag(0, "log file(%s) read header failed\n", bin_path);
     return;
   }
@@ -150,12 +153,12 @@ void log_parse_bin_file(const char *bin_path, const char *index_path, const char
   unsigned slot_areas[LOG_OUT_NUM] = {0, 0};
   for (uint32_t i = 0; i < area_num && i < LOG_BIN_ITEM_AREAS; i++) {
     log_print_mode = LOG_MODE_NORMAL;
-    log_area_ctx ctx = {in.get(), index_text, index_ver, {}};
+    log_area_ctx ctx = {in, index_text, index_ver, {}};
     uint64_t items_at = h.offset[i];
     // A header that would lie before the file's start cannot be read.
     int r = items_at < LOG_ITEMS_AFTER_MGMT
                 ? CLI_ERR_LOG_FILE
-                : log_read_area_header(in.get(), items_at - LOG_ITEMS_AFTER_MGMT, &ctx.hdr);
+                : log_read_area_header(in, items_at - LOG_ITEMS_AFTER_MGMT, &ctx.hdr);
     if (r == CLI_ERR_LOG_FILE) continue;
     if (r != 0) return;
     unsigned slot = util_test_bit(h.out_mask, i) != 0 ? LOG_OUT_RAM : LOG_OUT_FLASH;
@@ -195,7 +198,14 @@ void log_parse_bin_file(const char *bin_path, const char *index_path, const char
     if (r == 0) r = log_print_item_range(&ctx, items_at, h.length[i], out);
     if (r != 0 && r != CLI_ERR_LOG_FILE) return;  // ends the file: no operation log
   }
-  if (area_num == LOG_BIN_AREAS_MAX) parse_oper_log(in.get(), &h, index_text);
+  if (area_num == LOG_BIN_AREAS_MAX) parse_oper_log(in, &h, index_text);
+}
+
+}  // namespace
+
+void log_parse_bin_file(const char *bin_path, const char *index_path, const char *index_text) {
+  log_file_ptr in(log_fopen_input(bin_path));
+  parse_bin_stream(bin_path, in.get(), index_path, index_text);
 }
 
 int log_parse_ap_imu_files(const char *path, const char *prefix, const char *out_path) {
@@ -205,6 +215,15 @@ int log_parse_ap_imu_files(const char *path, const char *prefix, const char *out
   if (!imu && strstr(name, "ap.bin") == nullptr) return CLI_ERR_OPEN;
   const char *own_name = imu ? "imu.bin" : "ap.bin";
   std::string pair(path, static_cast<size_t>(strstr(name, own_name) - path));
+  // The named file is read through the descriptor checked here. Something
+  // other than a regular file fails it (a missing one is warned about as
+  // the pair is decoded).
+  int fd = log_open_input(path);
+  if (fd == LOG_INPUT_NOT_REGULAR) {
+    diag(0, "log file(%s) is not a regular file\n", path);
+    return CLI_ERR_OPEN;
+  }
+  log_file_ptr named(log_fdopen_input(fd));
   if (std::find(g_pairs_done.begin(), g_pairs_done.end(), pair) != g_pairs_done.end()) {
     return 0;  // the pair was decoded when its other file was met
   }
@@ -225,8 +244,11 @@ int log_parse_ap_imu_files(const char *path, const char *prefix, const char *out
   r = file_open_outputs("", prefix != nullptr ? prefix : "", out_path, log_out_files, LOG_OUT_NUM);
   if (r == 0) r = log_prepare_index_files(own_index);
   if (r == 0) {
-    log_parse_bin_file(imu ? path : other_bin, imu ? own_index : other_index, imu_index_tmp_path);
-    log_parse_bin_file(imu ? other_bin : path, imu ? other_index : own_index, ap_index_tmp_path);
+    log_file_ptr other(log_fopen_input(other_bin));
+    parse_bin_stream(imu ? path : other_bin, imu ? named.get() : other.get(),
+                     imu ? own_index : other_index, imu_index_tmp_path);
+    parse_bin_stream(imu ? other_bin : path, imu ? other.get() : named.get(),
+                     imu ? other_index : own_index, ap_index_tmp_path);
     file_list_outputs(log_out_files, LOG_OUT_NUM);
     cli_msg(" success log num | %u\n", log_success_num);
     cli_msg("no parse log num | %u\n", log_no_parse_num);

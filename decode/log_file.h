@@ -41,7 +41,9 @@ extern uint64_t log_last_flash_cnt;
 // Decodes the pair of ap.bin or imu.bin at path with both index files into
 // the "flash" and "ram" outputs named from prefix and out_path. Each pair
 // (its path up to "ap.bin" or "imu.bin") is decoded once per run; a later
-// call for the same pair returns 0.
+// call for the same pair returns 0. -65544 when path names something other
+// than a regular file (nothing is decoded); the failures of naming and
+// opening the outputs and of unpacking the index files.
 int log_parse_ap_imu_files(const char *path, const char *prefix, const char *out_path);
 // One file with its index file and unpacked index text, into the open outputs.
 void log_parse_bin_file(const char *bin_path, const char *index_path, const char *index_text);

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -105,18 +106,21 @@ uint64_t log_index_version(const log_index_header *hdr) {
   return v;
 }
 
-int log_read_index_header(const char *path, log_index_header *hdr) {
-  log_file_ptr fp(fopen(path, "rb"));
-  if (fp == nullptr) {
+namespace {
+
+// The header of the index file open on fd (negative: it could not be
+// opened) and the gzip magic after it; path names it in the messages.
+int read_index_header(int fd, const char *path, log_index_header *hdr) {
+  if (fd < 0) {
     cli_msg("[warning] open indexfile(%s) failed\n", path);
     return CLI_ERR_OPEN;
   }
-  if (fread(hdr, sizeof(*hdr), 1, fp.get()) != 1) {
+  if (log_read_fd_at(fd, hdr, 0, sizeof(*hdr)) != 0) {
     cli_msg("[error] read indexfile(%s) index header failed\n", path);
     return CLI_ERR_INDEX_FILE;
   }
   uint8_t magic[2];
-  if (fread(magic, sizeof(magic), 1, fp.get()) != 1) {
+  if (log_read_fd_at(fd, magic, sizeof(*hdr), sizeof(magic)) != 0) {
     cli_msg("[error] read gzfile(%s) header failed\n", path);
     return CLI_ERR_INDEX_FILE;
   }
@@ -128,9 +132,18 @@ int log_read_index_header(const char *path, log_index_header *hdr) {
   return 0;
 }
 
+}  // namespace
+
+int log_read_index_header(const char *path, log_index_header *hdr) {
+  log_fd_closer fd{log_open_input(path)};
+  return read_index_header(fd.fd, path, hdr);
+}
+
 int log_gunzip_file(const char *gz_path, const char *out_path) {
-  gzFile gz = gzopen(gz_path, "r");
+  int fd = log_open_input(gz_path);
+  gzFile gz = fd >= 0 ? gzdopen(fd, "r") : nullptr;
   if (gz == nullptr) {
+    if (fd >= 0) close(fd);
     diag(0, "[warning] open gz_file(%s) failed!\n", gz_path);
     return CLI_ERR_INDEX_FILE;
   }
@@ -153,20 +166,22 @@ int log_unpack_index_fd(const char *index_path, int out_fd) {
     diag(0, "create tmp gz file failed");
     return CLI_ERR_OS;
   }
-  int r = 0;
+  // Header, size and body all from one descriptor of the index file.
+  log_fd_closer in{log_open_input(index_path)};
   log_index_header hdr;
+  struct stat st;
   uint64_t size = 0;
   std::unique_ptr<uint8_t[]> body;
-  r = log_read_index_header(index_path, &hdr);
-  if (r == 0 && (file_get_size(index_path, &size) != 0 || size <= LOG_INDEX_HEADER_SIZE ||
-                 size - LOG_INDEX_HEADER_SIZE > LOG_INDEX_BODY_MAX)) {
+  int r = read_index_header(in.fd, index_path, &hdr);
+  if (r == 0 && fstat(in.fd, &st) == 0) size = static_cast<uint64_t>(st.st_size);
+  if (r == 0 && (size <= LOG_INDEX_HEADER_SIZE || size - LOG_INDEX_HEADER_SIZE > LOG_INDEX_BODY_MAX)) {
     diag(0, "index file size(%llu) error\n", static_cast<unsigned long long>(size));
     r = CLI_ERR_INDEX_FILE;
   }
   uint32_t body_len = static_cast<uint32_t>(size - LOG_INDEX_HEADER_SIZE);
   if (r == 0) {
     body.reset(new (std::nothrow) uint8_t[body_len]);
-    if (body == nullptr || file_read_at(index_path, body.get(), LOG_INDEX_HEADER_SIZE, body_len) != 0 ||
+    if (body == nullptr || log_read_fd_at(in.fd, body.get(), LOG_INDEX_HEADER_SIZE, body_len) != 0 ||
         file_write_fd(stage_fd, body.get(), body_len) != 0 || lseek(stage_fd, 0, SEEK_SET) != 0) {
       r = CLI_ERR_INDEX_FILE;
     }

@@ -32,16 +32,19 @@ extern char ap_index_tmp_path[LOG_TMP_PATH_SIZE];
 extern char imu_index_tmp_path[LOG_TMP_PATH_SIZE];
 
 // Reads the header and checks the gzip magic after it. 0; -65544 when the
-// file cannot be opened; -65552 for a short file or a wrong magic.
+// file cannot be opened or is not a regular file; -65552 for a short file
+// or a wrong magic.
 int log_read_index_header(const char *path, log_index_header *hdr);
 // Unpacks a gzip file into out_path (created 0640). A stream cut short
-// yields what could be read. 0; -65552 when the gzip file cannot be opened,
-// a write fails, or the text would pass LOG_INDEX_TEXT_MAX (refused with a
-// message, the output left empty); -65544 when the output cannot be created.
+// yields what could be read. 0; -65552 when the gzip file cannot be opened
+// or is not a regular file, a write fails, or the text would pass
+// LOG_INDEX_TEXT_MAX (refused with a message, the output left empty);
+// -65544 when the output cannot be created.
 int log_gunzip_file(const char *gz_path, const char *out_path);
 // Checks an index file and unpacks its body into the file open on out_fd
-// (truncated first). 0; -65555 no staging file; -65552 bad header or body,
-// or a text that would pass LOG_INDEX_TEXT_MAX.
+// (truncated first). 0; -65555 no staging file; -65544 the index file not
+// opened or not a regular file; -65552 bad header or body, or a text that
+// would pass LOG_INDEX_TEXT_MAX.
 int log_unpack_index_fd(const char *index_path, int out_fd);
 // The same into a file created at out_path.
 int log_unpack_index_file(const char *index_path, const char *out_path);

@@ -34,16 +34,10 @@ constexpr size_t AREA_PREFIX_SIZE = 16;  // copy number, "_", area ordinal
 const uint8_t TYPE_ORDER[] = {NAND_AREA_IMU, NAND_AREA_AP_FW, NAND_AREA_AP_KEY, NAND_AREA_DUMP,
                               NAND_AREA_LASTWORD};
 
-struct fd_closer {
-  int fd;
-  ~fd_closer() {
-    if (fd >= 0) close(fd);
-  }
-};
-
 struct nandlog_file_ctx {
   nandlog_header hdr;
   const char *path;
+  FILE *in;  // the file, checked once and read only through this stream
   const char *out_path;
   char prefix[PREFIX_SIZE];
   uint64_t copy_size;
@@ -56,16 +50,11 @@ uint64_t item_bytes(const nandlog_area &area) {
   return area.size > LOG_ITEMS_AFTER_MGMT ? area.size - LOG_ITEMS_AFTER_MGMT : 0;
 }
 
-void parse_ap_area(const char *path, uint64_t index_ver, int title, const nandlog_area &area) {
+void parse_ap_area(FILE *in, uint64_t index_ver, int title, const nandlog_area &area) {
   FILE *out = nandlog_out_files[0].fp;
   if (log_fprintf(out, "%s", title == 1 ? TITLE_AP_FW : TITLE_AP_KEY) != 0) return;
-  log_file_ptr in(fopen(path, "rb"));
-  if (in == nullptr) {
-    diag(0, "open log file(%s) failed.\n", path);
-    return;
-  }
-  log_area_ctx ctx = {in.get(), ap_index_tmp_path, index_ver, {}};
-  if (log_read_area_header(in.get(), area.offset, &ctx.hdr) != 0) return;
+  log_area_ctx ctx = {in, ap_index_tmp_path, index_ver, {}};
+  if (log_read_area_header(in, area.offset, &ctx.hdr) != 0) return;
   g_index_ver = index_ver;
   if (ctx.hdr.magic != LOG_MGMT_MAGIC) {
     log_fprintf(out, "[error] magic(%#x) is invalid\n", ctx.hdr.magic);
@@ -80,14 +69,9 @@ void parse_ap_area(const char *path, uint64_t index_ver, int title, const nandlo
   log_print_item_range(&ctx, area.offset + LOG_ITEMS_AFTER_MGMT, bytes, out);
 }
 
-void parse_imu_area(const char *path, uint64_t index_ver, const nandlog_area &area) {
-  log_file_ptr in(fopen(path, "rb"));
-  if (in == nullptr) {
-    diag(0, "open log file(%s) failed.\n", path);
-    return;
-  }
-  log_area_ctx ctx = {in.get(), imu_index_tmp_path, index_ver, {}};
-  if (log_read_area_header(in.get(), area.offset, &ctx.hdr) != 0) return;
+void parse_imu_area(FILE *in, uint64_t index_ver, const nandlog_area &area) {
+  log_area_ctx ctx = {in, imu_index_tmp_path, index_ver, {}};
+  if (log_read_area_header(in, area.offset, &ctx.hdr) != 0) return;
   if (ctx.hdr.rsv_num > ctx.hdr.total_num) {
     diag(0, "rsv num(%u) > total item num(%u)\n", ctx.hdr.rsv_num, ctx.hdr.total_num);
     return;
@@ -106,6 +90,14 @@ void parse_imu_area(const char *path, uint64_t index_ver, const nandlog_area &ar
   }
 }
 
+// len bytes at offset of src_fd as the whole file open on dst_fd.
+int copy_range(int src_fd, int dst_fd, uint64_t offset, uint32_t len) {
+  if (src_fd < 0 || dst_fd < 0 || len == 0 || len > NANDLOG_COPY_RANGE_MAX) return CLI_ERR_OS;
+  std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[len]);
+  if (data == nullptr || log_read_fd_at(src_fd, data.get(), offset, len) != 0) return CLI_ERR_OS;
+  return file_write_fd(dst_fd, data.get(), len);
+}
+
 // An embedded image copied into a temporary file and handed to its reader.
 void parse_image_area(const nandlog_file_ctx *fctx, const nandlog_area &area, int type,
                       const char *prefix) {
@@ -122,10 +114,10 @@ void parse_image_area(const nandlog_file_ctx *fctx, const nandlog_area &area, in
     diag(0, "mkstemp failed\n");
     return;
   }
-  fd_closer keep{fd};
+  log_fd_closer keep{fd};
   int r = area.size > UINT32_MAX
               ? CLI_ERR_OS
-              : log_copy_range_fd(fctx->path, fd, area.offset, static_cast<uint32_t>(area.size));
+              : copy_range(fileno(fctx->in), fd, area.offset, static_cast<uint32_t>(area.size));
   if (r == 0) {
     r = type == NAND_AREA_DUMP ? dump_parse_file(tmp, prefix, fctx->out_path)
                                : lastword_parse_file(tmp, prefix, fctx->out_path);
@@ -157,14 +149,14 @@ void parse_copy(const nandlog_file_ctx *fctx, uint64_t copy, const uint8_t versi
       seen++;
       switch (type) {
         case NAND_AREA_AP_FW:
-          parse_ap_area(fctx->path, log_index_version(&ap_ver), 1, area);
+          parse_ap_area(fctx->in, log_index_version(&ap_ver), 1, area);
           break;
         case NAND_AREA_AP_KEY:
           log_print_mode = LOG_MODE_KEY;
-          parse_ap_area(fctx->path, log_index_version(&ap_ver), 2, area);
+          parse_ap_area(fctx->in, log_index_version(&ap_ver), 2, area);
           break;
         case NAND_AREA_IMU:
-          parse_imu_area(fctx->path, log_index_version(&imu_ver), area);
+          parse_imu_area(fctx->in, log_index_version(&imu_ver), area);
           break;
         default: {
           // A second image of the same kind in one copy gets names of its
@@ -197,17 +189,8 @@ uint64_t nandlog_copy_size(const struct nandlog_header *hdr) {
 
 int log_copy_range_fd(const char *src, int dst_fd, uint64_t offset, uint32_t len) {
   if (src == nullptr || dst_fd < 0 || len == 0 || len > NANDLOG_COPY_RANGE_MAX) return CLI_ERR_OS;
-  std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[len]);
-  if (data == nullptr) return CLI_ERR_OS;
-  fd_closer in{open(src, O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) return CLI_ERR_OS;
-  size_t got = 0;
-  while (got < len) {
-    ssize_t n = pread(in.fd, data.get() + got, len - got, static_cast<off_t>(offset + got));
-    if (n <= 0) return CLI_ERR_OS;
-    got += static_cast<size_t>(n);
-  }
-  return file_write_fd(dst_fd, data.get(), len);
+  log_fd_closer in{log_open_input(src)};
+  return copy_range(in.fd, dst_fd, offset, len);
 }
 
 int log_copy_file_range(const char *src, const char *dst, uint64_t offset, uint32_t len) {
@@ -223,34 +206,34 @@ int nandlog_parse_file(const char *path, const char *out_path, uint64_t id) {
   if (path == nullptr || out_path == nullptr) return CLI_ERR_OS;
   uint64_t size = 0;
   if (file_get_size(path, &size) != 0) return CLI_ERR_OS;
-  if (size == 0) {
-    cli_msg("[warning] file(%s) size(%llu).\n", path, static_cast<unsigned long long>(size));
-    return 0;
-  }
+  // From here on the file is read only through this checked stream.
+  log_file_ptr in(log_fopen_input(path));
+  if (in == nullptr) return CLI_ERR_OPEN;
   nandlog_file_ctx fctx{};
   fctx.path = path;
+  fctx.in = in.get();
   fctx.out_path = out_path;
-  {
-    log_file_ptr in(fopen(path, "rb"));
-    if (in == nullptr) return CLI_ERR_OPEN;
-    if (fread(&fctx.hdr, sizeof(fctx.hdr), 1, in.get()) != 1) return CLI_ERR_LOG_FILE;
-    if (fctx.hdr.magic != NANDLOG_MAGIC) {
-      diag(1, "[error] nand log magic(%#x) should be (%#x)\n", fctx.hdr.magic, NANDLOG_MAGIC);
-      return CLI_ERR_LOG_FILE;
-    }
-    if (fctx.hdr.desc_valid_num > NANDLOG_DESC_MAX) {
-      diag(1, "[error] nand log desc_valid_num(%u) should <= (%d)\n", fctx.hdr.desc_valid_num,
-           NANDLOG_DESC_MAX);
-      return CLI_ERR_LOG_FILE;
-    }
-    fctx.copy_size = nandlog_copy_size(&fctx.hdr);
-    fctx.file_size = file_stream_size(in.get());
-    if (fctx.file_size != NANDLOG_HEADER_SIZE + fctx.hdr.log_cnt * fctx.copy_size) {
-      diag(1, "[error] nand log size(%llu) error, log_cnt(%u), desc_valid_num(%u)\n",
-           static_cast<unsigned long long>(fctx.file_size), fctx.hdr.log_cnt,
-           fctx.hdr.desc_valid_num);
-      return CLI_ERR_LOG_FILE;
-    }
+  fctx.file_size = file_stream_size(in.get());
+  if (fctx.file_size == 0) {
+    cli_msg("[warning] file(%s) size(%llu).\n", path, static_cast<unsigned long long>(fctx.file_size));
+    return 0;
+  }
+  if (fread(&fctx.hdr, sizeof(fctx.hdr), 1, in.get()) != 1) return CLI_ERR_LOG_FILE;
+  if (fctx.hdr.magic != NANDLOG_MAGIC) {
+    diag(1, "[error] nand log magic(%#x) should be (%#x)\n", fctx.hdr.magic, NANDLOG_MAGIC);
+    return CLI_ERR_LOG_FILE;
+  }
+  if (fctx.hdr.desc_valid_num > NANDLOG_DESC_MAX) {
+    diag(1, "[error] nand log desc_valid_num(%u) should <= (%d)\n", fctx.hdr.desc_valid_num,
+         NANDLOG_DESC_MAX);
+    return CLI_ERR_LOG_FILE;
+  }
+  fctx.copy_size = nandlog_copy_size(&fctx.hdr);
+  if (fctx.file_size != NANDLOG_HEADER_SIZE + fctx.hdr.log_cnt * fctx.copy_size) {
+    diag(1, "[error] nand log size(%llu) error, log_cnt(%u), desc_valid_num(%u)\n",
+         static_cast<unsigned long long>(fctx.file_size), fctx.hdr.log_cnt,
+         fctx.hdr.desc_valid_num);
+    return CLI_ERR_LOG_FILE;
   }
   uint8_t versions[32] = {0};
   int r = nandlog_prepare_index_files(path, versions);

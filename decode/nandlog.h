@@ -53,8 +53,8 @@ extern struct out_file_slot nandlog_out_files[1];
 // Decodes nandlog.bin at path with the two index files beside it. id 255:
 // every copy k, its outputs prefixed with k; any other id: the one copy the
 // file holds, prefixed with id. 0 (also for an empty file); -65555 no size
-// or a prefix not formed; -65544 not opened; -65556 bad header, size or copy
-// size; the index files' failures.
+// or a prefix not formed; -65544 not opened or not a regular file; -65556
+// bad header, size or copy size; the index files' failures.
 int nandlog_parse_file(const char *path, const char *out_path, uint64_t id);
 // The copy size of a header: the sum of its valid descriptors' sizes.
 uint64_t nandlog_copy_size(const struct nandlog_header *hdr);

@@ -41,6 +41,13 @@ constexpr ata_attr kBarracuda[] = {
     {194, 37, 45, 0, 0, 2, 0x0022, {0x25, 0x00, 0x00, 0x00, 0x11, 0x00, 0}},
     {240, 100, 253, 0, 0, 0, 0x0000, {0x13, 0x22, 0x00, 0x00, 0x8e, 0x1a, 0x02}},
 };
+// A FireCuda reports 188 in one number and 240 as hours and milliseconds.
+constexpr ata_attr kFireCuda[] = {
+    {9, 91, 91, 0, 0, 2, 0x0032, {0x1a, 0x20, 0, 0, 0, 0, 0}},
+    {188, 100, 100, 0, 0, 2, 0x0032, {0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0}},
+    {194, 35, 46, 0, 0, 2, 0x0022, {0x23, 0x00, 0x00, 0x00, 0x0f, 0x00, 0}},
+    {240, 100, 253, 0, 0, 0, 0x0000, {0x13, 0x22, 0x00, 0x00, 0x8e, 0x1a, 0x02}},
+};
 constexpr ata_attr kHelium[] = {
     {9, 97, 97, 0, 0, 2, 0x0012, {0x60, 0x5b, 0, 0, 0, 0, 0}},
     {22, 100, 100, 25, 1, 2, 0x0023, {0x64, 0, 0, 0, 0, 0, 0}},
@@ -72,6 +79,8 @@ constexpr model_attrs of(const char *model, const ata_attr (&a)[N]) {
 constexpr model_attrs kModels[] = {
     of("ST2000DM001-9YN164", kBarracuda),
     of("ST2000DM001-9YN164X", kBarracuda),
+    of("ST2000LX001-1RG174", kFireCuda),
+    of("ST2000DX002-2DV164", kFireCuda),
     of("HGST HDN724040ALE640", kHelium),
     of("M4-CT256M4SSD2", kM4),
     of("Kingston SSDNow V Series 64GB", kJmicron),
@@ -185,6 +194,8 @@ constexpr smart_drive kSmartDrives[] = {
     {14, "ST2000DM001-9YN164X", "CC4H"},
     {16, "Kingston SSDNow V Series 64GB", "B090"},
     {19, "Kingston SSDNow V Series 64GB", "AB12"},
+    {21, "ST2000LX001-1RG174", "SDM1"},
+    {22, "ST2000DX002-2DV164", "CC41"},
 };
 
 }  // namespace
@@ -193,7 +204,7 @@ int sim_smart_drives(json_object *state) {
   json_object *ctrls = json_object_object_get(state, "controllers");
   json_object *c = ctrls != nullptr ? json_object_array_get_idx(ctrls, 0) : nullptr;
   json_object *drives = c != nullptr ? json_object_object_get(c, "drives") : nullptr;
-  if (drives == nullptr || json_object_array_length(drives) < 20) return -1;
+  if (drives == nullptr || json_object_array_length(drives) < 23) return -1;
   for (const smart_drive &s : kSmartDrives) {
     json_object *d = json_object_array_get_idx(drives, static_cast<size_t>(s.slot));
     json_object_object_add(d, "intf", json_object_new_int(8));

@@ -95,7 +95,7 @@ int sim_drive_edges(struct json_object *state);
 // controller ctrl by count generated entries: 0 or -1.
 int sim_fill_list(struct json_object *state, int ctrl, const char *what, int count);
 // Gives drives of controller 0 the SATA models of the "smart" fixture
-// (sim/fw_smart.cpp). 0, or -1 without 20 drives.
+// (sim/fw_smart.cpp). 0, or -1 without 23 drives.
 int sim_smart_drives(struct json_object *state);
 // Control operations on a root.
 int sim_advance_clock(const char *root, int64_t seconds);

@@ -15,15 +15,6 @@ using dumpw::DumpImage;
 using dumpw::Module;
 using dumpw::RegEntry;
 
-std::string hex_lines(const std::string &data) {
-  std::string t;
-  for (size_t i = 0; i < data.size(); i++) {
-    t += fmt("%02x ", static_cast<uint8_t>(data[i]));
-    if ((i + 1) % 30 == 0 || i + 1 == data.size()) t += "\n";
-  }
-  return t;
-}
-
 // The words column is 36 characters: blanks after the last word.
 std::string reg_line(const char *addr, const char *words, const char *chars) {
   std::string w = words;
@@ -304,8 +295,12 @@ TEST_F(DumpFileTest, ModuleEntriesAndTrailer) {
        "=============unknow mod_id(14)\n" + hex_lines(std::string(30, 'a'))},
       {"long hex dump", {{14, std::string(1000, '\x9c')}}, -1, 0x5e5f5051, 0,
        "=============unknow mod_id(14)\n" + hex_lines(std::string(1000, '\x9c'))},
-      {"length one past the trailer", {{14, "ab", 0, 3}}, -1, 0x5e5f5051, 0,
-       "=============mod id(14) len(3) is beyond the data end, skipped\n"},
+      // Data that end in the trailer are there: they are decoded.
+      {"length one into the trailer", {{14, "ab", 0, 3}}, -1, 0x5e5f5051, 0,
+       "=============unknow mod_id(14)\n61 62 51 \n"},
+      {"length to the file's end", {{14, "ab", 0, 14}}, -1, 0x5e5f5051, 0,
+       "=============unknow mod_id(14)\n61 62 51 50 5f 5e 01 00 00 00 00 00 00 00 \n"},
+      {"length one past the file's end", {{14, "ab", 0, 15}}, -1, 0x5e5f5051, 5, ""},
   };
   for (const Case &c : cases) {
     DumpImage d;
@@ -321,29 +316,43 @@ TEST_F(DumpFileTest, ModuleEntriesAndTrailer) {
   }
 }
 
-TEST_F(DumpFileTest, EntryRunningPastTheTrailerIsSkipped) {
-  DumpImage d;
-  // The second entry claims more than is left before the trailer; the third
-  // head is read right after its head and still decoded.
-  std::string third;
-  dumpw::put16(third, 15);
-  dumpw::put16(third, 0);
-  dumpw::put32(third, 2);
-  third += "zz";
-  d.modules = {{12, "a"}, {13, third, 0, static_cast<uint32_t>(third.size() + 1)}};
-  d.trailer_count = 3;
-  DumpRun r = run(d.bytes());
-  EXPECT_EQ(r.result, 0);
-  EXPECT_EQ(body(r.data), "=============unknow mod_id(12)\n61 \n"
-                          "=============mod id(13) len(11) is beyond the data end, skipped\n"
-                          "=============unknow mod_id(15)\n7a 7a \n");
-  // A length just within the limit, far past the file.
-  d.modules = {{13, "", 0, 0x4fffff}, {12, "a"}};
-  d.trailer_count = 2;
-  r = run(d.bytes());
-  EXPECT_EQ(r.result, 0);
-  EXPECT_EQ(body(r.data), "=============mod id(13) len(5242879) is beyond the data end, skipped\n"
-                          "=============unknow mod_id(12)\n61 \n");
+TEST_F(DumpFileTest, EntryRunningPastTheFileEndsTheRead) {
+  // The second entry's data hold what reads as a head (module 15); the
+  // next head is never taken from inside them.
+  std::string inner;
+  dumpw::put16(inner, 15);
+  dumpw::put16(inner, 0);
+  dumpw::put32(inner, 2);
+  inner += "zz";
+  const uint32_t into_trailer = static_cast<uint32_t>(inner.size() + 1);
+  const uint32_t past_file = static_cast<uint32_t>(inner.size() + 13);
+  struct Case {
+    const char *what;
+    std::vector<Module> modules;
+    uint32_t count;
+    int result;
+    std::string text;
+  };
+  const Case cases[] = {
+      // Read whole, with the trailer's first byte; the third head is then
+      // read from the trailer (a flagged head there: nothing).
+      {"data into the trailer", {{12, "a"}, {13, inner, 0, into_trailer}}, 3, 0,
+       "=============unknow mod_id(12)\n61 \n=============unknow mod_id(13)\n" +
+           hex_lines(inner + "\x51")},
+      {"data past the file", {{12, "a"}, {13, inner, 0, past_file}}, 3, 5,
+       "=============unknow mod_id(12)\n61 \n"},
+      // A length just within the limit, far past the file.
+      {"length within the limit", {{13, "", 0, 0x4fffff}, {12, "a"}}, 2, 5, ""},
+  };
+  for (const Case &c : cases) {
+    DumpImage d;
+    d.modules = c.modules;
+    d.trailer_count = c.count;
+    DumpRun r = run(d.bytes());
+    EXPECT_EQ(r.result, c.result) << c.what;
+    EXPECT_EQ(body(r.data), c.text) << c.what;
+    EXPECT_EQ(r.data.find("mod_id(15)"), std::string::npos) << c.what;
+  }
 }
 
 TEST_F(DumpFileTest, CutAtEverySectionBoundary) {
@@ -368,12 +377,12 @@ TEST_F(DumpFileTest, CutAtEverySectionBoundary) {
       {macro0_words + 4 * 10 - 1, -22, false, ""},
       {0x20000, 0, true, "no data dump, file len < 128KB\n"},
       {0x20000 + 7, 5, true, no_magic},
-      {0x20000 + 8 + 2, 5, true, "magic(0x90000) is error, should be 0x5e5f5051\n"
-                               "=============mod id(9) len(3) is beyond the data end, skipped\n"},
+      {0x20000 + 8 + 2, 5, true, "magic(0x90000) is error, should be 0x5e5f5051\n"},
+      // The last module's data end inside what is left of the trailer.
       {full.size() - 1, 5, true,
        "magic(0x5f505110) is error, should be 0x5e5f5051\n=============unknow mod_id(9)\n01 02 03 \n"
        "=============unknow mod_id(8)\n" + hex_lines(std::string(31, '\xab')) +
-           "=============mod id(7) len(60) is beyond the data end, skipped\n"},
+           "=============unknow mod_id(7)\n" + hex_lines(std::string(60, '\x10'))},
   };
   for (const Case &c : cases) {
     DumpRun r = run(full.substr(0, c.len));
@@ -403,12 +412,12 @@ TEST_F(DumpFileTest, CountsThatWrapAndLengthsOneTooLarge) {
   DumpRun r = run(m.bytes());
   EXPECT_EQ(r.result, 5);
   EXPECT_EQ(body(r.data).rfind("=============unknow mod_id(12)\n61 \n", 0), 0u);
-  // Each module length one too large runs into the trailer.
+  // A module length one too large takes the trailer's first byte.
   m.modules = {{12, "abc", 0, 4}};
   m.trailer_count = std::nullopt;
   r = run(m.bytes());
   EXPECT_EQ(r.result, 0);
-  EXPECT_EQ(body(r.data), "=============mod id(12) len(4) is beyond the data end, skipped\n");
+  EXPECT_EQ(body(r.data), "=============unknow mod_id(12)\n61 62 63 51 \n");
 }
 
 TEST_F(DumpFileTest, TableRowsWithoutDecoderAreHexDumped) {

@@ -26,6 +26,17 @@ inline std::string fmt(const char *format, ...) {
   return buf;
 }
 
+// Bytes as the reader hex-dumps an unknown module: "%02x " each, a line
+// end after every 30th and after the last.
+inline std::string hex_lines(const std::string &data) {
+  std::string t;
+  for (size_t i = 0; i < data.size(); i++) {
+    t += fmt("%02x ", static_cast<uint8_t>(data[i]));
+    if ((i + 1) % 30 == 0 || i + 1 == data.size()) t += "\n";
+  }
+  return t;
+}
+
 struct DumpRun {
   int result = 1;
   std::string std_out;

@@ -213,13 +213,26 @@ TEST(FeDump, Framing) {
   m.magic = 0xb0c0e04;
   EXPECT_EQ(decode(m.bytes()), head_title() + head_line(0xb0c0e04) + mismatch);
 
-  // A head that states another length for itself is not printed.
-  for (uint32_t l : {0u, 8u, 103u, 105u, 0xffu}) {
+  // A head that states another length for itself: shorter, its fields are
+  // not all there and it is not printed; longer, it is printed (its fields
+  // lie within it) and refused as another firmware's.
+  const struct {
+    uint32_t len;
+    std::string text;  // after the table title
+  } head_lens[] = {
+      {0, "\nfe dump head len[0] err, expect[0x68]\n" + mismatch},
+      {8, "\nfe dump head len[0x8] err, expect[0x68]\n" + mismatch},
+      {103, "\nfe dump head len[0x67] err, expect[0x68]\n" + mismatch},
+      {104, head_line()},
+      {105, "\nfe_magic[0xb0c0e03], dump head len = 0x69, fe_dump tag[0x1122334455667788]\n" + mismatch},
+      {0xff, "\nfe_magic[0xb0c0e03], dump head len = 0xff, fe_dump tag[0x1122334455667788]\n" + mismatch},
+  };
+  for (const auto &c : head_lens) {
     m = full;
-    m.len[FE_HEAD] = l;
-    EXPECT_EQ(decode(m.bytes()), fmt("FE_DUMP_HEAD id 0 len =%#x:\n", l) +
-                                     fmt("\nfe dump head len[%#x] err, expect[0x68]\n", l) +
-                                     mismatch);
+    m.len[FE_HEAD] = c.len;
+    std::string out = decode(m.bytes());
+    std::string expect = fmt("FE_DUMP_HEAD id 0 len =%#x:\n", c.len) + c.text;
+    EXPECT_EQ(c.len == 104 ? out.substr(0, expect.size()) : out, expect) << c.len;
   }
 
   // Only the head: every further table is empty, then no extension part.

@@ -36,6 +36,7 @@ TEST_F(PdSmart, ReportsByInterfaceAndModelRow) {
       {3, "smart_sas_ssd.txt"},            // SAS SSD: with the solid-state page
       {1, "smart_sata_no_row.txt"},        // no model row: the defaults
       {6, "smart_sata_seagate.txt"},       // raw16 and msec24hour32 without names
+      {21, "smart_sata_firecuda.txt"},     // a Seagate family listed before the Barracuda's
       {9, "smart_sata_helium.txt"},        // an extra attribute, tempminmax
       {11, "smart_sata_m4.txt"},           // firmware pattern, raw16
       {16, "smart_sata_jmicron.txt"},      // byte orders, hex64, raw24/raw24
@@ -56,6 +57,22 @@ TEST_F(PdSmart, ReportsByInterfaceAndModelRow) {
     EXPECT_EQ(j[0].data_len, 4096);
     EXPECT_EQ(j[0].timeout, 180000);
     EXPECT_EQ(j[0].param, support::hex_of({1, 0, static_cast<unsigned>(c.slot), 0, 0, 0, 0, 0}));
+  }
+}
+
+// Both FireCuda families give 240 in hours and milliseconds; 188, which
+// their rows leave alone, is the default 48-bit count.
+TEST_F(PdSmart, FireCudaHeadFlyingHours) {
+  for (int slot : {21, 22}) {
+    SCOPED_TRACE(slot);
+    run_result r = smart(slot);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("240   Head_Flying_Hours        0x0000   100    253    000     Old age   Offline   8723h+02m+17.870s\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("188   Command_Timeout          0x0032   100    100    000     Old age   Always    12885032961\n"),
+              std::string::npos)
+        << r.out;
   }
 }
 

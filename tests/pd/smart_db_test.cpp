@@ -1,14 +1,22 @@
 // The ATA attribute tables generated from smartmontools' drive database:
 // the rows the tool's layout pins, whole-string matching of model and
-// firmware patterns, the byte orders and the twenty raw formats.
+// firmware patterns, a sample of drive models against smartctl's presets,
+// the byte orders and the twenty raw formats.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "commands/pd/smart/smart_db.h"
 #include "commands/pd/smart/smart_info.h"
+#include "tests/support/capture.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -50,19 +58,20 @@ TEST(SmartDb, DefaultDefinitions) {
 
 TEST(SmartDb, PinnedRows) {
   // The families in their groups: flash (0-76), helium and extra (77-94),
-  // Seagate from 95, WDC last.
+  // Seagate from 95, WDC last. Debian's smartmontools 7.3 database has 26
+  // Seagate families with attribute options, the FireCuda drives among
+  // them, so the WDC rows are 121-125.
   EXPECT_STREQ(smart_model_groups[0].name, "ssd");
   EXPECT_EQ(smart_model_groups[0].first, 0u);
   EXPECT_EQ(smart_model_groups[0].end, 77u);
   EXPECT_EQ(smart_model_groups[1].first, 77u);
   EXPECT_EQ(smart_model_groups[1].end, 95u);
+  EXPECT_STREQ(smart_model_groups[2].name, "seagate");
   EXPECT_EQ(smart_model_groups[2].first, 95u);
+  EXPECT_EQ(smart_model_groups[2].end, 121u);
+  EXPECT_EQ(smart_model_groups[3].first, 121u);
   EXPECT_EQ(smart_model_groups[3].end, smart_model_db_num);
-  EXPECT_EQ(smart_model_groups[3].end - smart_model_groups[3].first, 5u);
-  // Debian's smartmontools 7.3 database has one Seagate row fewer than the
-  // 125 rows this layout was first drawn from.
-  EXPECT_GE(smart_model_db_num, 124u);
-  EXPECT_LE(smart_model_db_num, 125u);
+  EXPECT_EQ(smart_model_db_num, 126u);
   for (size_t i = smart_model_groups[3].first; i < smart_model_db_num; ++i)
     EXPECT_EQ(std::string(smart_model_db[i].model).find("WDC"), 0u) << i;
 
@@ -87,9 +96,12 @@ TEST(SmartDb, PinnedRows) {
   EXPECT_EQ(text(smart_model_db[8].model), std::string(m4) + "|MTFDDA[AK](064|128|256|512|050|100|200|400)MA[MNR]-1[JKS]1.*");
   EXPECT_STREQ(smart_model_db[8].firmware, "030[9-Z]|03[1-Z].|0[4-Z]..|[1-Z]....*");
   EXPECT_EQ(smart_model_db[8].num, 13u);
+  // The fixed firmware counts unaligned accesses in one 48-bit number (the
+  // database has raw16 for both rows).
   const smart_attr_def *non4k = def_of(smart_model_db[8], 181);
   ASSERT_NE(non4k, nullptr);
   EXPECT_STREQ(non4k ? non4k->name : "", "Non4k_Aligned_Access");
+  EXPECT_EQ(non4k ? non4k->raw_format : 0u, 3u);
   EXPECT_STREQ(smart_model_db[9].model, m4);
   EXPECT_EQ(smart_model_db[9].firmware, nullptr);
   EXPECT_EQ(smart_model_db[9].num, 10u);
@@ -138,6 +150,17 @@ TEST(SmartDb, PinnedRows) {
   EXPECT_EQ(smart_model_db[95].defs[1].id, 240u);
   EXPECT_EQ(smart_model_db[95].defs[1].raw_format, 17u);
   EXPECT_EQ(smart_model_db[95].defs[1].name, nullptr);
+  // The Seagate families the database lists before the Barracuda 7200.14
+  // rows follow the pinned rows: the FireCuda drives.
+  EXPECT_STREQ(smart_model_db[98].model, "ST(500|1000|2000)LX0(01|15|25)-.*");
+  EXPECT_STREQ(smart_model_db[99].model, "ST[12]000DX002-.*");
+  for (int i : {98, 99}) {
+    EXPECT_EQ(smart_model_db[i].firmware, nullptr);
+    ASSERT_EQ(smart_model_db[i].num, 1u);
+    EXPECT_EQ(smart_model_db[i].defs[0].id, 240u);
+    EXPECT_EQ(smart_model_db[i].defs[0].raw_format, 17u);
+    EXPECT_EQ(smart_model_db[i].defs[0].name, nullptr);
+  }
 
   // Every row's definitions use the twenty formats; counts add up.
   size_t defs = 0;
@@ -188,6 +211,164 @@ TEST(SmartDb, AnchoredMatching) {
   EXPECT_STREQ(smart_model_db[longer].model, "ST(1000|1500|2000|2500|3000)DM00[0-3]-.*|APPLE HDD ST3000DM001");
   // A firmware that only contains a B is not the JMicron row's.
   EXPECT_NE(smart_find_model_row("Kingston SSDNow V Series 64GB", "AB12"), 54);
+}
+
+// Drive models across the groups, each with the raw formats its row gives
+// other than raw48, as drivedb.h defines them (the m4 with fixed firmware
+// keeps raw48 for 181 where the database has raw16).
+struct sample {
+  const char *model, *firmware;
+  const char *group;  // nullptr: no row
+  std::vector<std::pair<uint32_t, uint32_t>> formats;
+};
+
+const sample kSamples[] = {
+    {"SFCF4096H1BU4TO-I-MS-527-STD", "", "ssd", {{196, 12}, {213, 12}}},
+    {"M4-CT256M4SSD2", "0309", "ssd", {}},
+    {"M4-CT256M4SSD2", "0002", "ssd", {{181, 2}}},
+    {"Kingston SSDNow V Series 64GB", "B090", "ssd", {{229, 8}, {232, 8}, {233, 4}, {234, 12}, {235, 12}}},
+    {"Samsung SSD 850 EVO 500GB", "EMT02B6Q", "ssd", {}},
+    {"SK hynix SC311 SATA 512GB", "70000P10", "ssd", {}},
+    {"HGST HDN724040ALE640", "MJAOA5E0", "helium", {}},
+    {"WDC WUH721414ALE6L4", "LDGNW07G", "helium", {}},
+    {"TOSHIBA MG07ACA14TE", "0101", "helium", {}},
+    {"ST2000DM001-9YN164", "CC4H", "seagate", {{188, 2}, {240, 17}}},
+    {"ST2000DM001-9YN164", "CC1B", "seagate", {{188, 2}, {240, 17}}},
+    {"ST2000LX001-1RG174", "SDM1", "seagate", {{240, 17}}},  // FireCuda 2.5
+    {"ST1000LX015-1U7172", "SDM1", "seagate", {{240, 17}}},
+    {"ST500LX025-1U717D", "SDM1", "seagate", {{240, 17}}},
+    {"ST2000DX002-2DV164", "CC41", "seagate", {{240, 17}}},  // FireCuda 3.5
+    {"ST1000DX002-2DV162", "CC41", "seagate", {{240, 17}}},
+    {"ST2000DX001-1CM164", "CC43", "seagate", {{188, 2}, {240, 17}}},  // Desktop SSHD
+    {"ST2000DM008-2FR102", "0001", "seagate", {{9, 17}, {188, 2}, {240, 17}}},
+    {"ST4000VN008-2DR166", "SC60", "seagate", {{240, 17}}},
+    {"ST16000NM001G-2KK103", "SN03", "seagate", {{240, 17}}},
+    {"WDC WD40EFRX-68N32N0", "82.00A82", "wdc", {}},
+    {"WDC WDS500G2B0A-00SM50", "X61190WD", "wdc", {{230, 4}}},
+    {"QVS960T6 SATA SSD", "QV1.2", nullptr, {}},
+};
+
+// The first definition of each id in a row's table.
+std::map<uint32_t, const smart_attr_def *> overrides_of(int row) {
+  std::map<uint32_t, const smart_attr_def *> out;
+  if (row < 0) return out;
+  for (uint32_t k = 0; k < smart_model_db[row].num; ++k) out.emplace(smart_model_db[row].defs[k].id, &smart_model_db[row].defs[k]);
+  return out;
+}
+
+// The names the full table prints for a drive reporting these ids.
+std::map<uint32_t, std::string> printed_names(const char *model, const char *firmware, const std::vector<uint32_t> &ids) {
+  smart_info info{};
+  info.drive_type = SMART_DRIVE_SATA;
+  info.validity = SMART_OPT_FIELDS_VALID;
+  info.count = static_cast<uint16_t>(ids.size() < SMART_MAX_ENTRIES ? ids.size() : SMART_MAX_ENTRIES);
+  for (size_t i = 0; i < info.count; ++i) info.body.ata.attrs[i].id = static_cast<uint16_t>(ids[i]);
+  strncpy(info.body.ata.model, model, sizeof(info.body.ata.model) - 1);
+  strncpy(info.body.ata.firmware, firmware, sizeof(info.body.ata.firmware) - 1);
+  std::string out = support::capture_stdout([&] { smart_print_ata_attributes(&info); });
+  std::map<uint32_t, std::string> names;
+  bool rows = false;
+  for (const std::string &line : support::split_lines(out)) {
+    if (rows && line.size() > 31) {
+      std::string name = line.substr(6, 25);
+      name.erase(name.find_last_not_of(' ') + 1);
+      names[static_cast<uint32_t>(strtoul(line.c_str(), nullptr, 10))] = name;
+    }
+    rows = rows || line.rfind("ID    ATTRIBUTE_NAME", 0) == 0;
+  }
+  return names;
+}
+
+TEST(SmartDb, SampleModelsTakeTheirRowsFormats) {
+  for (const sample &s : kSamples) {
+    SCOPED_TRACE(std::string(s.model) + " " + s.firmware);
+    int row = smart_find_model_row(s.model, s.firmware);
+    if (s.group == nullptr) {
+      EXPECT_EQ(row, -1);
+      continue;
+    }
+    ASSERT_GE(row, 0);
+    const smart_model_group *g = nullptr;
+    for (const smart_model_group &x : smart_model_groups) {
+      if (static_cast<uint32_t>(row) >= x.first && static_cast<uint32_t>(row) < x.end) g = &x;
+    }
+    ASSERT_NE(g, nullptr);
+    EXPECT_STREQ(g->name, s.group) << "row " << row;
+    std::map<uint32_t, uint32_t> want(s.formats.begin(), s.formats.end());
+    for (const auto &[id, def] : overrides_of(row)) {
+      auto w = want.find(id);
+      EXPECT_EQ(def->raw_format, w != want.end() ? w->second : 3u) << "attribute " << id;
+    }
+    for (const auto &[id, format] : s.formats) EXPECT_EQ(overrides_of(row).count(id), 1u) << "attribute " << id;
+  }
+}
+
+// ---- smartctl -P showall on the same model and firmware
+
+constexpr const char *kSmartctl = "/usr/sbin/smartctl";
+
+// The first database entry smartctl matches: its patterns and the names of
+// its attribute options.
+struct presets {
+  bool found = false;
+  std::string model, firmware;
+  std::map<uint32_t, std::string> names;
+};
+
+presets smartctl_presets(const char *model, const char *firmware) {
+  presets p;
+  support::run_result r = support::run_prog({kSmartctl, "-P", "showall", model, firmware});
+  bool entry = false, options = false;
+  auto after = [](const std::string &line, size_t at) {
+    size_t b = line.find_first_not_of(' ', at);
+    return b == std::string::npos ? std::string() : line.substr(b);
+  };
+  for (const std::string &line : support::split_lines(r.out)) {
+    if (line.rfind("match smartmontools Drive Database entry:", 0) == 0) {
+      p.found = entry = true;
+      continue;
+    }
+    if (!entry) continue;
+    if (line.empty()) break;  // the additional entries follow
+    if (line.rfind("MODEL REGEXP:", 0) == 0) p.model = after(line, 13);
+    if (line.rfind("FIRMWARE REGEXP:", 0) == 0) p.firmware = after(line, 16);
+    if (line.rfind("ATTRIBUTE OPTIONS:", 0) == 0) options = true;
+    else if (line[0] != ' ') options = false;
+    if (!options) continue;
+    std::string opt = after(line, line[0] == ' ' ? 0 : 18);
+    char *end = nullptr;
+    unsigned long id = strtoul(opt.c_str(), &end, 10);
+    if (end != opt.c_str() && *end == ' ') p.names[static_cast<uint32_t>(id)] = after(opt, static_cast<size_t>(end - opt.c_str()));
+  }
+  return p;
+}
+
+class SmartctlCrossCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(kSmartctl, X_OK) != 0) GTEST_SKIP() << "smartctl (smartmontools) is not installed";
+  }
+};
+
+// The row each model finds is the entry smartctl finds first, and the
+// table prints the names smartctl gives the entry's attribute options.
+TEST_F(SmartctlCrossCheck, SampleModels) {
+  for (const sample &s : kSamples) {
+    SCOPED_TRACE(std::string(s.model) + " " + s.firmware);
+    presets p = smartctl_presets(s.model, s.firmware);
+    int row = smart_find_model_row(s.model, s.firmware);
+    EXPECT_EQ(p.found, row >= 0);
+    if (row < 0 || !p.found) continue;
+    EXPECT_EQ(p.model, smart_model_db[row].model);
+    EXPECT_EQ(p.firmware, smart_model_db[row].firmware != nullptr ? smart_model_db[row].firmware : ".*");
+    std::vector<uint32_t> ids;
+    for (const auto &[id, def] : overrides_of(row)) ids.push_back(id);
+    std::vector<uint32_t> theirs;
+    for (const auto &[id, name] : p.names) theirs.push_back(id);
+    EXPECT_EQ(ids, theirs);
+    std::map<uint32_t, std::string> printed = printed_names(s.model, s.firmware, theirs);
+    for (const auto &[id, name] : p.names) EXPECT_EQ(printed[id], name.substr(0, 25)) << "attribute " << id;
+  }
 }
 
 TEST(SmartDb, ByteOrders) {

@@ -13,12 +13,15 @@ that use the old aliases such as "minutes" belong to older drives):
   and the SK hynix SSDs (Apple's own SSD rows are left out);
   HGST, Hitachi, WDC Ultrastar and Toshiba rows with helium-level or extra
   attributes;
-  Seagate hard disks and solid-state drives, from the Barracuda 7200.14
-  rows on;
+  Seagate hard disks and solid-state drives: the Barracuda 7200.14 rows
+  first, and the Seagate families that come before them in the database
+  right after the three rows the layout pins;
   WDC drives.
 
-The build stops when a row that the tool's layout pins (index, model and
-firmware pattern, number of definitions) does not come out where it must.
+Where the tool's layout keeps its own raw format for a definition
+(OWN_FORMATS), that format replaces the database's. The build stops when a
+row that the layout pins (index, model and firmware pattern, number of
+definitions, the definitions it names) does not come out where it must.
 """
 import re
 import sys
@@ -26,6 +29,21 @@ import sys
 RAW_FORMATS = ["", "raw8", "raw16", "raw48", "hex48", "raw56", "hex56", "raw64", "hex64",
                "raw16(raw16)", "raw16(avg16)", "raw24(raw8)", "raw24/raw24", "raw24/raw32",
                "sec2hour", "min2hour", "halfmin2hour", "msec24hour32", "tempminmax", "temp10x"]
+
+
+SEAGATE = "ST(1000|1500|2000|2500|3000)DM00[1-3]-9YN16."
+M4 = "C400-MTFDDA[ACK](064|128|256|512)MAM|M4-CT(032|064|128|256|512)M4SSD[123]"
+M4_FIXED = M4 + "|MTFDDA[AK](064|128|256|512|050|100|200|400)MA[MNR]-1[JKS]1.*"
+M4_FIXED_FW = "030[9-Z]|03[1-Z].|0[4-Z]..|[1-Z]....*"
+
+# (model pattern, firmware pattern, attribute id): raw format. The m4 with
+# fixed firmware counts its unaligned accesses in one 48-bit number.
+OWN_FORMATS = {
+    (M4_FIXED, M4_FIXED_FW, 181): 3,
+}
+
+# The Barracuda 7200.14 rows the layout pins at the head of the Seagate group.
+SEAGATE_PINNED = 3
 
 
 def tokens(src):
@@ -111,11 +129,16 @@ def group_of(family, in_flash_part):
     return None
 
 
+def own_formats(model, firmware, defs):
+    return [(i, OWN_FORMATS.get((model, firmware, i), f), o, n) for i, f, o, n in defs]
+
+
 def select(rows):
     default = None
     groups = {"ssd": [], "helium": [], "seagate": [], "wdc": []}
     in_flash_part = False
     seagate_open = False
+    seagate_early = []
     for family, model, firmware, _warning, presets in rows:
         if family == "DEFAULT":
             default = definitions(presets)
@@ -127,16 +150,20 @@ def select(rows):
         if not defs:
             continue
         group = group_of(family, in_flash_part)
+        row = (family, model, firmware or None, own_formats(model, firmware or None, defs))
         if group == "seagate":
             seagate_open = seagate_open or family.startswith("Seagate Barracuda 7200.14")
             if not seagate_open:
+                # Such as the FireCuda drives: kept, behind the pinned rows.
+                seagate_early.append(row)
                 continue
         if group is not None:
-            groups[group].append((family, model, firmware or None, defs))
+            groups[group].append(row)
         if family == "Xmore Industrial SATA SSDs":
             in_flash_part = False
     if default is None:
         raise SystemExit("drivedb: no DEFAULT row")
+    groups["seagate"][SEAGATE_PINNED:SEAGATE_PINNED] = seagate_early
     return default, groups["ssd"] + groups["helium"] + groups["seagate"] + groups["wdc"], groups
 
 
@@ -149,26 +176,35 @@ def check(default, db):
     for ident, fmt in formats.items():
         if fmt != special.get(ident, 3):
             errors.append("default %d has format %d" % (ident, fmt))
-    seagate = "ST(1000|1500|2000|2500|3000)DM00[1-3]-9YN16."
-    m4 = "C400-MTFDDA[ACK](064|128|256|512)MAM|M4-CT(032|064|128|256|512)M4SSD[123]"
+    # (index, model, firmware, number of definitions, definitions it must
+    # hold as (id, format, byte order, name)).
+    seagate_defs = [(188, 2, None, None), (240, 17, None, None)]
     pins = [
-        (0, "SFCF(2048|4096|8192|16GB|32GB|64GB)H[0-9]BU[24]TO-(C|I)-(MS|QT|NU)-5[0-9]7-STD", None, 7),
-        (8, m4 + "|MTFDDA[AK](064|128|256|512|050|100|200|400)MA[MNR]-1[JKS]1.*",
-         "030[9-Z]|03[1-Z].|0[4-Z]..|[1-Z]....*", 13),
-        (9, m4, None, 10),
-        (54, "Kingston SSDNow V Series [0-9]*GB|TS(2|4|8|16|32|64|128|192)GSSD(18|25)[MS]?-[MS]", "[BVv].*", 5),
-        (77, "HGST HDN72(40[34]|60[456]|808)0ALE6(04|1[04]|40)", None, 1),
-        (95, seagate, "CC(4[H-Z]|[5-9A-Z]..*)", 2),
-        (96, seagate, "CC4[679CG]", 2),
-        (97, seagate, None, 2),
+        (0, "SFCF(2048|4096|8192|16GB|32GB|64GB)H[0-9]BU[24]TO-(C|I)-(MS|QT|NU)-5[0-9]7-STD", None, 7,
+         [(196, 12, None, "Spare_Blocks"), (213, 12, None, "Spare_Blocks_Worst_Chip"), (229, 3, None, "Erase_Count"),
+          (203, 3, None, "Total_ECC_Errors"), (232, 3, None, "Total_Number_of_Reads"),
+          (214, 3, None, "Reserved_Attribute"), (215, 3, None, "Current_TRIM_Percent")]),
+        (8, M4_FIXED, M4_FIXED_FW, 13, [(181, 3, None, "Non4k_Aligned_Access")]),
+        (9, M4, None, 10, [(181, 2, None, "Non4k_Aligned_Access")]),
+        (54, "Kingston SSDNow V Series [0-9]*GB|TS(2|4|8|16|32|64|128|192)GSSD(18|25)[MS]?-[MS]", "[BVv].*", 5,
+         [(229, 8, "w012345r", "Halt_System/Flash_ID"), (232, 8, "w012345r", "Firmware_Version_Info"),
+          (233, 4, "w01234", "ECC_Fail_Record"), (234, 12, "w01234", "Avg/Max_Erase_Count"),
+          (235, 12, "w01z23", "Good/Sys_Block_Count")]),
+        (77, "HGST HDN72(40[34]|60[456]|808)0ALE6(04|1[04]|40)", None, 1, [(22, 3, None, "Helium_Level")]),
+        (95, SEAGATE, "CC(4[H-Z]|[5-9A-Z]..*)", 2, seagate_defs),
+        (96, SEAGATE, "CC4[679CG]", 2, seagate_defs),
+        (97, SEAGATE, None, 2, seagate_defs),
     ]
-    for index, model, firmware, count in pins:
+    for index, model, firmware, count, pinned in pins:
         if index >= len(db):
             errors.append("row %d missing" % index)
             continue
         _family, m, f, defs = db[index]
         if (m, f, len(defs)) != (model, firmware, count):
             errors.append("row %d is %r %r with %d definitions" % (index, m, f, len(defs)))
+        for ident, fmt, order, name in pinned:
+            if (ident, fmt, order, name) not in defs:
+                errors.append("row %d does not define %d as %r format %d order %r" % (index, ident, name, fmt, order))
     if errors:
         raise SystemExit("drivedb: the rows do not come out as the tool needs them:\n  " + "\n  ".join(errors))
 
