@@ -300,7 +300,7 @@ TEST_F(CtrlGet, DownloadFaultsKeepThePreviousCopy) {
       {"status mid-file", "status", 10000, 0x31f, 2},
   };
   for (const Case &c : cases) {
-    sim("clear-faults", {});
+    clear_faults();
     set("controllers.0.max_payload", "4096");
     sim("unset", {"controllers.0.download_fault"});
     install_dump(random_bytes(c.size, 7));

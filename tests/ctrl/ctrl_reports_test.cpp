@@ -166,7 +166,7 @@ TEST_F(CtrlReports, FailedRequest) {
   for (const report_case &c : k_reports) {
     for (const fail_case &f : cases) {
       SCOPED_TRACE(std::string(c.noun) + " " + f.kind);
-      ASSERT_EQ(sim_clear_faults(root.c_str()), 0);
+      clear_faults();
       fault(static_cast<int>(c.code), f.kind, f.value);
       run_result r = cli_quiet({"c0", "show", c.noun});
       EXPECT_EQ(r.status, f.status);

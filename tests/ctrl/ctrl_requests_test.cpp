@@ -198,33 +198,40 @@ const fault_case k_faults[] = {
 
 // Under a failing controller no command reports success, exits 0 or prints
 // anything after the status block; in JSON mode the status is the failure.
-TEST_F(CtrlRequests, FaultRunOfEachCommand) {
-  for (const request_row &row : request_rows()) {
-    fill("fncfg", 8);
-    // A full first page, so that a page past it is asked for.
-    if (row.code == 0x516) {
-      set("controllers.0.drives.0.bst_count", "300");
-    } else if (row.list) {
-      fill(row.code == 0x703 ? "vds" : row.code == 0x603 ? "rgs" : "fncfg", 300);
-    }
-    for (const fault_case &f : k_faults) {
-      if (f.lists_only && !row.list) continue;
-      SCOPED_TRACE(line_of(row.words) + " " + f.kind + " " + (f.what != nullptr ? f.what : std::to_string(f.value)));
-      ASSERT_EQ(sim_clear_faults(root.c_str()), 0);
-      fault(static_cast<int>(row.code), f.kind, f.value, f.what);
-      run_result r = cli_quiet(row.words);
-      EXPECT_EQ(r.status, f.exit_status);
-      EXPECT_NE(r.out.find(f.status_line), std::string::npos) << r.out;
-      EXPECT_EQ(after_status(r.out), "");
-      std::vector<std::string> json_words = row.words;
-      json_words.push_back("j");
-      run_result j = cli_quiet(json_words);
-      EXPECT_NE(j.status, 0);
-      json_doc doc(j.out);
-      EXPECT_NE(doc.code(), 0);
-    }
+// Each command a case of its own, so that ctest runs them side by side.
+class CtrlRequestFaults : public CtrlRequests, public ::testing::WithParamInterface<request_row> {};
+
+TEST_P(CtrlRequestFaults, FaultRunOfEachCommand) {
+  const request_row &row = GetParam();
+  fill("fncfg", 8);
+  // A full first page, so that a page past it is asked for.
+  if (row.code == 0x516) {
+    set("controllers.0.drives.0.bst_count", "300");
+  } else if (row.list) {
+    fill(row.code == 0x703 ? "vds" : row.code == 0x603 ? "rgs" : "fncfg", 300);
+  }
+  for (const fault_case &f : k_faults) {
+    if (f.lists_only && !row.list) continue;
+    SCOPED_TRACE(line_of(row.words) + " " + f.kind + " " + (f.what != nullptr ? f.what : std::to_string(f.value)));
+    clear_faults();
+    fault(static_cast<int>(row.code), f.kind, f.value, f.what);
+    run_result r = cli_quiet(row.words);
+    EXPECT_EQ(r.status, f.exit_status);
+    EXPECT_NE(r.out.find(f.status_line), std::string::npos) << r.out;
+    EXPECT_EQ(after_status(r.out), "");
+    std::vector<std::string> json_words = row.words;
+    json_words.push_back("j");
+    run_result j = cli_quiet(json_words);
+    EXPECT_NE(j.status, 0);
+    json_doc doc(j.out);
+    EXPECT_NE(doc.code(), 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, CtrlRequestFaults, ::testing::ValuesIn(request_rows()),
+                         [](const ::testing::TestParamInfo<request_row> &info) {
+                           return support::case_name(info.index, info.param.words);
+                         });
 
 // The firmware model refuses blocks that the controller would not take.
 class CtrlFirmware : public support::SimHost {};

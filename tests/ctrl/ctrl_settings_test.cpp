@@ -154,9 +154,35 @@ std::string without_blanks(const char *hex) {
   return s;
 }
 
-TEST_F(CtrlSettings, EachSettingSendsItsBytesAndTheNextRunShowsIt) {
+// The cases in runs of one request code, each run on a host of its own (a
+// run's shows read back only what the run itself set), so that ctest runs
+// them side by side.
+struct setting_family {
+  size_t first;
+  size_t count;
+};
+
+std::vector<setting_family> setting_families() {
+  std::vector<setting_family> out;
+  const size_t n = sizeof(k_settings) / sizeof(k_settings[0]);
+  for (size_t i = 0; i < n; ++i) {
+    if (out.empty() || k_settings[i].code != k_settings[out.back().first].code) out.push_back({i, 0});
+    out.back().count++;
+  }
+  return out;
+}
+
+std::string case_name(const char *line, size_t index) {
+  return support::case_name(index, CtrlSettings::words_of(line));
+}
+
+class CtrlSettingFamily : public CtrlSettings, public ::testing::WithParamInterface<setting_family> {};
+
+TEST_P(CtrlSettingFamily, EachSettingSendsItsBytesAndTheNextRunShowsIt) {
   sim("vd", {"0", "2", "name=merged"});
-  for (const setting_case &c : k_settings) {
+  const setting_family fam = GetParam();
+  for (size_t i = fam.first; i < fam.first + fam.count; ++i) {
+    const setting_case &c = k_settings[i];
     SCOPED_TRACE(c.words);
     clear_journal();
     run_result r = cli_line(std::string("c0 ") + c.words);
@@ -184,6 +210,11 @@ TEST_F(CtrlSettings, EachSettingSendsItsBytesAndTheNextRunShowsIt) {
     EXPECT_EQ(json_object_object_length(doc.data()), 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, CtrlSettingFamily, ::testing::ValuesIn(setting_families()),
+                         [](const ::testing::TestParamInfo<setting_family> &info) {
+                           return case_name(k_settings[info.param.first].words, info.index);
+                         });
 
 // A pass-through type, the spare switch and booting with pinned cache are
 // shown by reports of their own; the state keeps them for those.
@@ -317,7 +348,7 @@ TEST_F(CtrlSettings, DriveFlowControlSingleForm) {
   set("controllers.0.settings.drivefc_hdd", "2");
   EXPECT_NE(cli_line("c0 show drivefc").out.find("current drive flow control     | NA\n"), std::string::npos);
   // Any other failure of the second request is the command's.
-  sim("clear-faults", {});
+  clear_faults();
   fault(0x555, "status", 2);
   r = cli_line("c0 show drivefc");
   EXPECT_EQ(r.status, 2);
@@ -678,13 +709,12 @@ TEST_F(CtrlSettings, HostQueueDepth) {
 
 // Every command of the family under a failing controller or driver: never
 // success, never exit status 0, and no text after the status.
-TEST_F(CtrlSettings, FaultRunPerCommand) {
-  sim("vd", {"0", "2", "name=m"});
-  set("controllers.0.status.fault_state", "2");
-  const struct {
-    const char *words;
-    int code;  // the request the fault hits
-  } cmds[] = {
+struct fault_command {
+  const char *words;
+  int code;  // the request the fault hits
+};
+
+const fault_command k_fault_commands[] = {
       {"set precopy sw=on", 0x507}, {"show precopy", 0x508}, {"set copyback sw=on", 0x505},
       {"show copyback", 0x506}, {"set ehsp sw=on", 0x50b}, {"set smart_polling period=60", 0x525},
       {"show smart_polling", 0x526}, {"set bootwithpinnedcache sw=on", 0x527}, {"set dha sw=on", 0x552},
@@ -703,31 +733,42 @@ TEST_F(CtrlSettings, FaultRunPerCommand) {
       {"set quedepth type=raid sashdd=3", 0x558}, {"show quedepth", 0x559},
       {"set merge sw=on", 0x556}, {"show merge", 0x557}, {"set vdmerge vd=2 mergelen=3", 0x55c},
       {"show vdmerge", 0x55d},
-  };
+};
+
+// Each command a case of its own, so that ctest runs them side by side.
+class CtrlSettingFaults : public CtrlSettings, public ::testing::WithParamInterface<fault_command> {};
+
+TEST_P(CtrlSettingFaults, FaultRunPerCommand) {
+  sim("vd", {"0", "2", "name=m"});
+  set("controllers.0.status.fault_state", "2");
   struct failure {
     const char *kind;
     int64_t value;
     int code;
   };
   const failure failures[] = {{"status", 2, 2}, {"status", 0x700, 0x700}, {"errno", ETIMEDOUT, -62}};
-  for (const auto &c : cmds) {
-    for (const failure &f : failures) {
-      // The second drive flow-control request answered "unknown" is the
-      // older single form, not a failure.
-      if (c.code == 0x555 && f.value == 0x700) continue;
-      SCOPED_TRACE(std::string(c.words) + " / " + f.kind + " " + std::to_string(f.value));
-      sim("clear-faults", {});
-      fault(c.code, f.kind, f.value);
-      run_result r = cli_line(std::string("c0 ") + c.words);
-      EXPECT_NE(r.status, 0);
-      EXPECT_EQ(r.status, exit_of(f.code)) << r.out;
-      EXPECT_NE(r.out.find(status_line(f.code)), std::string::npos) << r.out;
-      EXPECT_EQ(after_status(r.out), "");
-      json_doc doc(cli_line(std::string("c0 ") + c.words + " j").out);
-      ASSERT_NE(doc.doc, nullptr);
-      EXPECT_EQ(doc.code(), f.code);
-    }
+  const fault_command &c = GetParam();
+  for (const failure &f : failures) {
+    // The second drive flow-control request answered "unknown" is the
+    // older single form, not a failure.
+    if (c.code == 0x555 && f.value == 0x700) continue;
+    SCOPED_TRACE(std::string(c.words) + " / " + f.kind + " " + std::to_string(f.value));
+    clear_faults();
+    fault(c.code, f.kind, f.value);
+    run_result r = cli_line(std::string("c0 ") + c.words);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.status, exit_of(f.code)) << r.out;
+    EXPECT_NE(r.out.find(status_line(f.code)), std::string::npos) << r.out;
+    EXPECT_EQ(after_status(r.out), "");
+    json_doc doc(cli_line(std::string("c0 ") + c.words + " j").out);
+    ASSERT_NE(doc.doc, nullptr);
+    EXPECT_EQ(doc.code(), f.code);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, CtrlSettingFaults, ::testing::ValuesIn(k_fault_commands),
+                         [](const ::testing::TestParamInfo<fault_command> &info) {
+                           return case_name(info.param.words, info.index);
+                         });
 
 }  // namespace

@@ -356,7 +356,7 @@ TEST_F(CtrlUpdateFw, FaultInTheMiddleOfTheTransfer) {
       {{"0x37", "errno=ETIMEDOUT", "once", "after=4"}, support::exit_of(RES_ETIME), 5},
   };
   for (const auto &c : cases) {
-    sim("clear-faults", {});
+    clear_faults();
     sim("fault", c.fault);
     clear_journal();
     run_result r = update(write_image(img));
@@ -371,7 +371,7 @@ TEST_F(CtrlUpdateFw, FaultInTheMiddleOfTheTransfer) {
   }
   // The controller refuses a reception that breaks off: the next upgrade
   // starts each target anew and succeeds.
-  sim("clear-faults", {});
+  clear_faults();
   EXPECT_EQ(update(write_image(img)).status, 0);
   for (const fwimg::target &t : img.targets) {
     if (t.type != 10) {
@@ -426,7 +426,7 @@ TEST_F(CtrlUpdateFw, JsonModePrintsOneDocumentAndTheLinesOnStandardError) {
       {"body digest", &bad_body, {}, 263, {"target hash:\n"}, false},
   };
   for (const auto &c : cases) {
-    sim("clear-faults", {});
+    clear_faults();
     if (!c.fault.empty()) sim("fault", c.fault);
     run_result r = cli({"c0", "update", "fw", "file=" + write_image(*c.img), "j"});
     EXPECT_EQ(r.status, support::exit_of(static_cast<int>(c.code))) << c.name << r.err;

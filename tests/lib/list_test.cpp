@@ -127,7 +127,7 @@ TEST_F(PagedList, BrokenPagesFailAndFreeTheArray) {
   EXPECT_EQ(fetch(cmd, desc), -1);
   EXPECT_EQ(cmd.noun.data, nullptr);
   // One page too many fails the whole fetch, also after good pages.
-  ASSERT_EQ(sim_clear_faults(root.c_str()), 0);
+  clear_faults();
   command c2;
   ctrl_param d2 = kPdList;
   d2.need = 40;  // 40 entries of 112 bytes do not fit a page after offset 64
@@ -135,7 +135,7 @@ TEST_F(PagedList, BrokenPagesFailAndFreeTheArray) {
   EXPECT_EQ(fetch(c2, d2), -1);
   EXPECT_EQ(c2.noun.data, nullptr);
   // A failing request ends the fetch with its code.
-  ASSERT_EQ(sim_clear_faults(root.c_str()), 0);
+  clear_faults();
   fault(0x502, "status", 0x2c5);
   command c3;
   ctrl_param d3 = kPdList;

@@ -160,7 +160,7 @@ TEST_F(Transport, DriverAndControllerResults) {
       {"status", 2, 2},          {"status", 0x700, 0x700}, {"status", 0x107, 0x107}, {"status", 0xffff, 0xffff},
   };
   for (const auto &c : cases) {
-    ASSERT_EQ(sim_clear_faults(root.c_str()), 0);
+    clear_faults();
     fault(ADM_CMD_GET_CTRL_STATUS, c.kind, c.value);
     lib_param req = {};
     req.opcode = LIB_OPCODE_RESULT;
@@ -171,7 +171,7 @@ TEST_F(Transport, DriverAndControllerResults) {
     EXPECT_EQ(req.result0, 0u);
     EXPECT_EQ(req.result1, 0u);
   }
-  ASSERT_EQ(sim_clear_faults(root.c_str()), 0);
+  clear_faults();
   lib_param req = {};
   req.opcode = LIB_OPCODE_NODATA;
   req.subopcode = 0x1234;  // no such admin code

@@ -141,7 +141,7 @@ TEST_F(PdPassthru, FailedReadRemovesTheFileItMadeAndLeavesAnExistingOne) {
   };
   for (const auto &f : failures) {
     for (bool existing : {false, true}) {
-      sim("clear-faults", {});
+      clear_faults();
       if (!f.fault.empty()) sim("fault", f.fault);
       unlink(out_path().c_str());
       if (existing) support::write_file(out_path(), "before");
@@ -159,7 +159,7 @@ TEST_F(PdPassthru, FailedReadRemovesTheFileItMadeAndLeavesAnExistingOne) {
     }
   }
   // A successful read into the existing file appends after its bytes.
-  sim("clear-faults", {});
+  clear_faults();
   support::write_file(out_path(), "before");
   EXPECT_EQ(pt({"type=read", "cdblen=6", "cdb=0x12,0x00,0x00,0x00,0x24,0x00", "data_len=36", "file=" + out_path()})
                 .status,

@@ -181,7 +181,7 @@ TEST_F(PdSmart, FailureBeforeTheReportIsAFailure) {
   EXPECT_EQ(r.status, 256 - 62);
   EXPECT_EQ(r.out.find("Success"), std::string::npos);
   EXPECT_EQ(r.out.find("=== START"), std::string::npos);
-  sim("clear-faults", {});
+  clear_faults();
   // A drive listing no log page gives no report and fails.
   set("controllers.0.drives.0.scsi", R"({"pages":{"00":"00000000"},"version":5})");
   run_result none = smart(0);

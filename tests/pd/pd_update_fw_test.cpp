@@ -197,7 +197,7 @@ TEST_F(PdUpdateFw, FaultInTheMiddleOfTheDownload) {
       {2, {"0x51f", "errno=ETIMEDOUT", "once", "after=1"}, support::exit_of(RES_ETIME), 2, kNvme},
   };
   for (const auto &c : cases) {
-    sim("clear-faults", {});
+    clear_faults();
     sim("fault", c.fault);
     clear_journal();
     run_result r = update(c.slot, drive_image(12000, "F1"));
@@ -245,7 +245,7 @@ TEST_F(PdUpdateFw, JsonModePrintsOneDocumentAndTheLinesOnStandardError) {
       {"NVMe chunk timed out", 2, {"0x51f", "errno=ETIMEDOUT", "once", "after=1"}, RES_ETIME, {rule}, false},
   };
   for (const auto &c : cases) {
-    sim("clear-faults", {});
+    clear_faults();
     if (!c.fault.empty()) sim("fault", c.fault);
     fwimg::write_file(image_path(), drive_image(12000, "J1"));
     run_result r = cli({"c0:e1:s" + std::to_string(c.slot), "update", "fw", "file=" + image_path(), "j"});

@@ -339,4 +339,16 @@ std::string host_root_test::log() {
   return read_file(root_ + "/opt/corvexcli/operation_logs/operations.log");
 }
 
+std::string case_name(size_t index, const std::vector<std::string> &words) {
+  std::string name = std::to_string(index);
+  for (const std::string &w : words) {
+    name += '_';
+    for (char ch : w) {
+      if (ch == '=') break;
+      name += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    }
+  }
+  return name;
+}
+
 }  // namespace support

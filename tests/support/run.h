@@ -78,6 +78,9 @@ void write_file(const std::string &path, const std::string &data);
 std::string make_temp_dir();
 void remove_tree(const std::string &path);
 std::vector<std::string> split_lines(const std::string &text);
+// A name for a parameterised case from its command words: the case's index,
+// then each word up to its '=', with '_' for anything but letters and digits.
+std::string case_name(size_t index, const std::vector<std::string> &words);
 // A command's text after the rule that closes its status block.
 std::string after_status(const std::string &text);
 // The value after "| " on the report line that starts with label, or "<none>".

@@ -140,6 +140,8 @@ void SimHost::set_drives(int ctrl, int count) {
   json_object_put(st);
 }
 
+void SimHost::clear_faults() { ASSERT_EQ(sim_clear_faults(root.c_str()), 0); }
+
 void SimHost::fault(int code, const char *kind, int64_t value, const char *what, bool once) {
   ASSERT_EQ(sim_add_fault(root.c_str(), code, kind, value, what, once), 0);
 }

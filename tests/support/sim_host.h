@@ -85,6 +85,8 @@ class SimHost : public ::testing::Test {
   void clear_journal();
   void set_drives(int ctrl, int count);
   void fault(int code, const char *kind, int64_t value, const char *what = nullptr, bool once = false);
+  // No fault left in the root (in this process, as fault() adds them).
+  void clear_faults();
 };
 
 // A run record with its seven type nodes and one verb and noun, as the
