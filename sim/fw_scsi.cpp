@@ -6,7 +6,7 @@
 
 #include "sim/fw_drive_fw.h"
 #include "sim/scsi_target.h"
-#include "sim/sim_fw.h"
+#include "sim/fw_util.h"
 #include "vellumc/vellumc.h"
 
 namespace {

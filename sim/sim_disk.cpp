@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "sim/sim.h"
-#include "sim/sim_fw.h"
+#include "sim/fw_util.h"
 #include "vellumc/vellumc.h"
 
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 
 #include "lib/host.h"
 #include "sim/sim.h"
-#include "sim/sim_fw.h"
+#include "sim/fw_util.h"
 #include "vellumc/vellumc.h"
 
 int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg);

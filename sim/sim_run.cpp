@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "sim/sim.h"
-#include "sim/sim_fw.h"
+#include "sim/fw_util.h"
 #include "sim/sim_parse.h"
 
 namespace {
