@@ -110,10 +110,7 @@ uint32_t show_fncfglist(fw_ctx *ctx) {
 // when no entry matches, the controller answers "No foreign configuration.".
 uint32_t take_foreign(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
-  if (r.kind != FW_KIND_NO_DATA || r.param_len != 24) return FW_ST_INVALID;
-  for (size_t i = 8; i < 24; ++i) {
-    if (r.param[i] != 0) return FW_ST_INVALID;
-  }
+  if (r.kind != FW_KIND_NO_DATA || r.param_len != 24 || !fw_zero(r.param, 8, 24)) return FW_ST_INVALID;
   uint64_t guid = fw_get64(r.param, 0);
   json_object *list = json_object_object_get(ctx->ctrl, "foreign_configs");
   bool hit = false;

@@ -4,8 +4,8 @@
 #include <json-c/json.h>
 
 #include "sim/fw_pd_frame.h"
-#include "sim/sim.h"
 #include "sim/fw_util.h"
+#include "sim/sim.h"
 #include "vellumc/vellumc.h"
 
 namespace {

@@ -85,10 +85,7 @@ uint32_t nvme_passthru(fw_ctx *ctx) {
   const uint32_t len = fw_get32(c, 36);
   const uint32_t cdw10 = fw_get32(c, 40);
   const uint32_t cdw11 = fw_get32(c, 44);
-  bool rest_zero = true;
-  for (size_t i = 1; i < 24; ++i) rest_zero = rest_zero && c[i] == 0;
-  for (size_t i = 32; i < 36; ++i) rest_zero = rest_zero && c[i] == 0;
-  for (size_t i = 48; i < 72; ++i) rest_zero = rest_zero && c[i] == 0;
+  bool rest_zero = fw_zero(c, 1, 24) && fw_zero(c, 32, 36) && fw_zero(c, 48, 72);
   if (c[0] != 0x11 || !rest_zero || addr == 0 || len == 0 || len > kMaxChunk || len % 4 != 0 ||
       cdw10 != len / 4 - 1)
     return FW_ST_INVALID;

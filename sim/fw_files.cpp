@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim.h"
 #include "sim/fw_util.h"
+#include "sim/sim.h"
 
 namespace {
 

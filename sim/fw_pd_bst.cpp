@@ -70,10 +70,7 @@ uint32_t show_bst(fw_ctx *ctx) {
   int64_t slba = 0;
   uint32_t num = 0;
   if (whole) {
-    for (size_t i = 0; i < 20; ++i) {
-      if (i >= 4 && i < 8) continue;
-      if (r.param[i] != 0) return FW_ST_INVALID;
-    }
+    if (!fw_zero(r.param, 0, 4) || !fw_zero(r.param, 8, 20)) return FW_ST_INVALID;
   } else {
     target = fw_drive_at(ctx, fw_get16(r.param, 0), fw_get16(r.param, 2));
     if (target == nullptr) return FW_PD_NO_DRIVE;

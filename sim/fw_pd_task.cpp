@@ -230,10 +230,8 @@ uint32_t show_cache(fw_ctx *ctx, json_object *d) {
 
 uint32_t fw_pd_request(fw_ctx *ctx, uint8_t kind, uint16_t len, size_t used, json_object **drive) {
   const fw_request &r = *ctx->req;
-  if (r.kind != kind || r.param_len != len || fw_get32(r.param, 4) != 0) return FW_ST_INVALID;
-  for (size_t i = 8 + used; i < len; ++i) {
-    if (r.param[i] != 0) return FW_ST_INVALID;
-  }
+  if (r.kind != kind || r.param_len != len || fw_get32(r.param, 4) != 0 || !fw_zero(r.param, 8 + used, len))
+    return FW_ST_INVALID;
   if (kind == FW_KIND_READ && ctx->din_len < FW_PAGE) return FW_ST_INVALID;
   *drive = fw_drive_at(ctx, fw_get16(r.param, 0), fw_get16(r.param, 2));
   return *drive != nullptr ? FW_ST_OK : FW_PD_NO_DRIVE;

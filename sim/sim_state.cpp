@@ -11,8 +11,8 @@
 #include <string>
 
 #include "sim/fw_array.h"
-#include "sim/sim.h"
 #include "sim/fw_util.h"
+#include "sim/sim.h"
 #include "vellumc/vellumc.h"
 
 namespace {
