@@ -9,7 +9,7 @@
 #include <json-c/json.h>
 #include <string.h>
 
-#include "sim/sim_fw.h"
+#include "sim/fw_util.h"
 
 namespace {
 
@@ -162,10 +162,7 @@ constexpr struct {
     {"max_su", 1024},         {"min_su", 32},
 };
 
-size_t array_len(json_object *ctrl, const char *key) {
-  json_object *a = json_object_object_get(ctrl, key);
-  return a != nullptr && json_object_is_type(a, json_type_array) ? json_object_array_length(a) : 0;
-}
+size_t array_len(json_object *ctrl, const char *key) { return fw_len(json_object_object_get(ctrl, key)); }
 
 // Members of an array of the controller whose key holds value.
 int64_t count_where(json_object *ctrl, const char *array, const char *key, int64_t value) {
@@ -237,23 +234,6 @@ uint64_t number_of(json_object *v) {
   return i < 0 ? static_cast<uint64_t>(i) : json_object_get_uint64(v);
 }
 
-void put_number(uint8_t *buf, size_t len, const reply_field &f, uint64_t v) {
-  switch (f.width) {
-    case 1:
-      fw_put8(buf, len, f.offset, v);
-      break;
-    case 2:
-      fw_put16(buf, len, f.offset, v);
-      break;
-    case 4:
-      fw_put32(buf, len, f.offset, v);
-      break;
-    default:
-      fw_put64(buf, len, f.offset, v);
-      break;
-  }
-}
-
 // Writes the fields of a record: the override of the controller's object
 // named `overrides` when there is one, else the derived value.
 void write_record(uint8_t *buf, size_t len, const reply_field *fields, size_t n, json_object *derived,
@@ -268,7 +248,7 @@ void write_record(uint8_t *buf, size_t len, const reply_field *fields, size_t n,
     if (f.kind == TEXT) {
       fw_put_text(buf, len, f.offset, f.width, json_object_get_string(v));
     } else {
-      put_number(buf, len, f, number_of(v));
+      fw_put_le(buf, len, f.offset, f.width, number_of(v));
     }
   }
 }
@@ -276,8 +256,7 @@ void write_record(uint8_t *buf, size_t len, const reply_field *fields, size_t n,
 template <size_t N>
 uint32_t answer_record(fw_ctx *ctx, const reply_field (&fields)[N], size_t record_len,
                        json_object *(*derive)(const fw_ctx *), const char *overrides) {
-  const fw_request &r = *ctx->req;
-  if (r.kind != 0xC2 || r.param_len != 0 || ctx->din == nullptr || ctx->din_len < record_len) return FW_ST_INVALID;
+  if (!fw_plain_read(ctx, record_len)) return FW_ST_INVALID;
   json_object *derived = derive(ctx);
   write_record(ctx->din, ctx->din_len, fields, N, derived, json_object_object_get(ctx->ctrl, overrides));
   json_object_put(derived);
@@ -295,8 +274,7 @@ uint32_t get_ctrl_info(fw_ctx *ctx) { return answer_record(ctx, info_fields, kIn
 // ADM_CMD_USER_RECOVERY_PROCESS: no parameters, no data; the percentage of
 // the running repair in the first result word.
 uint32_t get_repair_progress(fw_ctx *ctx) {
-  const fw_request &r = *ctx->req;
-  if (r.kind != 0xC4 || r.param_len != 0) return FW_ST_INVALID;
+  if (!fw_plain_result(ctx)) return FW_ST_INVALID;
   ctx->result0 = static_cast<uint32_t>(fw_int(ctx->ctrl, "repair_progress", 0));
   return FW_ST_OK;
 }

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "base/host.h"
-#include "sim/sim_fw.h"
+#include "sim/fw_util.h"
 #include "vellumc/vellumc.h"
 
 namespace {
@@ -34,40 +34,11 @@ constexpr uint32_t kBadUpgradeParam = 0x329;  // incorrect firmware upgrade para
 // 32 at 16.
 constexpr size_t kChunkParam = 20;
 
-// CRC-32 of the image chunks: polynomial 0x04C11DB7, most significant bit
-// first, register starting at 0, no final inversion.
-struct crc_table {
-  uint32_t t[256];
-  crc_table() {
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t r = i << 24;
-      for (int b = 0; b < 8; ++b) r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04C11DB7u : r << 1;
-      t[i] = r;
-    }
-  }
-};
-
-uint32_t crc32_msb(const uint8_t *p, size_t n) {
-  static const crc_table tab;
-  uint32_t r = 0;
-  for (size_t i = 0; i < n; ++i) r = (r << 8) ^ tab.t[((r >> 24) ^ p[i]) & 0xff];
-  return r;
-}
-
 fs::path fw_dir(const fw_ctx *ctx) {
   return fs::path(host_get()->root) / "firmware" / ("c" + std::to_string(ctx->ctrl_index));
 }
 
 std::string type_key(unsigned type) { return std::to_string(type); }
-
-json_object *object_at(fw_ctx *ctx, json_object *parent, const char *key) {
-  json_object *o = json_object_object_get(parent, key);
-  if (o == nullptr || !json_object_is_type(o, json_type_object)) {
-    o = json_object_new_object();
-    fw_set(ctx, parent, key, o);
-  }
-  return o;
-}
 
 json_object *version_entry(const char *version, const char *time) {
   json_object *e = json_object_new_object();
@@ -79,11 +50,7 @@ json_object *version_entry(const char *version, const char *time) {
 // The controller's version list, with the model's own texts for entries it
 // does not hold yet: 20 entries, region m then region s.
 json_object *versions(fw_ctx *ctx) {
-  json_object *list = json_object_object_get(ctx->ctrl, "fw_versions");
-  if (list == nullptr || !json_object_is_type(list, json_type_array)) {
-    list = json_object_new_array();
-    fw_set(ctx, ctx->ctrl, "fw_versions", list);
-  }
+  json_object *list = fw_array_of(ctx, ctx->ctrl, "fw_versions");
   for (size_t i = json_object_array_length(list); i < 2 * kComponents; ++i) {
     char version[32], time[32];
     fw_default_version(i, i < kComponents ? "3.1.0" : "3.0.9", version, sizeof(version), time, sizeof(time));
@@ -95,7 +62,7 @@ json_object *versions(fw_ctx *ctx) {
 // Loaded firmware {"loaded", "entries", "types"}: entries start as the
 // active versions, so a component the image does not carry stays as it is.
 json_object *loaded(fw_ctx *ctx) {
-  json_object *l = object_at(ctx, ctx->ctrl, "loaded_fw");
+  json_object *l = fw_object_of(ctx, ctx->ctrl, "loaded_fw");
   json_object *entries = json_object_object_get(l, "entries");
   if (fw_int(l, "loaded", 0) == 0 || entries == nullptr || !json_object_is_type(entries, json_type_array) ||
       json_object_array_length(entries) < kComponents) {
@@ -128,7 +95,7 @@ void target_done(fw_ctx *ctx, unsigned type, const fs::path &rx, uint32_t size) 
   ssize_t got = fd >= 0 ? pread(fd, head, sizeof(head), 0) : -1;
   if (fd >= 0) close(fd);
   size_t avail = got > 0 ? static_cast<size_t>(got) : 0;
-  json_object *received = object_at(ctx, ctx->ctrl, "fw_received");
+  json_object *received = fw_object_of(ctx, ctx->ctrl, "fw_received");
   json_object *r = json_object_new_object();
   json_object_object_add(r, "size", json_object_new_int64(size));
   fw_set(ctx, received, type_key(type).c_str(), r);
@@ -183,7 +150,7 @@ void tamper(fw_ctx *ctx) {
 uint32_t update_fw(fw_ctx *ctx) {
   tamper(ctx);
   const fw_request &r = *ctx->req;
-  if (r.kind != 0xC1 || r.param_len != kChunkParam || ctx->dout == nullptr) return kBadUpgradeParam;
+  if (r.kind != FW_KIND_WRITE || r.param_len != kChunkParam || ctx->dout == nullptr) return kBadUpgradeParam;
   const uint16_t index = fw_get16(r.param, 0);
   const uint16_t bitmap = fw_get16(r.param, 2);
   const unsigned type = r.param[4];
@@ -196,8 +163,8 @@ uint32_t update_fw(fw_ctx *ctx) {
       size == 0 || len == 0 || len > kChunk || len != r.data_len || len != ctx->dout_len)
     return kBadUpgradeParam;
   if (flags != 1 && flags != 2 && flags != 4 && flags != 5) return kBadUpgradeParam;
-  json_object *rx = object_at(ctx, ctx->ctrl, "fw_rx");
-  if (crc32_msb(ctx->dout, len) != crc) return drop(ctx, rx, type, kTransferFailed);
+  json_object *rx = fw_object_of(ctx, ctx->ctrl, "fw_rx");
+  if (fw_crc32(ctx->dout, len) != crc) return drop(ctx, rx, type, kTransferFailed);
   const uint64_t at = static_cast<uint64_t>(index) * kChunk;
   const bool first = (flags & 1) != 0;
   const bool last = (flags & 4) != 0;
@@ -237,7 +204,7 @@ uint32_t update_fw(fw_ctx *ctx) {
 // replace move to region s.
 uint32_t active_fw(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
-  if (r.kind != 0xC0 || r.param_len != 4 || fw_get16(r.param, 0) != kBitmap || r.param[2] != 0 || r.param[3] > 1)
+  if (r.kind != FW_KIND_NO_DATA || r.param_len != 4 || fw_get16(r.param, 0) != kBitmap || r.param[2] != 0 || r.param[3] > 1)
     return kBadUpgradeParam;
   const uint16_t bitmap = fw_get16(r.param, 0);
   fw_set_str(ctx, ctx->ctrl, "last_activation", r.param[3] == 0 ? "cold" : "hot");

@@ -11,7 +11,7 @@
 // settings' set commands keep them.
 #include <json-c/json.h>
 
-#include "sim/sim_fw.h"
+#include "sim/fw_settings.h"
 
 namespace {
 
@@ -23,37 +23,28 @@ constexpr size_t kBootOff = 4, kBootItem = 12;
 constexpr uint64_t kAllGuids = ~0ull;
 constexpr uint32_t kStNoForeign = 1962;
 
-uint64_t u64(json_object *o, const char *key, uint64_t dflt) {
-  return static_cast<uint64_t>(fw_int(o, key, static_cast<int64_t>(dflt)));
-}
-
-size_t len_of(json_object *a) { return a != nullptr && json_object_is_type(a, json_type_array) ? json_object_array_length(a) : 0; }
-
 // A paged list request {16-bit first, 16-bit count of 1..per_page, 4 zero bytes}.
 bool list_request(const fw_ctx *ctx, uint32_t per_page) {
   const fw_request &r = *ctx->req;
   uint16_t asked = fw_get16(r.param, 2);
-  return r.kind == 0xC2 && r.param_len == 8 && fw_get32(r.param, 4) == 0 && asked != 0 && asked <= per_page &&
+  return r.kind == FW_KIND_READ && r.param_len == 8 && fw_get32(r.param, 4) == 0 && asked != 0 && asked <= per_page &&
          ctx->din != nullptr && ctx->din_len >= kItemsOff;
 }
 
-bool plain_read(const fw_ctx *ctx) { return ctx->req->kind == 0xC2 && ctx->req->param_len == 0 && ctx->din != nullptr; }
-bool plain_result(const fw_ctx *ctx) { return ctx->req->kind == 0xC4 && ctx->req->param_len == 0; }
-
 void write_vd_item(json_object *v, uint8_t *e, size_t n) {
-  fw_put8(e, n, 0x00, u64(v, "rg", 255));
-  fw_put8(e, n, 0x01, u64(v, "state", 1));
-  fw_put8(e, n, 0x03, u64(v, "type", 0));
-  fw_put16(e, n, 0x04, u64(v, "reported_id", u64(v, "id", 0xffff)));
-  fw_put16(e, n, 0x06, u64(v, "strip_kb", 256));
+  fw_put8(e, n, 0x00, fw_u64(v, "rg", 255));
+  fw_put8(e, n, 0x01, fw_u64(v, "state", 1));
+  fw_put8(e, n, 0x03, fw_u64(v, "type", 0));
+  fw_put16(e, n, 0x04, fw_u64(v, "reported_id", fw_u64(v, "id", 0xffff)));
+  fw_put16(e, n, 0x06, fw_u64(v, "strip_kb", 256));
   fw_put_text(e, n, 0x08, 32, fw_str(v, "name", ""));
-  fw_put64(e, n, 0x28, u64(v, "capacity", 0));
-  fw_put32(e, n, 0x30, u64(v, "sector_size", 512));
-  fw_put8(e, n, 0x35, u64(v, "rcache", 0));
-  fw_put8(e, n, 0x36, u64(v, "wcache", 2));
-  fw_put8(e, n, 0x38, u64(v, "real_wcache", u64(v, "wcache", 2)));
-  fw_put8(e, n, 0x39, u64(v, "access", 0));
-  fw_put16(e, n, 0x3a, u64(v, "opt_valid", 0xAABB));
+  fw_put64(e, n, 0x28, fw_u64(v, "capacity", 0));
+  fw_put32(e, n, 0x30, fw_u64(v, "sector_size", 512));
+  fw_put8(e, n, 0x35, fw_u64(v, "rcache", 0));
+  fw_put8(e, n, 0x36, fw_u64(v, "wcache", 2));
+  fw_put8(e, n, 0x38, fw_u64(v, "real_wcache", fw_u64(v, "wcache", 2)));
+  fw_put8(e, n, 0x39, fw_u64(v, "access", 0));
+  fw_put16(e, n, 0x3a, fw_u64(v, "opt_valid", 0xAABB));
 }
 
 uint32_t show_vdlist(fw_ctx *ctx) {
@@ -69,22 +60,22 @@ json_object *g_ctrl_of_rg = nullptr;
 uint64_t rg_used_mb(int64_t rg) {
   uint64_t used = 0;
   json_object *vds = json_object_object_get(g_ctrl_of_rg, "virtual_drives");
-  for (size_t i = 0; i < len_of(vds); ++i) {
+  for (size_t i = 0; i < fw_len(vds); ++i) {
     json_object *v = json_object_array_get_idx(vds, i);
-    if (fw_int(v, "rg", -1) == rg) used += u64(v, "capacity", 0);
+    if (fw_int(v, "rg", -1) == rg) used += fw_u64(v, "capacity", 0);
   }
   return used;
 }
 
 void write_rg_item(json_object *g, uint8_t *e, size_t n) {
   fw_put_text(e, n, 0x00, 32, fw_str(g, "name", ""));
-  fw_put8(e, n, 0x20, u64(g, "id", 255));
-  fw_put8(e, n, 0x21, u64(g, "level", 0));
-  fw_put8(e, n, 0x22, u64(g, "status", 1));
-  fw_put8(e, n, 0x23, u64(g, "member_num", len_of(json_object_object_get(g, "drives"))));
-  uint64_t total = u64(g, "capacity", 0), used = rg_used_mb(fw_int(g, "id", -1));
+  fw_put8(e, n, 0x20, fw_u64(g, "id", 255));
+  fw_put8(e, n, 0x21, fw_u64(g, "level", 0));
+  fw_put8(e, n, 0x22, fw_u64(g, "status", 1));
+  fw_put8(e, n, 0x23, fw_u64(g, "member_num", fw_len(json_object_object_get(g, "drives"))));
+  uint64_t total = fw_u64(g, "capacity", 0), used = rg_used_mb(fw_int(g, "id", -1));
   fw_put64(e, n, 0x28, total);
-  fw_put64(e, n, 0x30, u64(g, "free", used < total ? total - used : 0));
+  fw_put64(e, n, 0x30, fw_u64(g, "free", used < total ? total - used : 0));
 }
 
 uint32_t show_rglist(fw_ctx *ctx) {
@@ -97,15 +88,15 @@ uint32_t show_rglist(fw_ctx *ctx) {
 }
 
 void write_fn_item(json_object *f, uint8_t *e, size_t n) {
-  fw_put16(e, n, 0x00, u64(f, "enc", 0xffff));
-  fw_put16(e, n, 0x02, u64(f, "slot", 0xffff));
-  fw_put8(e, n, 0x05, u64(f, "role", 2));
-  fw_put8(e, n, 0x06, u64(f, "rg", 255));
-  fw_put8(e, n, 0x07, u64(f, "level", 0));
-  fw_put8(e, n, 0x08, u64(f, "status", 1));
-  fw_put64(e, n, 0x10, u64(f, "guid", kAllGuids));
-  fw_put16(e, n, 0x18, u64(f, "vd_num", 0xffff));
-  fw_put16(e, n, 0x1a, u64(f, "pd_num", 0xffff));
+  fw_put16(e, n, 0x00, fw_u64(f, "enc", 0xffff));
+  fw_put16(e, n, 0x02, fw_u64(f, "slot", 0xffff));
+  fw_put8(e, n, 0x05, fw_u64(f, "role", 2));
+  fw_put8(e, n, 0x06, fw_u64(f, "rg", 255));
+  fw_put8(e, n, 0x07, fw_u64(f, "level", 0));
+  fw_put8(e, n, 0x08, fw_u64(f, "status", 1));
+  fw_put64(e, n, 0x10, fw_u64(f, "guid", kAllGuids));
+  fw_put16(e, n, 0x18, fw_u64(f, "vd_num", 0xffff));
+  fw_put16(e, n, 0x1a, fw_u64(f, "pd_num", 0xffff));
 }
 
 uint32_t show_fncfglist(fw_ctx *ctx) {
@@ -119,15 +110,12 @@ uint32_t show_fncfglist(fw_ctx *ctx) {
 // when no entry matches, the controller answers "No foreign configuration.".
 uint32_t take_foreign(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
-  if (r.kind != 0xC0 || r.param_len != 24) return FW_ST_INVALID;
-  for (size_t i = 8; i < 24; ++i) {
-    if (r.param[i] != 0) return FW_ST_INVALID;
-  }
+  if (r.kind != FW_KIND_NO_DATA || r.param_len != 24 || !fw_zero(r.param, 8, 24)) return FW_ST_INVALID;
   uint64_t guid = fw_get64(r.param, 0);
   json_object *list = json_object_object_get(ctx->ctrl, "foreign_configs");
   bool hit = false;
-  for (size_t i = len_of(list); i-- > 0;) {
-    if (guid == kAllGuids || u64(json_object_array_get_idx(list, i), "guid", kAllGuids) == guid) {
+  for (size_t i = fw_len(list); i-- > 0;) {
+    if (guid == kAllGuids || fw_u64(json_object_array_get_idx(list, i), "guid", kAllGuids) == guid) {
       fw_remove(ctx, list, i);
       hit = true;
     }
@@ -136,43 +124,43 @@ uint32_t take_foreign(fw_ctx *ctx) {
 }
 
 uint32_t show_hotspare_slot(fw_ctx *ctx) {
-  if (!plain_read(ctx) || ctx->din_len < kHspOff + kHspMax * kHspItem) return FW_ST_INVALID;
+  if (!fw_plain_read(ctx, 0) || ctx->din_len < kHspOff + kHspMax * kHspItem) return FW_ST_INVALID;
   json_object *list = json_object_object_get(ctx->ctrl, "hotspare_slots");
-  size_t num = len_of(list) < kHspMax ? len_of(list) : kHspMax;
+  size_t num = fw_len(list) < kHspMax ? fw_len(list) : kHspMax;
   fw_put8(ctx->din, ctx->din_len, 0, num);
   for (size_t i = 0; i < num; ++i) {
     json_object *s = json_object_array_get_idx(list, i);
-    fw_put16(ctx->din, ctx->din_len, kHspOff + i * kHspItem, u64(s, "enc", 0xffff));
-    fw_put16(ctx->din, ctx->din_len, kHspOff + i * kHspItem + 2, u64(s, "slot", 0xffff));
+    fw_put16(ctx->din, ctx->din_len, kHspOff + i * kHspItem, fw_u64(s, "enc", 0xffff));
+    fw_put16(ctx->din, ctx->din_len, kHspOff + i * kHspItem + 2, fw_u64(s, "slot", 0xffff));
   }
   return FW_ST_OK;
 }
 
 uint32_t show_boot(fw_ctx *ctx) {
-  if (!plain_read(ctx) || ctx->din_len < kBootOff) return FW_ST_INVALID;
+  if (!fw_plain_read(ctx, 0) || ctx->din_len < kBootOff) return FW_ST_INVALID;
   json_object *list = json_object_object_get(ctx->ctrl, "boot_drives");
-  size_t num = len_of(list);
-  fw_put16(ctx->din, ctx->din_len, 0, u64(ctx->ctrl, "boot_count", num));
+  size_t num = fw_len(list);
+  fw_put16(ctx->din, ctx->din_len, 0, fw_u64(ctx->ctrl, "boot_count", num));
   for (size_t i = 0; i < num && kBootOff + (i + 1) * kBootItem <= ctx->din_len; ++i) {
     json_object *b = json_object_array_get_idx(list, i);
     size_t at = kBootOff + i * kBootItem;
-    fw_put16(ctx->din, ctx->din_len, at, u64(b, "id", 0xffff));
-    fw_put8(ctx->din, ctx->din_len, at + 2, u64(b, "kind", 0));
-    fw_put16(ctx->din, ctx->din_len, at + 4, u64(b, "enc", 0xffff));
-    fw_put16(ctx->din, ctx->din_len, at + 6, u64(b, "slot", 0xffff));
+    fw_put16(ctx->din, ctx->din_len, at, fw_u64(b, "id", 0xffff));
+    fw_put8(ctx->din, ctx->din_len, at + 2, fw_u64(b, "kind", 0));
+    fw_put16(ctx->din, ctx->din_len, at + 4, fw_u64(b, "enc", 0xffff));
+    fw_put16(ctx->din, ctx->din_len, at + 6, fw_u64(b, "slot", 0xffff));
   }
   return FW_ST_OK;
 }
 
 uint32_t show_ehsp(fw_ctx *ctx) {
-  if (!plain_result(ctx)) return FW_ST_INVALID;
-  ctx->result0 = static_cast<uint32_t>(fw_int(json_object_object_get(ctx->ctrl, "settings"), "ehsp", 0));
+  if (!fw_plain_result(ctx)) return FW_ST_INVALID;
+  ctx->result0 = static_cast<uint32_t>(fw_setting(ctx, "ehsp", 0));
   return FW_ST_OK;
 }
 
 uint32_t show_passthru_type(fw_ctx *ctx) {
-  if (!plain_result(ctx)) return FW_ST_INVALID;
-  ctx->result0 = static_cast<uint32_t>(fw_int(json_object_object_get(ctx->ctrl, "settings"), "jbod", 0));
+  if (!fw_plain_result(ctx)) return FW_ST_INVALID;
+  ctx->result0 = static_cast<uint32_t>(fw_setting(ctx, "jbod", 0));
   return FW_ST_OK;
 }
 

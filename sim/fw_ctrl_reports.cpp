@@ -2,7 +2,7 @@
 // electronic label and the capacitor readings.
 #include <json-c/json.h>
 
-#include "sim/sim_fw.h"
+#include "sim/fw_util.h"
 #include "vellumc/vellumc.h"
 
 namespace {
@@ -12,10 +12,6 @@ constexpr size_t kEntry = 36;          // version text of 16 at 0, build time of
 constexpr size_t kVersionReply = 720;  // 20 entries: region m, then region s
 constexpr size_t kLoadedOff = 360;     // 32-bit after the ten loaded entries
 constexpr size_t kLoadedReply = 364;
-
-bool plain_read(const fw_ctx *ctx, size_t need) {
-  return ctx->req->kind == 0xC2 && ctx->req->param_len == 0 && ctx->din != nullptr && ctx->din_len >= need;
-}
 
 // Entry i of a state array {"version", "time"}, or the model's own texts.
 void put_entry(uint8_t *buf, size_t len, size_t at, json_object *list, size_t i, const char *dflt_version) {
@@ -32,7 +28,7 @@ void put_entry(uint8_t *buf, size_t len, size_t at, json_object *list, size_t i,
 // ADM_CMD_SHOW_FW_VERSION: no parameters; state "fw_versions" holds up to 20
 // entries.
 uint32_t show_fw_version(fw_ctx *ctx) {
-  if (!plain_read(ctx, kVersionReply)) return FW_ST_INVALID;
+  if (!fw_plain_read(ctx, kVersionReply)) return FW_ST_INVALID;
   json_object *list = json_object_object_get(ctx->ctrl, "fw_versions");
   for (size_t i = 0; i < 2 * kComponents; ++i) {
     put_entry(ctx->din, ctx->din_len, i * kEntry, list, i, i < kComponents ? "3.1.0" : "3.0.9");
@@ -43,7 +39,7 @@ uint32_t show_fw_version(fw_ctx *ctx) {
 // ADM_CMD_SHOW_LOAD_FW_VERSION: no parameters; state "loaded_fw" {"loaded",
 // "entries"}, by default nothing loaded since the last activation.
 uint32_t show_load_fw_version(fw_ctx *ctx) {
-  if (!plain_read(ctx, kLoadedReply)) return FW_ST_INVALID;
+  if (!fw_plain_read(ctx, kLoadedReply)) return FW_ST_INVALID;
   json_object *loaded = json_object_object_get(ctx->ctrl, "loaded_fw");
   json_object *list = json_object_object_get(loaded, "entries");
   for (size_t i = 0; i < kComponents; ++i) put_entry(ctx->din, ctx->din_len, i * kEntry, list, i, "3.2.0");
@@ -77,7 +73,7 @@ constexpr label_field label_fields[] = {
 
 // ADM_CMD_SHOW_ELECTRON_LABEL: no parameters.
 uint32_t show_elabel(fw_ctx *ctx) {
-  if (!plain_read(ctx, kLabelReply)) return FW_ST_INVALID;
+  if (!fw_plain_read(ctx, kLabelReply)) return FW_ST_INVALID;
   json_object *label = json_object_object_get(ctx->ctrl, "elabel");
   for (const label_field &f : label_fields) {
     fw_put_text(ctx->din, ctx->din_len, f.off, f.width, fw_str(label, f.key, f.dflt));
@@ -88,7 +84,7 @@ uint32_t show_elabel(fw_ctx *ctx) {
 // ADM_CMD_SHOW_CAP_LEARN: 64-bit esr at 0 and cf at 8 (hundredths), status
 // byte at 16, 16-bit high voltage in mV at 18; state "scap_learn".
 uint32_t show_cap_learn(fw_ctx *ctx) {
-  if (!plain_read(ctx, 20)) return FW_ST_INVALID;
+  if (!fw_plain_read(ctx, 20)) return FW_ST_INVALID;
   json_object *learn = json_object_object_get(ctx->ctrl, "scap_learn");
   fw_put64(ctx->din, ctx->din_len, 0, static_cast<uint64_t>(fw_int(learn, "esr", 8)));
   fw_put64(ctx->din, ctx->din_len, 8, static_cast<uint64_t>(fw_int(learn, "cf", 2035)));
@@ -101,7 +97,7 @@ uint32_t show_cap_learn(fw_ctx *ctx) {
 // Admin code 0x53c read without parameters: 64-bit backup capacitance in uF
 // at 0; state "backup_cap_uf".
 uint32_t show_backup_cap(fw_ctx *ctx) {
-  if (!plain_read(ctx, 8)) return FW_ST_INVALID;
+  if (!fw_plain_read(ctx, 8)) return FW_ST_INVALID;
   fw_put64(ctx->din, ctx->din_len, 0, static_cast<uint64_t>(fw_int(ctx->ctrl, "backup_cap_uf", 4700)));
   return FW_ST_OK;
 }

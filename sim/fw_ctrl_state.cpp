@@ -17,35 +17,23 @@
 // "pinned_count" in place of their number.
 #include <json-c/json.h>
 
-#include "sim/sim_fw.h"
+#include "sim/fw_settings.h"
 
 namespace {
-
-uint64_t u64(json_object *o, const char *key, uint64_t dflt) {
-  return static_cast<uint64_t>(fw_int(o, key, static_cast<int64_t>(dflt)));
-}
-
-size_t len_of(json_object *a) { return a != nullptr && json_object_is_type(a, json_type_array) ? json_object_array_length(a) : 0; }
-
-bool plain_read(const fw_ctx *ctx, size_t need) {
-  return ctx->req->kind == 0xC2 && ctx->req->param_len == 0 && ctx->din != nullptr && ctx->din_len >= need;
-}
 
 constexpr int64_t kAdcDefaults[5] = {850, 1800, 3300, 1200, 14500};
 
 uint32_t show_chip_adc(fw_ctx *ctx) {
-  if (!plain_read(ctx, 20)) return FW_ST_INVALID;
+  if (!fw_plain_read(ctx, 20)) return FW_ST_INVALID;
   json_object *adc = json_object_object_get(ctx->ctrl, "adc");
   for (size_t i = 0; i < 5; ++i) {
-    int64_t v = i < len_of(adc) ? json_object_get_int64(json_object_array_get_idx(adc, i)) : kAdcDefaults[i];
+    int64_t v = i < fw_len(adc) ? json_object_get_int64(json_object_array_get_idx(adc, i)) : kAdcDefaults[i];
     fw_put32(ctx->din, ctx->din_len, 4 * i, static_cast<uint64_t>(v));
   }
   return FW_ST_OK;
 }
 
 json_object *settings_of(const fw_ctx *ctx) { return json_object_object_get(ctx->ctrl, "settings"); }
-
-int64_t setting(const fw_ctx *ctx, const char *key, int64_t dflt) { return fw_int(settings_of(ctx), key, dflt); }
 
 json_object *task_settings(const fw_ctx *ctx, const char *key) { return json_object_object_get(settings_of(ctx), key); }
 
@@ -57,7 +45,7 @@ void patrol_progress(const fw_ctx *ctx, int64_t *finished, int64_t *running) {
   *finished = *running = 0;
   json_object *tasks = json_object_object_get(ctx->ctrl, "tasks");
   int64_t now = fw_int(ctx->state, "clock", 0);
-  for (size_t i = 0; i < len_of(tasks); ++i) {
+  for (size_t i = 0; i < fw_len(tasks); ++i) {
     json_object *t = json_object_array_get_idx(tasks, i);
     if (fw_int(t, "type", -1) != kTaskPatrolread) continue;
     int64_t start = fw_int(t, "start", 0);
@@ -70,70 +58,70 @@ void patrol_progress(const fw_ctx *ctx, int64_t *finished, int64_t *running) {
 }
 
 uint32_t show_patrolread(fw_ctx *ctx) {
-  if (!plain_read(ctx, 10)) return FW_ST_INVALID;
+  if (!fw_plain_read(ctx, 10)) return FW_ST_INVALID;
   json_object *s = task_settings(ctx, "patrolread");
   int64_t finished = 0, running = 0;
   patrol_progress(ctx, &finished, &running);
   uint8_t *d = ctx->din;
   size_t n = ctx->din_len;
-  fw_put8(d, n, 0, u64(s, "period", 7));
-  fw_put8(d, n, 1, u64(s, "sw", 0));
-  fw_put8(d, n, 2, u64(s, "rate", 1));
-  fw_put8(d, n, 3, u64(s, "drivenum", 4));
-  uint64_t reported = u64(s, "running", static_cast<uint64_t>(running));
+  fw_put8(d, n, 0, fw_u64(s, "period", 7));
+  fw_put8(d, n, 1, fw_u64(s, "sw", 0));
+  fw_put8(d, n, 2, fw_u64(s, "rate", 1));
+  fw_put8(d, n, 3, fw_u64(s, "drivenum", 4));
+  uint64_t reported = fw_u64(s, "running", static_cast<uint64_t>(running));
   fw_put8(d, n, 4, fw_int(s, "run", 0) != 0 && reported != 0 ? 1 : 0);
-  fw_put8(d, n, 5, u64(s, "finished", static_cast<uint64_t>(finished)));
+  fw_put8(d, n, 5, fw_u64(s, "finished", static_cast<uint64_t>(finished)));
   fw_put8(d, n, 6, reported);
-  fw_put8(d, n, 7, u64(s, "delay", 0));
-  fw_put16(d, n, 8, u64(s, "validity", 0xAABB));
+  fw_put8(d, n, 7, fw_u64(s, "delay", 0));
+  fw_put16(d, n, 8, fw_u64(s, "validity", 0xAABB));
   return FW_ST_OK;
 }
 
 uint32_t show_raid_glb_cfg(fw_ctx *ctx) {
-  if (!plain_read(ctx, 23)) return FW_ST_INVALID;
+  if (!fw_plain_read(ctx, 23)) return FW_ST_INVALID;
   json_object *pr = task_settings(ctx, "patrolread");
   json_object *cc = task_settings(ctx, "ccheck");
   uint8_t *d = ctx->din;
   size_t n = ctx->din_len;
-  fw_put8(d, n, 0, static_cast<uint64_t>(setting(ctx, "precopy", 1)));
-  fw_put8(d, n, 1, static_cast<uint64_t>(setting(ctx, "precopy_rate", 2)));
-  fw_put8(d, n, 2, static_cast<uint64_t>(setting(ctx, "copyback", 1)));
-  fw_put8(d, n, 3, static_cast<uint64_t>(setting(ctx, "copyback_rate", 2)));
-  fw_put8(d, n, 4, static_cast<uint64_t>(setting(ctx, "ehsp", 0)));
-  fw_put8(d, n, 12, u64(cc, "sw", 0));
-  fw_put8(d, n, 13, u64(cc, "repair", 0));
-  fw_put8(d, n, 14, u64(cc, "rate", 1));
-  fw_put8(d, n, 15, u64(cc, "period", 30));
-  fw_put8(d, n, 16, u64(pr, "sw", 0));
-  fw_put8(d, n, 17, u64(pr, "rate", 1));
-  fw_put8(d, n, 18, u64(pr, "drivenum", 4));
-  fw_put8(d, n, 19, u64(pr, "period", 7));
-  fw_put8(d, n, 20, static_cast<uint64_t>(setting(ctx, "bginit_rate", 2)));
-  fw_put8(d, n, 21, static_cast<uint64_t>(setting(ctx, "rebuild_rate", 3)));
-  fw_put8(d, n, 22, static_cast<uint64_t>(setting(ctx, "sanitize_rate", 1)));
+  fw_put8(d, n, 0, static_cast<uint64_t>(fw_setting(ctx, "precopy", 1)));
+  fw_put8(d, n, 1, static_cast<uint64_t>(fw_setting(ctx, "precopy_rate", 2)));
+  fw_put8(d, n, 2, static_cast<uint64_t>(fw_setting(ctx, "copyback", 1)));
+  fw_put8(d, n, 3, static_cast<uint64_t>(fw_setting(ctx, "copyback_rate", 2)));
+  fw_put8(d, n, 4, static_cast<uint64_t>(fw_setting(ctx, "ehsp", 0)));
+  fw_put8(d, n, 12, fw_u64(cc, "sw", 0));
+  fw_put8(d, n, 13, fw_u64(cc, "repair", 0));
+  fw_put8(d, n, 14, fw_u64(cc, "rate", 1));
+  fw_put8(d, n, 15, fw_u64(cc, "period", 30));
+  fw_put8(d, n, 16, fw_u64(pr, "sw", 0));
+  fw_put8(d, n, 17, fw_u64(pr, "rate", 1));
+  fw_put8(d, n, 18, fw_u64(pr, "drivenum", 4));
+  fw_put8(d, n, 19, fw_u64(pr, "period", 7));
+  fw_put8(d, n, 20, static_cast<uint64_t>(fw_setting(ctx, "bginit_rate", 2)));
+  fw_put8(d, n, 21, static_cast<uint64_t>(fw_setting(ctx, "rebuild_rate", 3)));
+  fw_put8(d, n, 22, static_cast<uint64_t>(fw_setting(ctx, "sanitize_rate", 1)));
   return FW_ST_OK;
 }
 
 uint32_t show_boot_pinnedcache(fw_ctx *ctx) {
-  if (ctx->req->kind != 0xC4 || ctx->req->param_len != 0) return FW_ST_INVALID;
-  ctx->result0 = static_cast<uint32_t>(setting(ctx, "bootwithpinnedcache", 0));
+  if (!fw_plain_result(ctx)) return FW_ST_INVALID;
+  ctx->result0 = static_cast<uint32_t>(fw_setting(ctx, "bootwithpinnedcache", 0));
   return FW_ST_OK;
 }
 
 constexpr size_t kPinnedOff = 4, kPinnedItem = 2;
 
 uint32_t show_pinnedcache_list(fw_ctx *ctx) {
-  if (!plain_read(ctx, kPinnedOff)) return FW_ST_INVALID;
+  if (!fw_plain_read(ctx, kPinnedOff)) return FW_ST_INVALID;
   json_object *list = json_object_object_get(ctx->ctrl, "pinned_cache");
   json_object *vds = json_object_object_get(ctx->ctrl, "virtual_drives");
-  size_t num = len_of(list);
-  fw_put32(ctx->din, ctx->din_len, 0, u64(ctx->ctrl, "pinned_count", num));
+  size_t num = fw_len(list);
+  fw_put32(ctx->din, ctx->din_len, 0, fw_u64(ctx->ctrl, "pinned_count", num));
   for (size_t i = 0; i < num && kPinnedOff + (i + 1) * kPinnedItem <= ctx->din_len; ++i) {
     json_object *p = json_object_array_get_idx(list, i);
     int64_t vd = json_object_is_type(p, json_type_object) ? fw_int(p, "vd", 0) : json_object_get_int64(p);
     // The state is the virtual drive's own unless the entry gives one.
     int64_t state = 3;
-    for (size_t j = 0; j < len_of(vds); ++j) {
+    for (size_t j = 0; j < fw_len(vds); ++j) {
       json_object *v = json_object_array_get_idx(vds, j);
       if (fw_int(v, "id", -1) == vd) state = fw_int(v, "state", 1);
     }

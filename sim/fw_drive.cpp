@@ -4,8 +4,8 @@
 #include <json-c/json.h>
 
 #include "sim/fw_pd_frame.h"
+#include "sim/fw_util.h"
 #include "sim/sim.h"
-#include "sim/sim_fw.h"
 #include "vellumc/vellumc.h"
 
 namespace {
@@ -241,19 +241,19 @@ uint32_t set_hspslot(fw_ctx *ctx, json_object *d, uint8_t sw) {
 }  // namespace
 
 const fw_handler_row fw_drive_rows[] = {
-    {0x801, fw_pd_on_drive<0xC0, 12, 0, set_passthru>},
-    {0x802, fw_pd_on_drive<0xC0, 12, 1, on_switch<set_boot>>},
-    {0x803, fw_pd_on_drive<0xC0, 12, 2, set_hotspare>},
-    {0x804, fw_pd_on_drive<0xC0, 12, 1, on_switch<set_on_offline>>},
-    {0x805, fw_pd_on_drive<0xC0, 8, 0, set_free>},
-    {0x806, fw_pd_on_drive<0xC2, 8, 0, show_disk>},
-    {0x80a, fw_pd_on_drive<0xC0, 16, 2, set_phy>},
-    {0x813, fw_pd_on_drive<0xC0, 12, 1, on_switch<set_cache>>},
-    {0x815, fw_pd_on_drive<0xC0, 12, 2, set_led>},
-    {0x816, fw_pd_on_drive<0xC0, 12, 0, active_fw>},
-    {0x81a, fw_pd_on_drive<0xC0, 8, 0, clear_phyerror>},
-    {0x81e, fw_pd_on_drive<0xC0, 16, 2, on_switch<set_phy_cfg>>},
-    {0x820, fw_pd_on_drive<0xC0, 16, 1, on_switch<set_hspslot>>},
+    {0x801, fw_pd_on_drive<FW_KIND_NO_DATA, 12, 0, set_passthru>},
+    {0x802, fw_pd_on_drive<FW_KIND_NO_DATA, 12, 1, on_switch<set_boot>>},
+    {0x803, fw_pd_on_drive<FW_KIND_NO_DATA, 12, 2, set_hotspare>},
+    {0x804, fw_pd_on_drive<FW_KIND_NO_DATA, 12, 1, on_switch<set_on_offline>>},
+    {0x805, fw_pd_on_drive<FW_KIND_NO_DATA, 8, 0, set_free>},
+    {0x806, fw_pd_on_drive<FW_KIND_READ, 8, 0, show_disk>},
+    {0x80a, fw_pd_on_drive<FW_KIND_NO_DATA, 16, 2, set_phy>},
+    {0x813, fw_pd_on_drive<FW_KIND_NO_DATA, 12, 1, on_switch<set_cache>>},
+    {0x815, fw_pd_on_drive<FW_KIND_NO_DATA, 12, 2, set_led>},
+    {0x816, fw_pd_on_drive<FW_KIND_NO_DATA, 12, 0, active_fw>},
+    {0x81a, fw_pd_on_drive<FW_KIND_NO_DATA, 8, 0, clear_phyerror>},
+    {0x81e, fw_pd_on_drive<FW_KIND_NO_DATA, 16, 2, on_switch<set_phy_cfg>>},
+    {0x820, fw_pd_on_drive<FW_KIND_NO_DATA, 16, 1, on_switch<set_hspslot>>},
 };
 const size_t fw_drive_rows_num = sizeof(fw_drive_rows) / sizeof(fw_drive_rows[0]);
 

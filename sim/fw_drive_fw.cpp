@@ -18,7 +18,7 @@
 #include <string>
 
 #include "base/host.h"
-#include "sim/sim_fw.h"
+#include "sim/fw_util.h"
 #include "vellumc/vellumc.h"
 
 namespace {
@@ -61,7 +61,7 @@ bool store(fw_ctx *ctx, json_object *drive, uint64_t offset, const uint8_t *data
 // and SATA, 1 for NVMe, 2 for anything else (a drive's "disk_type" wins).
 uint32_t get_disktype(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
-  if (r.kind != 0xC4 || r.param_len != 8 || fw_get32(r.param, 4) != 0) return FW_ST_INVALID;
+  if (r.kind != FW_KIND_RESULT || r.param_len != 8 || fw_get32(r.param, 4) != 0) return FW_ST_INVALID;
   json_object *d = fw_drive_at(ctx, fw_get16(r.param, 0), fw_get16(r.param, 2));
   if (d == nullptr) return kNoDrive;
   int64_t intf = fw_int(d, "intf", 0);
@@ -79,16 +79,13 @@ uint32_t get_disktype(fw_ctx *ctx) {
 // the offset in dwords, the data at the address at 24; every other field 0.
 uint32_t nvme_passthru(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
-  if (r.kind != 0xC1 || r.param_len != 8) return FW_ST_INVALID;
+  if (r.kind != FW_KIND_WRITE || r.param_len != 8) return FW_ST_INVALID;
   const uint8_t *c = r.nvme_cmd;
   const uint64_t addr = fw_get64(c, 24);
   const uint32_t len = fw_get32(c, 36);
   const uint32_t cdw10 = fw_get32(c, 40);
   const uint32_t cdw11 = fw_get32(c, 44);
-  bool rest_zero = true;
-  for (size_t i = 1; i < 24; ++i) rest_zero = rest_zero && c[i] == 0;
-  for (size_t i = 32; i < 36; ++i) rest_zero = rest_zero && c[i] == 0;
-  for (size_t i = 48; i < 72; ++i) rest_zero = rest_zero && c[i] == 0;
+  bool rest_zero = fw_zero(c, 1, 24) && fw_zero(c, 32, 36) && fw_zero(c, 48, 72);
   if (c[0] != 0x11 || !rest_zero || addr == 0 || len == 0 || len > kMaxChunk || len % 4 != 0 ||
       cdw10 != len / 4 - 1)
     return FW_ST_INVALID;
@@ -117,7 +114,7 @@ uint8_t fw_drive_write_buffer(fw_ctx *ctx, json_object *drive) {
   const uint8_t *cdb = r.cdb;
   // Only mode 0Eh (download microcode with offsets, save, defer activate)
   // into buffer 0, with data to the drive.
-  if (r.cdb_len != 10 || cdb[1] != 0x0e || cdb[2] != 0 || cdb[9] != 0 || r.kind != 0xC1) {
+  if (r.cdb_len != 10 || cdb[1] != 0x0e || cdb[2] != 0 || cdb[9] != 0 || r.kind != FW_KIND_WRITE) {
     illegal_request(ctx, 0x24);  // invalid field in CDB
     return kCheckCondition;
   }

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/fw_util.h"
 #include "sim/sim.h"
-#include "sim/sim_fw.h"
 
 namespace {
 
@@ -32,17 +32,6 @@ constexpr uint16_t kGetLog = 0x67, kGetDump = 0x53d, kGetNand = 0x550, kSetNandI
 // nandlog.bin header.
 constexpr uint32_t kNandMagic = 0x5A5B5C5D;
 constexpr size_t kNandHead = 64, kNandCnt = 4, kNandValid = 7, kNandDesc = 8;
-
-// CRC-32 as the firmware computes it: MSB first, polynomial 0x04C11DB7,
-// initial value 0, no final inversion.
-uint32_t crc32_msb(const uint8_t *p, size_t n) {
-  uint32_t crc = 0;
-  for (size_t i = 0; i < n; i++) {
-    crc ^= static_cast<uint32_t>(p[i]) << 24;
-    for (int b = 0; b < 8; b++) crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-  }
-  return crc;
-}
 
 std::string files_dir(const char *root, int ctrl) {
   return std::string(root) + "/files/c" + std::to_string(ctrl);
@@ -113,7 +102,7 @@ const char *fault_at(fw_ctx *ctx, uint8_t id, uint16_t seq) {
 
 uint32_t serve_file(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
-  if (r.kind != 0xC2 || r.param_len != kReqParamLen || ctx->din_len < kRepHead) return FW_ST_INVALID;
+  if (r.kind != FW_KIND_READ || r.param_len != kReqParamLen || ctx->din_len < kRepHead) return FW_ST_INVALID;
   uint8_t id = r.param[kReqFileId];
   uint8_t flags = r.param[kReqFlags];
   uint16_t seq = fw_get16(r.param, kReqSeq);
@@ -151,7 +140,7 @@ uint32_t serve_file(fw_ctx *ctx) {
   if (kind == "short") send = length - 1;
   const uint8_t *data = file.data() + offset;
   memcpy(d + kRepHead, data, send);
-  uint32_t crc = crc32_msb(data, send);
+  uint32_t crc = fw_crc32(data, send);
   uint32_t data_len = send;
   if (kind == "long") data_len = chunk + 1;  // claims more than the buffer holds
   if (kind == "crc") crc ^= 1;
@@ -166,7 +155,7 @@ uint32_t serve_file(fw_ctx *ctx) {
 // 255 for all of them.
 uint32_t set_nand_idx(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
-  if (r.kind != 0xC0 || r.param_len != 4 || r.param[1] != 0 || r.param[2] != 0 || r.param[3] != 0)
+  if (r.kind != FW_KIND_NO_DATA || r.param_len != 4 || r.param[1] != 0 || r.param[2] != 0 || r.param[3] != 0)
     return FW_ST_INVALID;
   uint8_t idx = r.param[0];
   if (idx > 7 && idx != 255) return FW_ST_INVALID;

@@ -1,29 +1,16 @@
-// What the virtual-drive and RAID-group handlers share: lookups in the
-// state, the space a group's virtual drives take, and records attached
-// where the state has none.
+// What the virtual-drive and RAID-group handlers share: the space a
+// group's virtual drives take, and a member's release.
 #ifndef CORVEX_SIM_FW_GROUP_H
 #define CORVEX_SIM_FW_GROUP_H
 
 #include <stdint.h>
 
-#include "sim/sim_fw.h"
+#include "sim/fw_util.h"
 
 struct json_object;
 
-// A number of the state read unsigned, so that all ones stays all ones.
-uint64_t fw_u64(json_object *o, const char *key, uint64_t dflt);
-
-// The first entry of list whose number `key` is v, or NULL.
-json_object *fw_find_by(json_object *list, const char *key, int64_t v);
-
-// The array or object under key, a new empty one attached where there is
-// none of that type. ctx NULL for an edit outside a handler; in one,
-// attaching changes the state.
-json_object *fw_array_of(fw_ctx *ctx, json_object *o, const char *key);
-json_object *fw_object_of(fw_ctx *ctx, json_object *o, const char *key);
-
-// Decimal or 0x hex, no sign; false for anything else.
-bool fw_parse_u64(const char *s, uint64_t *out);
+constexpr uint64_t FW_MIB = 1048576;
+constexpr uint64_t FW_ALL_ONES = ~0ull;  // a size field's "all that is left"
 
 // Capacity in MB of the group's virtual drives, and the end in sectors of
 // the space their blocks take on each drive.

@@ -1,7 +1,7 @@
 // Physical-drive commands of the firmware model.
 #include <json-c/json.h>
 
-#include "sim/sim_fw.h"
+#include "sim/fw_util.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ bool write_flat_pd_item(const sim_flat_object &d, uint8_t *e, size_t n) {
 // bytes}; reply: 16-bit count at 0, entries from 64.
 uint32_t show_pdlist(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
-  if (r.kind != 0xC2 || r.param_len != 8 || fw_get32(r.param, 4) != 0 || ctx->din_len < kPdItemsOff)
+  if (r.kind != FW_KIND_READ || r.param_len != 8 || fw_get32(r.param, 4) != 0 || ctx->din_len < kPdItemsOff)
     return FW_ST_INVALID;
   uint16_t first = fw_get16(r.param, 0);
   uint16_t asked = fw_get16(r.param, 2);

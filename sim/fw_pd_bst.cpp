@@ -60,7 +60,7 @@ void write_entry(json_object *r, uint8_t *e, size_t n) {
 // every drive's ranges. Reply: count at 0, 32-byte entries from 64.
 uint32_t show_bst(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
-  if (r.kind != 0xC2 || r.param_len != 24 || ctx->din_len < FW_PAGE) return FW_ST_INVALID;
+  if (r.kind != FW_KIND_READ || r.param_len != 24 || ctx->din_len < FW_PAGE) return FW_ST_INVALID;
   const uint16_t first = fw_get16(r.param, 20);
   const uint16_t asked = fw_get16(r.param, 22);
   if (asked == 0 || asked > kMostAsked) return FW_ST_INVALID;
@@ -70,10 +70,7 @@ uint32_t show_bst(fw_ctx *ctx) {
   int64_t slba = 0;
   uint32_t num = 0;
   if (whole) {
-    for (size_t i = 0; i < 20; ++i) {
-      if (i >= 4 && i < 8) continue;
-      if (r.param[i] != 0) return FW_ST_INVALID;
-    }
+    if (!fw_zero(r.param, 0, 4) || !fw_zero(r.param, 8, 20)) return FW_ST_INVALID;
   } else {
     target = fw_drive_at(ctx, fw_get16(r.param, 0), fw_get16(r.param, 2));
     if (target == nullptr) return FW_PD_NO_DRIVE;

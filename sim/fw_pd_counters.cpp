@@ -117,7 +117,7 @@ int64_t exp_dev_type(json_object *d) {
 // gives the PHYs, "phy_count_reported" the count byte when it lies.
 uint32_t show_exp_phy(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
-  if (r.kind != 0xC2 || r.param_len != 4 || fw_get16(r.param, 2) != 0 || ctx->din_len < FW_PAGE)
+  if (r.kind != FW_KIND_READ || r.param_len != 4 || fw_get16(r.param, 2) != 0 || ctx->din_len < FW_PAGE)
     return FW_ST_INVALID;
   uint16_t id = fw_get16(r.param, 0);
   json_object *e = find_enclosure(ctx, id);
@@ -148,7 +148,7 @@ uint32_t show_exp_phy(fw_ctx *ctx) {
 // "phy_cfg_valid" in the drive stands for another valid byte.
 uint32_t show_phy_cfg(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
-  if (r.kind != 0xC2 || r.param_len != 0 || ctx->din_len < FW_PAGE) return FW_ST_INVALID;
+  if (r.kind != FW_KIND_READ || r.param_len != 0 || ctx->din_len < FW_PAGE) return FW_ST_INVALID;
   uint8_t *p = ctx->din;
   const size_t n = ctx->din_len;
   for (size_t i = 0; i < kPhyCfgEntries; ++i) fw_put8(p, n, i * kPhyCfgEntry, 0);
@@ -171,9 +171,9 @@ uint32_t show_phy_cfg(fw_ctx *ctx) {
 }  // namespace
 
 const fw_handler_row fw_pd_counter_rows[] = {
-    {0x80b, fw_pd_on_drive<0xC2, 8, 0, show_phy_status>},
-    {0x80c, fw_pd_on_drive<0xC2, 8, 0, show_drive_error>},
-    {0x80e, fw_pd_on_drive<0xC2, 8, 0, show_io_sum>},
+    {0x80b, fw_pd_on_drive<FW_KIND_READ, 8, 0, show_phy_status>},
+    {0x80c, fw_pd_on_drive<FW_KIND_READ, 8, 0, show_drive_error>},
+    {0x80e, fw_pd_on_drive<FW_KIND_READ, 8, 0, show_io_sum>},
     {0x8f0, show_exp_phy},
     {0x52d, show_phy_cfg},
 };

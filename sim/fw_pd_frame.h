@@ -5,7 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "sim/sim_fw.h"
+#include "sim/fw_util.h"
 
 #define FW_PD_NO_DRIVE 0x781u
 #define FW_PD_BAD_STATE 0x784u

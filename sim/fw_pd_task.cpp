@@ -78,10 +78,10 @@ int64_t patrol_rate(fw_ctx *ctx) {
 uint32_t set_patrolread(fw_ctx *ctx) {
   json_object *d = nullptr;
   const fw_request &r = *ctx->req;
-  if (r.kind != 0xC0 || r.param_len != 16 || fw_get32(r.param, 4) != 0 || r.param[9] != 0 ||
+  if (r.kind != FW_KIND_NO_DATA || r.param_len != 16 || fw_get32(r.param, 4) != 0 || r.param[9] != 0 ||
       fw_get16(r.param, 10) != 0)
     return FW_ST_INVALID;
-  uint32_t st = fw_pd_request(ctx, 0xC0, 16, 8, &d);
+  uint32_t st = fw_pd_request(ctx, FW_KIND_NO_DATA, 16, 8, &d);
   if (st != FW_ST_OK) return st;
   uint8_t op = r.param[8];
   uint32_t delay = fw_get32(r.param, 12);
@@ -230,11 +230,9 @@ uint32_t show_cache(fw_ctx *ctx, json_object *d) {
 
 uint32_t fw_pd_request(fw_ctx *ctx, uint8_t kind, uint16_t len, size_t used, json_object **drive) {
   const fw_request &r = *ctx->req;
-  if (r.kind != kind || r.param_len != len || fw_get32(r.param, 4) != 0) return FW_ST_INVALID;
-  for (size_t i = 8 + used; i < len; ++i) {
-    if (r.param[i] != 0) return FW_ST_INVALID;
-  }
-  if (kind == 0xC2 && ctx->din_len < FW_PAGE) return FW_ST_INVALID;
+  if (r.kind != kind || r.param_len != len || fw_get32(r.param, 4) != 0 || !fw_zero(r.param, 8 + used, len))
+    return FW_ST_INVALID;
+  if (kind == FW_KIND_READ && ctx->din_len < FW_PAGE) return FW_ST_INVALID;
   *drive = fw_drive_at(ctx, fw_get16(r.param, 0), fw_get16(r.param, 2));
   return *drive != nullptr ? FW_ST_OK : FW_PD_NO_DRIVE;
 }
@@ -268,11 +266,11 @@ int64_t fw_pd_capacity(json_object *drive) {
 
 const fw_handler_row fw_pd_task_rows[] = {
     {0x807, set_patrolread},
-    {0x808, fw_pd_on_drive<0xC2, 8, 0, show_patrolread>},
-    {0x80f, fw_pd_on_drive<0xC0, 16, 1, set_sanitize>},
-    {0x810, fw_pd_on_drive<0xC0, 24, 4, set_erase>},
-    {0x811, fw_pd_on_drive<0xC2, 8, 0, show_sanitize>},
-    {0x812, fw_pd_on_drive<0xC4, 8, 0, show_erase>},
-    {0x814, fw_pd_on_drive<0xC4, 8, 0, show_cache>},
+    {0x808, fw_pd_on_drive<FW_KIND_READ, 8, 0, show_patrolread>},
+    {0x80f, fw_pd_on_drive<FW_KIND_NO_DATA, 16, 1, set_sanitize>},
+    {0x810, fw_pd_on_drive<FW_KIND_NO_DATA, 24, 4, set_erase>},
+    {0x811, fw_pd_on_drive<FW_KIND_READ, 8, 0, show_sanitize>},
+    {0x812, fw_pd_on_drive<FW_KIND_RESULT, 8, 0, show_erase>},
+    {0x814, fw_pd_on_drive<FW_KIND_RESULT, 8, 0, show_cache>},
 };
 const size_t fw_pd_task_rows_num = sizeof(fw_pd_task_rows) / sizeof(fw_pd_task_rows[0]);

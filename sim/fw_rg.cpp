@@ -18,7 +18,6 @@ constexpr uint32_t kStBadVdId = 1814;
 constexpr uint32_t kStPdcacheSome = 2042;  // some members refused the setting
 constexpr uint32_t kStPdcacheNone = 1946;  // the drive does not support it
 
-constexpr uint64_t kMiB = 1048576;
 constexpr int kIntfNvme = 10;
 
 // Record of ADM_CMD_SHOW_RG_INFO.
@@ -88,8 +87,8 @@ std::vector<block> blocks_of(json_object *ctrl, json_object *rg) {
   int64_t id = fw_int(rg, "id", -1);
   uint64_t data = std::max<uint64_t>(fw_u64(rg, "data_drives", 1), 1);
   uint64_t sector = fw_u64(rg, "sector_size", 512);
-  if (sector == 0 || sector > kMiB) sector = 512;
-  const uint64_t per_mb = kMiB / sector;
+  if (sector == 0 || sector > FW_MIB) sector = 512;
+  const uint64_t per_mb = FW_MIB / sector;
   std::vector<block> used;
   json_object *vds = json_object_object_get(ctrl, "virtual_drives");
   for (size_t i = 0; vds != nullptr && i < json_object_array_length(vds); ++i) {
@@ -119,7 +118,7 @@ std::vector<block> blocks_of(json_object *ctrl, json_object *rg) {
 // the counted one; the lists never run past their room.
 uint32_t show_rg_info(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
-  if (r.kind != 0xC2 || r.param_len != 4 || fw_get16(r.param, 2) != 0 || ctx->din == nullptr ||
+  if (r.kind != FW_KIND_READ || r.param_len != 4 || fw_get16(r.param, 2) != 0 || ctx->din == nullptr ||
       ctx->din_len < FW_PAGE)
     return FW_ST_INVALID;
   uint32_t st = 0;
@@ -211,7 +210,7 @@ uint32_t show_members(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
   const uint8_t *p = r.param;
   uint16_t asked = fw_get16(p, 6);
-  if (r.kind != 0xC2 || r.param_len != 12 || p[2] > 1 || p[3] != 0 || fw_get32(p, 8) != 0 || asked == 0 ||
+  if (r.kind != FW_KIND_READ || r.param_len != 12 || p[2] > 1 || p[3] != 0 || fw_get32(p, 8) != 0 || asked == 0 ||
       ctx->din == nullptr || kMdItems + static_cast<size_t>(asked) * kMdLen > ctx->din_len)
     return FW_ST_INVALID;
   uint32_t st = 0;
@@ -238,7 +237,7 @@ uint32_t show_members(fw_ctx *ctx) {
 uint32_t set_pdcache(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
   const uint8_t *p = r.param;
-  if (r.kind != 0xC4 || r.param_len != 8 || p[2] > 1 || p[3] != 0 || p[4] > 2 || p[5] != 0 || fw_get16(p, 6) != 0)
+  if (r.kind != FW_KIND_RESULT || r.param_len != 8 || p[2] > 1 || p[3] != 0 || p[4] > 2 || p[5] != 0 || fw_get16(p, 6) != 0)
     return FW_ST_INVALID;
   ctx->result0 = 0xffffffffu;
   uint32_t st = 0;

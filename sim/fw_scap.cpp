@@ -7,7 +7,7 @@
 // "selflearn.cycle"/"selflearn.next".
 #include <json-c/json.h>
 
-#include "sim/sim_fw.h"
+#include "sim/fw_util.h"
 
 namespace {
 
@@ -57,45 +57,15 @@ constexpr size_t kSelflearnLen = 0x18;
 
 constexpr int64_t kAlarmMin = 60, kAlarmMax = 70;
 
-bool plain_read(const fw_ctx *ctx, size_t need) {
-  return ctx->req->kind == 0xC2 && ctx->req->param_len == 0 && ctx->din != nullptr && ctx->din_len >= need;
-}
-
-void put_num(uint8_t *buf, size_t len, size_t off, size_t width, uint64_t v) {
-  switch (width) {
-    case 1:
-      fw_put8(buf, len, off, v);
-      break;
-    case 2:
-      fw_put16(buf, len, off, v);
-      break;
-    case 4:
-      fw_put32(buf, len, off, v);
-      break;
-    default:
-      fw_put64(buf, len, off, v);
-      break;
-  }
-}
-
-// The object under key, attached (and so a change) when missing.
-json_object *object_in(fw_ctx *ctx, json_object *o, const char *key) {
-  json_object *v = nullptr;
-  if (json_object_object_get_ex(o, key, &v) && json_object_is_type(v, json_type_object)) return v;
-  v = json_object_new_object();
-  fw_set(ctx, o, key, v);
-  return v;
-}
-
 // ADM_CMD_GET_SC_INFO: no parameters.
 uint32_t get_sc_info(fw_ctx *ctx) {
-  if (!plain_read(ctx, kScapLen)) return FW_ST_INVALID;
+  if (!fw_plain_read(ctx, kScapLen)) return FW_ST_INVALID;
   json_object *sc = json_object_object_get(ctx->ctrl, "supercap");
   for (const scap_field &f : scap_fields) {
     if (f.kind == TEXT) {
       fw_put_text(ctx->din, ctx->din_len, f.offset, f.width, fw_str(sc, f.name, f.text));
     } else {
-      put_num(ctx->din, ctx->din_len, f.offset, f.width, static_cast<uint64_t>(fw_int(sc, f.name, f.num)));
+      fw_put_le(ctx->din, ctx->din_len, f.offset, f.width, static_cast<uint64_t>(fw_int(sc, f.name, f.num)));
     }
   }
   return FW_ST_OK;
@@ -103,7 +73,7 @@ uint32_t get_sc_info(fw_ctx *ctx) {
 
 // ADM_CMD_SHOW_SELFLEARN: no parameters.
 uint32_t show_selflearn(fw_ctx *ctx) {
-  if (!plain_read(ctx, kSelflearnLen)) return FW_ST_INVALID;
+  if (!fw_plain_read(ctx, kSelflearnLen)) return FW_ST_INVALID;
   json_object *sl = json_object_object_get(ctx->ctrl, "selflearn");
   int64_t cycle = fw_int(sl, "cycle", kCycleDays);
   uint8_t *o = ctx->din;
@@ -121,10 +91,10 @@ uint32_t show_selflearn(fw_ctx *ctx) {
 // run past them is refused, as is a cycle of 0.
 uint32_t set_selflearn_cycle(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
-  if (r.kind != 0xC0 || r.param_len != 8) return FW_ST_INVALID;
+  if (r.kind != FW_KIND_NO_DATA || r.param_len != 8) return FW_ST_INVALID;
   uint64_t cycle = fw_get32(r.param, 0), start = fw_get32(r.param, 4);
   if (cycle == 0 || start + cycle * kDay > UINT32_MAX) return FW_ST_INVALID;
-  json_object *sl = object_in(ctx, ctx->ctrl, "selflearn");
+  json_object *sl = fw_object_of(ctx, ctx->ctrl, "selflearn");
   fw_set_int(ctx, sl, "cycle", static_cast<int64_t>(cycle));
   fw_set_int(ctx, sl, "next", static_cast<int64_t>(start));
   return FW_ST_OK;
@@ -133,10 +103,10 @@ uint32_t set_selflearn_cycle(fw_ctx *ctx) {
 // ADM_CMD_SET_ALARMTEMP: 32-bit temperature at 0, 60 to 70 degrees.
 uint32_t set_alarm_temp(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
-  if (r.kind != 0xC0 || r.param_len != 4) return FW_ST_INVALID;
+  if (r.kind != FW_KIND_NO_DATA || r.param_len != 4) return FW_ST_INVALID;
   int64_t temp = static_cast<int32_t>(fw_get32(r.param, 0));
   if (temp < kAlarmMin || temp > kAlarmMax) return FW_ST_INVALID;
-  fw_set_int(ctx, object_in(ctx, ctx->ctrl, "supercap"), "alarm_temp", temp);
+  fw_set_int(ctx, fw_object_of(ctx, ctx->ctrl, "supercap"), "alarm_temp", temp);
   return FW_ST_OK;
 }
 

@@ -5,8 +5,8 @@
 #include <json-c/json.h>
 
 #include "sim/fw_drive_fw.h"
+#include "sim/fw_util.h"
 #include "sim/scsi_target.h"
-#include "sim/sim_fw.h"
 #include "vellumc/vellumc.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "sim/fw_pd_frame.h"
-#include "sim/sim_fw.h"
+#include "sim/fw_util.h"
 
 namespace {
 
@@ -156,7 +156,7 @@ void write_nvme(json_object *d, json_object *sm, uint8_t *p, size_t n) {
 // asc, ascq, fru and repeat.
 uint32_t get_smart(fw_ctx *ctx) {
   json_object *d = nullptr;
-  uint32_t st = fw_pd_request(ctx, 0xC2, 8, 0, &d);
+  uint32_t st = fw_pd_request(ctx, FW_KIND_READ, 8, 0, &d);
   if (st != FW_ST_OK) return st;
   json_object *sm = json_object_object_get(d, "smart");
   uint8_t *p = ctx->din;

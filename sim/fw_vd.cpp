@@ -39,8 +39,6 @@ constexpr int kMaxRgs = 64;
 constexpr int kMaxVdsPerRg = 16;
 constexpr int kMaxDrives = 80;
 constexpr int kDefaultStrip = 256;
-constexpr uint64_t kAllOnes = ~0ull;
-constexpr uint64_t kMiB = 1048576;
 
 constexpr int kRoleFree = 1, kRoleMember = 2;
 constexpr int kStateUcfgGood = 4, kStateOnline = 1;
@@ -150,9 +148,9 @@ uint32_t new_rg(fw_ctx *ctx, const uint8_t *p, int64_t *rg_out) {
   json_object *rgs = fw_array_of(ctx, ctx->ctrl, "raid_groups");
   int id = free_id(rgs, kMaxRgs);
   if (id < 0) return kStRgLimit;
-  uint64_t per_drive = kAllOnes;
+  uint64_t per_drive = FW_ALL_ONES;
   for (uint32_t i = 0; i < n; ++i) {
-    uint64_t mb = fw_u64(members[i], "capacity", 0) / kMiB;
+    uint64_t mb = fw_u64(members[i], "capacity", 0) / FW_MIB;
     if (mb < per_drive) per_drive = mb;
   }
   json_object *rg = json_object_new_object();
@@ -193,69 +191,76 @@ bool rg_pdcache_mixed(json_object *ctrl, json_object *rg) {
   return false;
 }
 
-// ADM_CMD_CREATE_VD: the 384-byte block, no data.
-uint32_t create_vd(fw_ctx *ctx) {
-  const fw_request &r = *ctx->req;
+// The fields of a creation block the controller checks before it looks
+// at its drives and groups; FW_ST_OK with the strip (the controller's
+// default for 0) and the size asked for.
+uint32_t check_create_block(fw_ctx *ctx, const fw_request &r, uint32_t *strip, uint64_t *size) {
   const uint8_t *p = r.param;
   // 384 bytes travel as data of a long-parameter request.
-  if (r.kind != 0xC3 || r.param_len != kCreateLen) return FW_ST_INVALID;
-  for (size_t off : {24, 25, 26, 27, 28, 29, 30, 31, 48, 55, 57, 58, 59, 60, 61, 62, 63}) {
-    if (p[off] != 0) return FW_ST_INVALID;
-  }
+  if (r.kind != FW_KIND_LONG_PARAM || r.param_len != kCreateLen) return FW_ST_INVALID;
+  if (!fw_zero(p, 24, 32) || p[48] != 0 || p[55] != 0 || !fw_zero(p, 57, 64)) return FW_ST_INVALID;
   if (p[kCrSizeKind] != 2 || p[kCrRgGiven] > 1 || p[kCrLocate] > 1) return FW_ST_INVALID;
   if (memchr(p + kCrName, '\0', 24) == nullptr) return kStNameTooLong;
   if (p[kCrWcache] < 1 || p[kCrWcache] > 3) return kStBadWcache;
   if (p[kCrRcache] > 1) return kStBadRcache;
   if (p[kCrInit] > 2) return kStBadInit;
-  uint32_t strip = fw_get32(p, kCrStrip);
+  *strip = fw_get32(p, kCrStrip);
   json_object *settings = json_object_object_get(ctx->ctrl, "settings");
-  if (strip == 0) strip = static_cast<uint32_t>(fw_int(settings, "default_strip", kDefaultStrip));
-  if (!strip_ok(strip)) return kStBadStrip;
-  uint64_t size = fw_get64(p, kCrSize);
-  if (size == 0) return kStVdBadCapacity0;
+  if (*strip == 0) *strip = static_cast<uint32_t>(fw_int(settings, "default_strip", kDefaultStrip));
+  if (!strip_ok(*strip)) return kStBadStrip;
+  *size = fw_get64(p, kCrSize);
+  return *size == 0 ? kStVdBadCapacity0 : FW_ST_OK;
+}
 
-  json_object *vds = fw_array_of(ctx, ctx->ctrl, "virtual_drives");
-  char name[25] = {};
-  fw_put_text(reinterpret_cast<uint8_t *>(name), sizeof(name), 0, 24, reinterpret_cast<const char *>(p));
-  for (size_t i = 0; name[0] != '\0' && i < json_object_array_length(vds); ++i) {
-    if (strcmp(fw_str(json_object_array_get_idx(vds, i), "name", ""), name) == 0) return kStNameExists;
+// Nothing is kept of a refused creation: the new group's members go back
+// to free and the group goes.
+void drop_new_rg(fw_ctx *ctx, json_object *rgs, json_object *rg) {
+  json_object *dids = json_object_object_get(rg, "drives");
+  for (size_t i = 0; dids != nullptr && i < json_object_array_length(dids); ++i) {
+    json_object *d = find_drive(json_object_object_get(ctx->ctrl, "drives"), 1,
+                                static_cast<uint16_t>(json_object_get_int(json_object_array_get_idx(dids, i))), 0);
+    fw_release_member(ctx, d);
   }
-  int vd_id = free_id(vds, kMaxVds);
-  if (vd_id < 0) return kStVdLimit;
+  for (size_t i = 0; i < json_object_array_length(rgs); ++i) {
+    if (json_object_array_get_idx(rgs, i) == rg) fw_remove(ctx, rgs, i);
+  }
+}
 
+// The group the new drive goes on: the one the block names, with room for
+// the size, or a new one on the block's drives; FW_ST_OK with its id and
+// the size (all ones: what is left).
+uint32_t choose_rg(fw_ctx *ctx, const uint8_t *p, uint64_t *size, int64_t *rg_id) {
   json_object *rgs = fw_array_of(ctx, ctx->ctrl, "raid_groups");
-  int64_t rg_id = p[kCrRg];
+  *rg_id = p[kCrRg];
   if (p[kCrRgGiven] == 1) {
-    json_object *rg = fw_find_by(rgs, "id", rg_id);
+    json_object *rg = fw_find_by(rgs, "id", *rg_id);
     if (rg == nullptr) return kStBadRgId;
     if (p[kCrLevel] != 255 && p[kCrLevel] != fw_int(rg, "level", -1)) return kStRgLevel;
     if (p[kCrPdcache] > 2 && p[kCrPdcache] != 255) return kStPdcache;
-    if (rg_vd_count(ctx->ctrl, rg_id) >= kMaxVdsPerRg) return kStRgVdLimit;
-    uint64_t total = fw_u64(rg, "capacity", 0), used = fw_rg_used_mb(ctx->ctrl, rg_id);
+    if (rg_vd_count(ctx->ctrl, *rg_id) >= kMaxVdsPerRg) return kStRgVdLimit;
+    uint64_t total = fw_u64(rg, "capacity", 0), used = fw_rg_used_mb(ctx->ctrl, *rg_id);
     uint64_t left = used < total ? total - used : 0;
-    if (size == kAllOnes) size = left;
-    if (left == 0 || size > left) return kStRgNoSpace;
-  } else {
-    uint32_t st = new_rg(ctx, p, &rg_id);
-    if (st != FW_ST_OK) return st;
-    json_object *rg = fw_find_by(rgs, "id", rg_id);
-    uint64_t total = fw_u64(rg, "capacity", 0);
-    if (size == kAllOnes) size = total;
-    if (size > total || total == 0) {
-      // Nothing is kept of a refused creation.
-      json_object *dids = json_object_object_get(rg, "drives");
-      for (size_t i = 0; dids != nullptr && i < json_object_array_length(dids); ++i) {
-        json_object *d = find_drive(json_object_object_get(ctx->ctrl, "drives"), 1,
-                                    static_cast<uint16_t>(json_object_get_int(json_object_array_get_idx(dids, i))), 0);
-        fw_release_member(ctx, d);
-      }
-      for (size_t i = 0; i < json_object_array_length(rgs); ++i) {
-        if (json_object_array_get_idx(rgs, i) == rg) fw_remove(ctx, rgs, i);
-      }
-      return kStRgNoSpace;
-    }
+    if (*size == FW_ALL_ONES) *size = left;
+    return left == 0 || *size > left ? kStRgNoSpace : FW_ST_OK;
   }
-  json_object *rg = fw_find_by(rgs, "id", rg_id);
+  uint32_t st = new_rg(ctx, p, rg_id);
+  if (st != FW_ST_OK) return st;
+  json_object *rg = fw_find_by(rgs, "id", *rg_id);
+  uint64_t total = fw_u64(rg, "capacity", 0);
+  if (*size == FW_ALL_ONES) *size = total;
+  if (*size > total || total == 0) {
+    drop_new_rg(ctx, rgs, rg);
+    return kStRgNoSpace;
+  }
+  return FW_ST_OK;
+}
+
+// The record of a new virtual drive: id, name, its place on the group and
+// the policies of the block, with one block behind the group's used space.
+json_object *vd_record(fw_ctx *ctx, const uint8_t *p, int vd_id, const char *name, json_object *rg, uint32_t strip,
+                       uint64_t size) {
+  int64_t rg_id = fw_int(rg, "id", -1);
+  json_object *settings = json_object_object_get(ctx->ctrl, "settings");
   uint64_t data = fw_u64(rg, "data_drives", 1), sector = fw_u64(rg, "sector_size", 512);
   uint64_t per_drive_mb = (size + data - 1) / data;
   uint64_t start = fw_rg_used_end(ctx->ctrl, rg_id);
@@ -297,11 +302,32 @@ uint32_t create_vd(fw_ctx *ctx) {
   add_int(blk, "next", 0xffff);
   add_int(blk, "capacity", static_cast<int64_t>(size));
   add_int(blk, "start_lba", static_cast<int64_t>(start));
-  add_int(blk, "sectors", static_cast<int64_t>(per_drive_mb * (kMiB / sector)));
+  add_int(blk, "sectors", static_cast<int64_t>(per_drive_mb * (FW_MIB / sector)));
   json_object_array_add(blocks, blk);
   json_object_object_add(v, "blocks", blocks);
-  fw_append(ctx, vds, v);
+  return v;
+}
 
+// ADM_CMD_CREATE_VD: the 384-byte block, no data.
+uint32_t create_vd(fw_ctx *ctx) {
+  const uint8_t *p = ctx->req->param;
+  uint32_t strip = 0;
+  uint64_t size = 0;
+  uint32_t st = check_create_block(ctx, *ctx->req, &strip, &size);
+  if (st != FW_ST_OK) return st;
+  json_object *vds = fw_array_of(ctx, ctx->ctrl, "virtual_drives");
+  char name[25] = {};
+  fw_put_text(reinterpret_cast<uint8_t *>(name), sizeof(name), 0, 24, reinterpret_cast<const char *>(p));
+  for (size_t i = 0; name[0] != '\0' && i < json_object_array_length(vds); ++i) {
+    if (strcmp(fw_str(json_object_array_get_idx(vds, i), "name", ""), name) == 0) return kStNameExists;
+  }
+  int vd_id = free_id(vds, kMaxVds);
+  if (vd_id < 0) return kStVdLimit;
+  int64_t rg_id = -1;
+  st = choose_rg(ctx, p, &size, &rg_id);
+  if (st != FW_ST_OK) return st;
+  json_object *rg = fw_find_by(fw_array_of(ctx, ctx->ctrl, "raid_groups"), "id", rg_id);
+  fw_append(ctx, vds, vd_record(ctx, p, vd_id, name, rg, strip, size));
   uint8_t pdcache = p[kCrPdcache];
   ctx->result0 = (pdcache == 0 || pdcache == 1) && rg_pdcache_mixed(ctx->ctrl, rg) ? 0x2u : 0;
   return FW_ST_OK;
@@ -312,7 +338,7 @@ uint32_t create_vd(fw_ctx *ctx) {
 json_object *vd_of_read(fw_ctx *ctx, size_t reply_len, uint32_t *st) {
   const fw_request &r = *ctx->req;
   *st = FW_ST_INVALID;
-  if (r.kind != 0xC2 || r.param_len != 4 || fw_get16(r.param, 2) != 0 || ctx->din == nullptr ||
+  if (r.kind != FW_KIND_READ || r.param_len != 4 || fw_get16(r.param, 2) != 0 || ctx->din == nullptr ||
       ctx->din_len < reply_len)
     return nullptr;
   json_object *v = fw_find_by(json_object_object_get(ctx->ctrl, "virtual_drives"), "id", fw_get16(r.param, 0));
@@ -379,18 +405,7 @@ struct fw_field {
 void put_fields(fw_ctx *ctx, json_object *task, json_object *vd, const fw_field *rows, size_t num) {
   for (size_t i = 0; i < num; ++i) {
     const fw_field &f = rows[i];
-    uint64_t v = fw_u64(task, f.key, fw_u64(vd, f.key, f.dflt));
-    switch (f.width) {
-      case 1:
-        fw_put8(ctx->din, ctx->din_len, f.off, v);
-        break;
-      case 2:
-        fw_put16(ctx->din, ctx->din_len, f.off, v);
-        break;
-      default:
-        fw_put64(ctx->din, ctx->din_len, f.off, v);
-        break;
-    }
+    fw_put_le(ctx->din, ctx->din_len, f.off, f.width, fw_u64(task, f.key, fw_u64(vd, f.key, f.dflt)));
   }
 }
 

@@ -27,10 +27,6 @@ constexpr uint32_t kStSanitizeFailed = 1930;
 constexpr uint32_t kStPinned = 1874;
 constexpr uint32_t kStNoPinned = 1875;
 
-constexpr uint64_t kAllOnes = ~0ull;
-constexpr uint64_t kMiB = 1048576;
-constexpr int64_t kClockEpoch = 1767225600;
-
 // Virtual-drive states and task statuses the model uses.
 constexpr int64_t kVdNormal = 1, kVdSanitizing = 6;
 constexpr int64_t kTaskStop = 1, kTaskRunning = 2, kTaskDone = 3;
@@ -55,38 +51,29 @@ json_object *find_pinned(json_object *pins, int64_t vd, size_t *at) {
   return nullptr;
 }
 
-bool zero(const uint8_t *p, size_t from, size_t to) {
-  for (size_t i = from; i < to; ++i) {
-    if (p[i] != 0) return false;
-  }
-  return true;
-}
-
 // The frame every request of this file has: its kind and length, the
 // 16-bit id at 0 followed by two zero bytes; FW_ST_OK with the virtual drive.
 // Parameters longer than 24 bytes travel as data of a long-parameter request.
 uint32_t vd_request(fw_ctx *ctx, uint8_t kind, uint16_t len, json_object **vd) {
   const fw_request &r = *ctx->req;
-  if (len > 24 && kind == 0xC0) kind = 0xC3;
+  if (len > 24 && kind == FW_KIND_NO_DATA) kind = FW_KIND_LONG_PARAM;
   if (r.kind != kind || r.param_len != len || fw_get16(r.param, 2) != 0) return FW_ST_INVALID;
-  if (kind == 0xC2 && (ctx->din == nullptr || ctx->din_len < FW_PAGE)) return FW_ST_INVALID;
+  if (kind == FW_KIND_READ && (ctx->din == nullptr || ctx->din_len < FW_PAGE)) return FW_ST_INVALID;
   *vd = fw_find_by(json_object_object_get(ctx->ctrl, "virtual_drives"), "id", fw_get16(r.param, 0));
   return *vd != nullptr ? FW_ST_OK : kStBadVdId;
 }
 
-int64_t clock_of(json_object *state) { return fw_int(state, "clock", kClockEpoch); }
-
 // ADM_CMD_SET_VD_ATTR, 40 bytes: selector at 4, the value in 8..31.
 uint32_t set_vd_attr(fw_ctx *ctx) {
   json_object *v = nullptr;
-  uint32_t st = vd_request(ctx, 0xC0, 40, &v);
+  uint32_t st = vd_request(ctx, FW_KIND_NO_DATA, 40, &v);
   if (st != FW_ST_OK && st != kStBadVdId) return st;
   const uint8_t *p = ctx->req->param;
-  if (!zero(p, 5, 8) || !zero(p, 32, 40)) return FW_ST_INVALID;
+  if (!fw_zero(p, 5, 8) || !fw_zero(p, 32, 40)) return FW_ST_INVALID;
   if (st != FW_ST_OK) return st;
   switch (p[4]) {
     case 0: {  // write cache: 1 WB, 2 WT, 3 WBE
-      if (!zero(p, 9, 32)) return FW_ST_INVALID;
+      if (!fw_zero(p, 9, 32)) return FW_ST_INVALID;
       if (p[8] < 1 || p[8] > 3) return kStBadWcache;
       json_object *settings = json_object_object_get(ctx->ctrl, "settings");
       fw_set_int(ctx, v, "wcache", p[8]);
@@ -95,7 +82,7 @@ uint32_t set_vd_attr(fw_ctx *ctx) {
       return FW_ST_OK;
     }
     case 1:  // read cache: 0 no read-ahead, 1 read-ahead
-      if (!zero(p, 9, 32)) return FW_ST_INVALID;
+      if (!fw_zero(p, 9, 32)) return FW_ST_INVALID;
       if (p[8] > 1) return kStBadRcache;
       fw_set_int(ctx, v, "rcache", p[8]);
       return FW_ST_OK;
@@ -104,7 +91,7 @@ uint32_t set_vd_attr(fw_ctx *ctx) {
       const void *nul = memchr(text, '\0', 24);
       if (nul == nullptr) return kStNameTooLong;
       size_t len = static_cast<size_t>(static_cast<const uint8_t *>(nul) - (p + 8));
-      if (!zero(p, 8 + len, 32)) return FW_ST_INVALID;
+      if (!fw_zero(p, 8 + len, 32)) return FW_ST_INVALID;
       char name[24] = {};
       memcpy_s(name, sizeof(name), text, len);
       json_object *vds = json_object_object_get(ctx->ctrl, "virtual_drives");
@@ -116,7 +103,7 @@ uint32_t set_vd_attr(fw_ctx *ctx) {
       return FW_ST_OK;
     }
     case 5: {  // access policy, 32-bit: 0 read-write, 1 read-only
-      if (!zero(p, 12, 32)) return FW_ST_INVALID;
+      if (!fw_zero(p, 12, 32)) return FW_ST_INVALID;
       uint32_t policy = fw_get32(p, 8);
       if (policy > 1) return FW_ST_INVALID;
       fw_set_int(ctx, v, "access", policy);
@@ -130,9 +117,9 @@ uint32_t set_vd_attr(fw_ctx *ctx) {
 // ADM_CMD_SET_VD_BOOT, 8 bytes: switch at 4. One boot drive per controller.
 uint32_t set_vd_boot(fw_ctx *ctx) {
   json_object *v = nullptr;
-  uint32_t st = vd_request(ctx, 0xC0, 8, &v);
+  uint32_t st = vd_request(ctx, FW_KIND_NO_DATA, 8, &v);
   const uint8_t *p = ctx->req->param;
-  if (st == FW_ST_INVALID || !zero(p, 5, 8) || p[4] > 1) return FW_ST_INVALID;
+  if (st == FW_ST_INVALID || !fw_zero(p, 5, 8) || p[4] > 1) return FW_ST_INVALID;
   if (st != FW_ST_OK) return st;
   if (p[4] == 1) {
     json_object *vds = json_object_object_get(ctx->ctrl, "virtual_drives");
@@ -149,9 +136,9 @@ uint32_t set_vd_boot(fw_ctx *ctx) {
 // all that is left). The drive grows by a block after the group's used space.
 uint32_t expand_vd(fw_ctx *ctx) {
   json_object *v = nullptr;
-  uint32_t st = vd_request(ctx, 0xC0, 24, &v);
+  uint32_t st = vd_request(ctx, FW_KIND_NO_DATA, 24, &v);
   const uint8_t *p = ctx->req->param;
-  if (st == FW_ST_INVALID || !zero(p, 4, 8) || !zero(p, 16, 24)) return FW_ST_INVALID;
+  if (st == FW_ST_INVALID || !fw_zero(p, 4, 8) || !fw_zero(p, 16, 24)) return FW_ST_INVALID;
   if (st != FW_ST_OK) return st;
   int64_t rg_id = fw_int(v, "rg", -1);
   json_object *rg = fw_find_by(json_object_object_get(ctx->ctrl, "raid_groups"), "id", rg_id);
@@ -160,12 +147,12 @@ uint32_t expand_vd(fw_ctx *ctx) {
   uint64_t total = fw_u64(rg, "capacity", 0), used = fw_rg_used_mb(ctx->ctrl, rg_id);
   uint64_t left = used < total ? total - used : 0;
   uint64_t size = fw_get64(p, 8);
-  if (size == kAllOnes) size = left;
+  if (size == FW_ALL_ONES) size = left;
   if (size == 0 && left != 0) return kStCapacity0;
   if (left == 0 || size > left) return kStRgNoSpace;
   uint64_t data = fw_u64(rg, "data_drives", 1), sector = fw_u64(rg, "sector_size", 512);
   if (data == 0) data = 1;
-  if (sector == 0 || sector > kMiB) sector = 512;
+  if (sector == 0 || sector > FW_MIB) sector = 512;
   uint64_t start = fw_rg_used_end(ctx->ctrl, rg_id);
   json_object *blocks = fw_array_of(ctx, v, "blocks");
   int64_t id = fw_int(v, "id", 0);
@@ -177,7 +164,7 @@ uint32_t expand_vd(fw_ctx *ctx) {
   json_object_object_add(blk, "capacity", json_object_new_int64(static_cast<int64_t>(size)));
   json_object_object_add(blk, "start_lba", json_object_new_int64(static_cast<int64_t>(start)));
   json_object_object_add(blk, "sectors",
-                         json_object_new_int64(static_cast<int64_t>((size + data - 1) / data * (kMiB / sector))));
+                         json_object_new_int64(static_cast<int64_t>((size + data - 1) / data * (FW_MIB / sector))));
   fw_append(ctx, blocks, blk);
   fw_set_int(ctx, v, "capacity", static_cast<int64_t>(fw_u64(v, "capacity", 0) + size));
   return FW_ST_OK;
@@ -193,11 +180,11 @@ bool checking(json_object *v) { return fw_int(json_object_object_get(v, "ccheck"
 // 32-bit delay in hours at 8 (start only, 0 to 24).
 uint32_t set_vd_ccheck(fw_ctx *ctx) {
   json_object *v = nullptr;
-  uint32_t st = vd_request(ctx, 0xC0, 16, &v);
+  uint32_t st = vd_request(ctx, FW_KIND_NO_DATA, 16, &v);
   const uint8_t *p = ctx->req->param;
   uint8_t op = p[4];
   uint32_t delay = fw_get32(p, 8);
-  if (st == FW_ST_INVALID || op > 1 || !zero(p, 5, 8) || !zero(p, 12, 16) || (op == 0 && delay != 0))
+  if (st == FW_ST_INVALID || op > 1 || !fw_zero(p, 5, 8) || !fw_zero(p, 12, 16) || (op == 0 && delay != 0))
     return FW_ST_INVALID;
   if (st != FW_ST_OK) return st;
   if (delay > 24) return kStBadDelay;
@@ -213,7 +200,7 @@ uint32_t set_vd_ccheck(fw_ctx *ctx) {
   if (checking(v) || sanitizing(v) || fw_int(v, "state", kVdNormal) != kVdNormal) return kStBusy;
   fw_set_int(ctx, c, "active", 1);
   fw_set_int(ctx, c, "delay", delay);
-  fw_set_int(ctx, c, "start_at", clock_of(ctx->state) + static_cast<int64_t>(delay) * 3600);
+  fw_set_int(ctx, c, "start_at", fw_clock(ctx->state) + static_cast<int64_t>(delay) * 3600);
   fw_set_int(ctx, c, "duration", kCcheckSeconds);
   fw_set_int(ctx, c, "run", delay == 0 ? 1 : 0);
   fw_set_int(ctx, c, "progress", delay == 0 ? 0 : 255);
@@ -234,10 +221,10 @@ uint32_t set_vd_sanitize(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
   uint8_t op = r.param_len >= 6 ? r.param[4] : 0xff;
   json_object *v = nullptr;
-  uint32_t st = vd_request(ctx, op == 1 ? 0xC2 : 0xC0, 12, &v);
+  uint32_t st = vd_request(ctx, op == 1 ? FW_KIND_READ : FW_KIND_NO_DATA, 12, &v);
   const uint8_t *p = r.param;
   uint8_t mode = p[5];
-  if (st == FW_ST_INVALID || op > 1 || !zero(p, 6, 12) || (op == 0 && mode != 0)) return FW_ST_INVALID;
+  if (st == FW_ST_INVALID || op > 1 || !fw_zero(p, 6, 12) || (op == 0 && mode != 0)) return FW_ST_INVALID;
   if (st != FW_ST_OK) return st;
   json_object *s = fw_object_of(ctx, v, "sanitize");
   if (op == 0) {
@@ -260,7 +247,7 @@ uint32_t set_vd_sanitize(fw_ctx *ctx) {
   fw_set_int(ctx, s, "progress", 0);
   fw_set_int(ctx, s, "minutes", duration / 60);
   fw_set_int(ctx, s, "capacity", fw_int(v, "capacity", 0));
-  fw_set_int(ctx, s, "start_at", clock_of(ctx->state));
+  fw_set_int(ctx, s, "start_at", fw_clock(ctx->state));
   fw_set_int(ctx, s, "duration", duration);
   fw_set_int(ctx, v, "state", kVdSanitizing);
   fw_set_int(ctx, v, "sanitize_progress", 0);
@@ -299,9 +286,9 @@ void drop_group(fw_ctx *ctx, int64_t rg_id) {
 // group without drives left is dissolved.
 uint32_t delete_vd(fw_ctx *ctx) {
   json_object *v = nullptr;
-  uint32_t st = vd_request(ctx, 0xC0, 8, &v);
+  uint32_t st = vd_request(ctx, FW_KIND_NO_DATA, 8, &v);
   const uint8_t *p = ctx->req->param;
-  if (st == FW_ST_INVALID || p[4] > 2 || !zero(p, 5, 8)) return FW_ST_INVALID;
+  if (st == FW_ST_INVALID || p[4] > 2 || !fw_zero(p, 5, 8)) return FW_ST_INVALID;
   if (st != FW_ST_OK) return st;
   int64_t id = fw_int(v, "id", -1), rg = fw_int(v, "rg", -1);
   size_t at = 0;
@@ -327,7 +314,7 @@ uint32_t delete_vd(fw_ctx *ctx) {
 // also when the drive itself is gone.
 uint32_t delete_pinned(fw_ctx *ctx) {
   const fw_request &r = *ctx->req;
-  if (r.kind != 0xC0 || r.param_len != 4 || fw_get16(r.param, 2) != 0) return FW_ST_INVALID;
+  if (r.kind != FW_KIND_NO_DATA || r.param_len != 4 || fw_get16(r.param, 2) != 0) return FW_ST_INVALID;
   json_object *pins = json_object_object_get(ctx->ctrl, "pinned_cache");
   size_t at = 0;
   if (find_pinned(pins, fw_get16(r.param, 0), &at) == nullptr) return kStNoPinned;
@@ -388,7 +375,7 @@ const fw_handler_row fw_vd_set_rows[] = {
 const size_t fw_vd_set_rows_num = sizeof(fw_vd_set_rows) / sizeof(fw_vd_set_rows[0]);
 
 void sim_array_tick(json_object *state) {
-  int64_t now = clock_of(state);
+  int64_t now = fw_clock(state);
   json_object *ctrls = json_object_object_get(state, "controllers");
   for (size_t c = 0; ctrls != nullptr && c < json_object_array_length(ctrls); ++c) {
     json_object *vds = json_object_object_get(json_object_array_get_idx(ctrls, c), "virtual_drives");

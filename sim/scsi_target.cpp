@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim_fw.h"
+#include "sim/fw_util.h"
 
 namespace {
 

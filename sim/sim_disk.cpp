@@ -27,8 +27,8 @@
 #include <system_error>
 #include <vector>
 
+#include "sim/fw_util.h"
 #include "sim/sim.h"
-#include "sim/sim_fw.h"
 #include "vellumc/vellumc.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,8 @@
 // Firmware model of the simulated controller: a request as the driver
 // receives it, decoded from byte offsets, and the table of admin-code
 // handlers. Each command family adds its handlers in sim/fw_<family>.cpp
-// and one line in sim/fw_table.cpp.
+// and one line in sim/fw_table.cpp; the helpers they share are in
+// sim/fw_util.h.
 #ifndef CORVEX_SIM_SIM_FW_H
 #define CORVEX_SIM_SIM_FW_H
 
@@ -21,7 +22,7 @@ struct sim_flat_object;
 // A decoded request.
 struct fw_request {
   uint32_t msg_code;  // 0 management, 1 SCSI pass-through
-  uint8_t kind;       // 0xC0 .. 0xC4
+  uint8_t kind;       // fw_kind (sim/fw_util.h)
   uint16_t code;      // admin command code
   uint32_t data_len;
   uint32_t timeout_ms;
@@ -40,10 +41,10 @@ struct fw_request {
 // The state is parsed once per run and written back only when a handler
 // says it changed it. So a handler that changes the state (ctx->state,
 // ctx->ctrl or anything under them) does so through the fw_set* /
-// fw_unset / fw_append / fw_remove helpers below, or calls fw_changed
-// after editing by hand; a handler that only reads needs nothing. Building
-// a new object and attaching it with one of the helpers counts as one
-// change. The sanitizer build (and CORVEX_SIM_CHECK_CHANGES=1) compares the
+// fw_unset / fw_append / fw_remove helpers of sim/fw_util.h, or calls
+// fw_changed after editing by hand; a handler that only reads needs nothing.
+// Building a new object and attaching it with one of the helpers counts as
+// one change. The sanitizer build (and CORVEX_SIM_CHECK_CHANGES=1) compares the
 // state before and after every handler and stops on an unmarked change.
 struct fw_ctx {
   json_object *state;  // whole state
@@ -69,15 +70,6 @@ struct fw_ctx {
   bool changed;             // set by the state-edit helpers
   const char *root;         // the simulated host's root directory
 };
-
-// State-edit helpers of the handlers: each marks the state changed.
-void fw_changed(fw_ctx *ctx);
-void fw_set(fw_ctx *ctx, json_object *obj, const char *key, json_object *value);  // takes value
-void fw_set_int(fw_ctx *ctx, json_object *obj, const char *key, int64_t v);
-void fw_set_str(fw_ctx *ctx, json_object *obj, const char *key, const char *text);
-void fw_unset(fw_ctx *ctx, json_object *obj, const char *key);
-void fw_append(fw_ctx *ctx, json_object *array, json_object *value);  // takes value
-void fw_remove(fw_ctx *ctx, json_object *array, size_t idx);
 
 // Returns the controller status of the request (FW_ST_OK on success).
 typedef uint32_t (*fw_handler_fn)(fw_ctx *ctx);
@@ -110,8 +102,15 @@ extern const fw_handler_row fw_ctrl_lists_rows[];
 extern const size_t fw_ctrl_lists_rows_num;
 extern const fw_handler_row fw_ctrl_state_rows[];
 extern const size_t fw_ctrl_state_rows_num;
-extern const fw_handler_row fw_ctrl_settings_rows[];
-extern const size_t fw_ctrl_settings_rows_num;
+// Made from the table of simple settings (sim/fw_ctrl_settings.cpp).
+extern const fw_handler_row *const fw_ctrl_simple_rows;
+extern const size_t fw_ctrl_simple_rows_num;
+extern const fw_handler_row fw_ctrl_multi_rows[];
+extern const size_t fw_ctrl_multi_rows_num;
+extern const fw_handler_row fw_ctrl_task_rows[];
+extern const size_t fw_ctrl_task_rows_num;
+extern const fw_handler_row fw_ctrl_repair_rows[];
+extern const size_t fw_ctrl_repair_rows_num;
 extern const fw_handler_row fw_pd_task_rows[];
 extern const size_t fw_pd_task_rows_num;
 extern const fw_handler_row fw_pd_counter_rows[];
@@ -146,23 +145,6 @@ bool fw_reads_listed_drives_only(uint16_t code);
 // loaded) and the index.
 void fw_default_version(size_t i, const char *base, char *version, size_t vsize, char *time, size_t tsize);
 
-// Little-endian readers and bounded writers at byte offsets.
-uint16_t fw_get16(const uint8_t *p, size_t off);
-uint32_t fw_get32(const uint8_t *p, size_t off);
-uint64_t fw_get64(const uint8_t *p, size_t off);
-void fw_put8(uint8_t *buf, size_t len, size_t off, uint64_t v);
-void fw_put16(uint8_t *buf, size_t len, size_t off, uint64_t v);
-void fw_put32(uint8_t *buf, size_t len, size_t off, uint64_t v);
-void fw_put64(uint8_t *buf, size_t len, size_t off, uint64_t v);
-// Copies at most width bytes of text; the rest of the field is NUL.
-void fw_put_text(uint8_t *buf, size_t len, size_t off, size_t width, const char *text);
-
-// State helpers.
-int64_t fw_int(json_object *obj, const char *key, int64_t dflt);
-const char *fw_str(json_object *obj, const char *key, const char *dflt);
-// The drive at enclosure:slot of the addressed controller, or NULL.
-json_object *fw_drive_at(fw_ctx *ctx, int64_t enc, int64_t slot);
-
 // Writes a paged list reply: count at count_off, entries from items_off.
 // `first` and `asked` come from the request; write_item fills one entry.
 // Applies the reply faults. Returns FW_ST_OK.
@@ -170,20 +152,9 @@ typedef void (*fw_item_writer)(json_object *item, uint8_t *entry, size_t size);
 // An entry still unread may be written from its text read flat by
 // write_flat, which answers false where its lookups could not give what
 // json-c's give (the entry is then read and written by write_item).
-struct fw_flat_item;
 typedef bool (*fw_flat_writer)(const sim_flat_object &item, uint8_t *entry, size_t size);
 uint32_t fw_write_list(fw_ctx *ctx, json_object *items, uint32_t first, uint32_t asked, size_t count_off,
                        size_t items_off, size_t item_size, fw_item_writer write_item,
                        fw_flat_writer write_flat = nullptr);
-
-// fw_int and fw_str on an object read flat: the same answers as on its
-// json-c object, or *ok false where that takes json-c (a number read
-// from a string).
-struct fw_flat_item {
-  const sim_flat_object &obj;
-  bool ok;
-};
-int64_t fw_int(fw_flat_item &item, const char *key, int64_t dflt);
-const char *fw_str(fw_flat_item &item, const char *key, const char *dflt);
 
 #endif

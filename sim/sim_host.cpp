@@ -12,8 +12,8 @@
 #include <system_error>
 
 #include "lib/host.h"
+#include "sim/fw_util.h"
 #include "sim/sim.h"
-#include "sim/sim_fw.h"
 #include "vellumc/vellumc.h"
 
 int sim_fw_ioctl(const char *root, int fd, unsigned long request, void *arg);

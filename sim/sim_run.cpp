@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/fw_util.h"
 #include "sim/sim.h"
-#include "sim/sim_fw.h"
 #include "sim/sim_parse.h"
 
 namespace {

@@ -11,13 +11,11 @@
 #include <string>
 
 #include "sim/fw_array.h"
+#include "sim/fw_util.h"
 #include "sim/sim.h"
-#include "sim/sim_fw.h"
 #include "vellumc/vellumc.h"
 
 namespace {
-
-constexpr int64_t kEpoch = 1767225600;  // 2026-01-01 00:00:00 UTC
 
 std::string path_in(const char *root, const char *name) { return std::string(root) + "/" + name; }
 
@@ -86,7 +84,7 @@ json_object *host_disks(void) {
 
 json_object *new_state(json_object *controllers) {
   json_object *s = json_object_new_object();
-  json_object_object_add(s, "clock", json_object_new_int64(kEpoch));
+  json_object_object_add(s, "clock", json_object_new_int64(FW_CLOCK_EPOCH));
   json_object_object_add(s, "controllers", controllers);
   json_object_object_add(s, "other_pci", other_pci());
   json_object_object_add(s, "disks", host_disks());
@@ -307,7 +305,7 @@ int sim_root_ensure(const char *root) {
 
 int sim_advance_clock(const char *root, int64_t seconds) {
   return with_state(root, [seconds](json_object *st) {
-    json_object_object_add(st, "clock", json_object_new_int64(fw_int(st, "clock", kEpoch) + seconds));
+    json_object_object_add(st, "clock", json_object_new_int64(fw_clock(st) + seconds));
     sim_array_tick(st);
     return 0;
   });

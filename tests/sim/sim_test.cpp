@@ -2,11 +2,13 @@
 // state kept between invocations, the control program and the binaries.
 #include <errno.h>
 #include <fcntl.h>
+#include <stddef.h>
 #include <linux/bsg.h>
 #include <scsi/sg.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,7 +33,7 @@ struct raw_request : support::raw_request {
 
 class Firmware : public support::SimDevice {
  protected:
-  int send(raw_request &r) {
+  int send(support::raw_request &r) {
     errno = 0;
     return host_ioctl(fd, SG_IO, &r.hdr);
   }
@@ -101,6 +103,129 @@ TEST_F(Firmware, MalformedRequestsAreRefusedLikeTheDriver) {
   ok.block[8] = 0xC3;
   ok.put16(22, 64);
   EXPECT_EQ(send(ok), 0);
+}
+
+// Bytes [from, to) of a layout that must be zero.
+struct span {
+  size_t from, to;
+};
+
+// A SCSI pass-through block in place of r's management block: same kind and
+// buffers, enclosure 1 slot 0, the response buffer as the sense buffer.
+void to_scsi(support::raw_request &r, const std::vector<uint8_t> &cdb) {
+  uint8_t kind = r.block[8];
+  std::fill(std::begin(r.block), std::end(r.block), 0);
+  r.put32(0, 1);
+  r.block[8] = kind;
+  r.put16(16, sizeof(r.resp));
+  r.block[18] = static_cast<uint8_t>(cdb.size());
+  r.put16(20, 0x51e);
+  if (kind == 0xC2) {
+    r.put64(32, reinterpret_cast<uintptr_t>(r.page));
+    r.put32(68, sizeof(r.page));
+  } else if (kind == 0xC1) {
+    r.put64(32, reinterpret_cast<uintptr_t>(r.data));
+    r.put32(68, sizeof(r.data));
+  }
+  r.put16(48, 1);
+  std::copy(cdb.begin(), cdb.end(), r.block + 72);
+  r.put64(104, reinterpret_cast<uintptr_t>(r.resp));
+  r.put32(128, 180000);
+}
+
+#define HDR_FIELD(f) span{offsetof(sg_io_v4, f), offsetof(sg_io_v4, f) + sizeof(sg_io_v4::f)}
+
+// Every byte the model must find zero in every layout it decodes: the
+// management block of each kind (with the inline bytes past the parameter
+// length), the NVMe command form, the SCSI pass-through block of each kind
+// (with the CDB bytes past its length) and the SG_IO header's fields. Each
+// layout's well-formed request is answered; with any one of those bytes
+// set it is refused as the driver refuses it.
+TEST_F(Firmware, EveryReservedByteOfEveryLayoutIsRefused) {
+  expect_rejects = true;
+  const std::vector<span> admin = {{4, 8}, {9, 16}, {18, 20}, {24, 32}, {40, 44}, {76, 144}};
+  const std::vector<span> scsi = {{4, 8}, {9, 16}, {19, 20}, {22, 32}, {40, 48}, {55, 68}, {112, 128}, {132, 144}};
+  auto with = [](std::vector<span> v, std::initializer_list<span> more) {
+    v.insert(v.end(), more);
+    return v;
+  };
+  const struct {
+    const char *what;
+    uint8_t kind;
+    uint16_t code;
+    std::vector<uint8_t> param;
+    std::function<void(support::raw_request &)> shape;  // the layout's well-formed request
+    bool header;                                        // the bytes are the SG_IO header's
+    std::vector<span> zero;
+  } layouts[] = {
+      {"read, 8 parameter bytes", 0xC2, 0x502, {0, 0, 3, 0, 0, 0, 0, 0}, nullptr, false, with(admin, {{56, 72}})},
+      {"no data, 4 parameter bytes", 0xC0, 0x7fff, {1, 2, 3, 4}, nullptr, false, with(admin, {{52, 72}})},
+      {"write, no parameters", 0xC1, 0x7fff, {}, nullptr, false, with(admin, {{48, 72}})},
+      {"result, 24 parameter bytes", 0xC4, 0x7fff, std::vector<uint8_t>(24, 1), nullptr, false, admin},
+      {"long parameters", 0xC1, 0x7fff, {},
+       [](support::raw_request &r) {
+         r.block[8] = 0xC3;
+         r.put16(22, 64);
+       },
+       false, with(admin, {{48, 72}})},
+      {"NVMe command record", 0xC1, 0x51f, std::vector<uint8_t>(8, 0),
+       [](support::raw_request &r) {
+         r.put16(20, 0);
+         r.put32(44, 0);
+         r.put64(32, 0);
+         r.hdr.dout_xfer_len = 0;
+         r.hdr.dout_xferp = 0;
+         r.put64(48, reinterpret_cast<uintptr_t>(r.page));  // the 72-byte record
+       },
+       false, with(admin, {{56, 72}})},
+      {"SCSI read", 0xC2, 0x502, {}, [](support::raw_request &r) { to_scsi(r, {0x12, 0, 0, 0, 96, 0}); }, false,
+       with(scsi, {{78, 104}})},
+      {"SCSI no data", 0xC0, 0x502, {}, [](support::raw_request &r) { to_scsi(r, {0, 0, 0, 0, 0, 0}); }, false,
+       with(scsi, {{78, 104}})},
+      {"SCSI write, 10-byte CDB", 0xC1, 0x502, {},
+       [](support::raw_request &r) { to_scsi(r, {0x55, 0x10, 0, 0, 0, 0, 0, 0, 64, 0}); }, false,
+       with(scsi, {{82, 104}})},
+      {"SG_IO header", 0xC2, 0x502, {0, 0, 3, 0, 0, 0, 0, 0}, nullptr, true,
+       {HDR_FIELD(request_tag), HDR_FIELD(request_attr), HDR_FIELD(request_priority), HDR_FIELD(request_extra),
+        HDR_FIELD(dout_iovec_count), HDR_FIELD(din_iovec_count), HDR_FIELD(flags), HDR_FIELD(usr_ptr),
+        HDR_FIELD(spare_in), HDR_FIELD(driver_status), HDR_FIELD(transport_status), HDR_FIELD(device_status),
+        HDR_FIELD(retry_delay), HDR_FIELD(info), HDR_FIELD(duration), HDR_FIELD(response_len),
+        HDR_FIELD(din_resid), HDR_FIELD(dout_resid), HDR_FIELD(generated_tag), HDR_FIELD(spare_out)}},
+  };
+  size_t refused = 0;
+  for (const auto &l : layouts) {
+    auto make = [&l](support::raw_request &r) {
+      if (l.shape) l.shape(r);
+    };
+    support::raw_request ok(l.kind, l.code, l.param);
+    make(ok);
+    clear_journal();
+    EXPECT_EQ(send(ok), 0) << l.what << ": the well-formed request";
+    auto j = journal();
+    ASSERT_EQ(j.size(), 1u) << l.what;
+    EXPECT_EQ(j[0].reject, "") << l.what << ": the well-formed request";
+    clear_journal();
+    size_t cases = 0;
+    for (const span &z : l.zero) {
+      for (size_t at = z.from; at < z.to; ++at) {
+        for (uint8_t value : {0x01, 0x80}) {
+          support::raw_request r(l.kind, l.code, l.param);
+          make(r);
+          uint8_t *bytes = l.header ? reinterpret_cast<uint8_t *>(&r.hdr) : r.block;
+          ASSERT_EQ(bytes[at], 0) << l.what << " byte " << at << " is not a zero byte of the layout";
+          bytes[at] = value;
+          EXPECT_EQ(send(r), -1) << l.what << ": byte " << at << " set to " << +value;
+          EXPECT_EQ(errno, EINVAL) << l.what << ": byte " << at;
+          ++cases;
+        }
+      }
+    }
+    j = journal();
+    ASSERT_EQ(j.size(), cases) << l.what;
+    for (size_t i = 0; i < j.size(); ++i) EXPECT_NE(j[i].reject, "") << l.what << ": case " << i;
+    refused += cases;
+  }
+  EXPECT_GT(refused, 2000u);
 }
 
 TEST_F(Firmware, StateIsKeptBetweenRuns) {
