@@ -199,6 +199,7 @@ const fault_case k_faults[] = {
 // Under a failing controller no command reports success, exits 0 or prints
 // anything after the status block; in JSON mode the status is the failure.
 // Each command a case of its own, so that ctest runs them side by side.
+void PrintTo(const request_row &row, std::ostream *os) { *os << line_of(row.words); }
 class CtrlRequestFaults : public CtrlRequests, public ::testing::WithParamInterface<request_row> {};
 
 TEST_P(CtrlRequestFaults, FaultRunOfEachCommand) {
@@ -229,8 +230,8 @@ TEST_P(CtrlRequestFaults, FaultRunOfEachCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CtrlRequestFaults, ::testing::ValuesIn(request_rows()),
-                         [](const ::testing::TestParamInfo<request_row> &info) {
-                           return support::case_name(info.index, info.param.words);
+                         [](const ::testing::TestParamInfo<request_row> &c) {
+                           return support::case_name(c.index, c.param.words);
                          });
 
 // The firmware model refuses blocks that the controller would not take.

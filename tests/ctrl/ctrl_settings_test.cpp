@@ -176,6 +176,7 @@ std::string case_name(const char *line, size_t index) {
   return support::case_name(index, CtrlSettings::words_of(line));
 }
 
+void PrintTo(const setting_family &fam, std::ostream *os) { *os << k_settings[fam.first].words << " ..."; }
 class CtrlSettingFamily : public CtrlSettings, public ::testing::WithParamInterface<setting_family> {};
 
 TEST_P(CtrlSettingFamily, EachSettingSendsItsBytesAndTheNextRunShowsIt) {
@@ -212,8 +213,8 @@ TEST_P(CtrlSettingFamily, EachSettingSendsItsBytesAndTheNextRunShowsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, CtrlSettingFamily, ::testing::ValuesIn(setting_families()),
-                         [](const ::testing::TestParamInfo<setting_family> &info) {
-                           return case_name(k_settings[info.param.first].words, info.index);
+                         [](const ::testing::TestParamInfo<setting_family> &c) {
+                           return case_name(k_settings[c.param.first].words, c.index);
                          });
 
 // A pass-through type, the spare switch and booting with pinned cache are
@@ -736,6 +737,7 @@ const fault_command k_fault_commands[] = {
 };
 
 // Each command a case of its own, so that ctest runs them side by side.
+void PrintTo(const fault_command &c, std::ostream *os) { *os << c.words; }
 class CtrlSettingFaults : public CtrlSettings, public ::testing::WithParamInterface<fault_command> {};
 
 TEST_P(CtrlSettingFaults, FaultRunPerCommand) {
@@ -767,8 +769,8 @@ TEST_P(CtrlSettingFaults, FaultRunPerCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CtrlSettingFaults, ::testing::ValuesIn(k_fault_commands),
-                         [](const ::testing::TestParamInfo<fault_command> &info) {
-                           return case_name(info.param.words, info.index);
+                         [](const ::testing::TestParamInfo<fault_command> &c) {
+                           return case_name(c.param.words, c.index);
                          });
 
 }  // namespace
