@@ -82,6 +82,11 @@ class sim_hold {
   bool ok_;
 };
 
+// One command of the control program corvexsim (argv[0] its name, argv[1]
+// the command, argv[2] the root): its exit status; usage and errors on
+// standard error.
+int sim_control(int argc, char **argv);
+
 // Fixture pieces, for tests and the control program.
 struct json_object *sim_fixture(const char *name);
 // Replaces the drives of controller `ctrl` with `count` generated drives in

@@ -117,11 +117,15 @@ json_object *SimHost::json_golden_file(const std::vector<std::string> &words, co
   return doc;
 }
 
+// The control program's command run in this process: the same code as the
+// corvexsim program, without a process of its own for every change.
 void SimHost::sim(const std::string &cmd, const std::vector<std::string> &args) {
-  std::vector<std::string> argv{corvexsim_path(), cmd, root};
-  argv.insert(argv.end(), args.begin(), args.end());
-  run_result r = run_prog(argv);
-  ASSERT_EQ(r.status, 0) << "corvexsim " << cmd << ": " << r.err;
+  std::vector<std::string> words{corvexsim_path(), cmd, root};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  ASSERT_EQ(sim_control(static_cast<int>(words.size()), argv.data()), 0) << "corvexsim " << cmd;
 }
 
 entry SimHost::last_request() const {

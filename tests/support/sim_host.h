@@ -72,7 +72,8 @@ class SimHost : public ::testing::Test {
   }
 #endif
 
-  // corvexsim <cmd> <root> args..., which must succeed.
+  // corvexsim <cmd> <root> args..., which must succeed (run in this
+  // process, through the program's own code).
   void sim(const std::string &cmd, const std::vector<std::string> &args);
   // State value at a dotted path ("controllers.0.status.fault_state"): a
   // number, JSON or a text, as corvexsim set takes it.
