@@ -1,11 +1,13 @@
 // cx:ex:sx show smart: the drive's SMART data by drive type. A SAS drive
 // with the full form gets the report of its own SCSI log pages.
+#include <stddef.h>
 #include <stdio.h>
 
 #include <string>
 
 #include "base/result.h"
 #include "cli/cli_out.h"
+#include "commands/cmd_node.h"
 #include "commands/cmd_row.h"
 #include "commands/pd/pd_cmds.h"
 #include "commands/pd/smart/scsi_log.h"
@@ -97,8 +99,13 @@ scsi_log_target target_of(const cli_minor_node *node) {
   return t;
 }
 
-// The log pages of the drive whose report is being made.
-scsi_log_state g_log;
+// The reply of a SAS drive with its log pages, which the handler reads
+// before the report so that their failure is the command's.
+struct sas_smart_reply {
+  smart_info info;
+  scsi_log_state log;
+};
+static_assert(offsetof(sas_smart_reply, info) == 0, "the reply first");
 
 bool sas_full(const smart_info *s) { return s->drive_type == SMART_DRIVE_SAS && s->validity == SMART_OPT_FIELDS_VALID; }
 
@@ -176,9 +183,11 @@ int pd_show_smart_exec(struct cli_minor_node *node, struct cli_type_node *type) 
   if (!sas_full(s)) return 0;
   // What the report needs before its first line: a failure here is the
   // command's.
+  auto *kept = cmd_keep_reply<sas_smart_reply, smart_info>(node);
+  if (kept == nullptr) return RES_ENOMEM;
   scsi_log_target t = target_of(node);
   scsi_log_dev dev = scsi_log_passthru_dev(&t);
-  return scsi_log_prepare(&dev, &g_log);
+  return scsi_log_prepare(&dev, &kept->log);
 }
 
 int pd_show_smart_print(struct cli_minor_node *node) {
@@ -188,7 +197,7 @@ int pd_show_smart_print(struct cli_minor_node *node) {
     if (sas_full(s)) {
       scsi_log_target t = target_of(node);
       scsi_log_dev dev = scsi_log_passthru_dev(&t);
-      scsi_log_print_report(&dev, &g_log);
+      scsi_log_print_report(&dev, &static_cast<sas_smart_reply *>(node->data)->log);
     } else {
       print_sas_summary(s->body.sas);
     }

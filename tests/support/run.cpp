@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -76,15 +77,35 @@ run_result run_prog(const std::vector<std::string> &argv, const run_opts &opts, 
     return res;
   }
   std::vector<char *> args = c_argv(argv, arg0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    if (opts.private_opt) enter_private_opt();
-    char *no_args[] = {nullptr};
-    execv(argv[0].c_str(), opts.empty_argv ? no_args : args.data());
-    child_fail("exec");
+  char *no_args[] = {nullptr};
+  char **child_argv = opts.empty_argv ? no_args : args.data();
+  pid_t pid = -1;
+  if (opts.private_opt) {
+    pid = fork();
+    if (pid == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(err[1], 2);
+      enter_private_opt();
+      execv(argv[0].c_str(), child_argv);
+      child_fail("exec");
+    }
+  } else {
+    // Spawned without copying this process: a fork of a large test process
+    // (a sanitizer build's above all) costs more than the run itself.
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+    int e = posix_spawn(&pid, argv[0].c_str(), &fa, nullptr, child_argv, environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (e != 0) {
+      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+      res.err = std::string("run: exec: ") + strerror(e) + "\n";
+      res.status = 126;
+      return res;
+    }
   }
   close(in[0]);
   close(out[1]);
