@@ -98,27 +98,6 @@ TEST_F(CtrlCmds, EmptyDriveList) {
   EXPECT_EQ(json_object_array_length(drives), 0u);
 }
 
-// The list holds at most 256 drives, whatever the controller has.
-TEST_F(CtrlCmds, DriveListStopsAt256) {
-  for (int count : {256, 300}) {
-    SCOPED_TRACE(count);
-    set_drives(0, count);
-    clear_journal();
-    run_result r = cli_quiet({"c0", "show", "pdlist"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("Total pd number is 256\n"), std::string::npos);
-    EXPECT_NE(r.out.find("\n255   1    255  255  "), std::string::npos);
-    EXPECT_EQ(r.out.find("\n256   "), std::string::npos);
-    std::vector<support::entry> reqs = of_code(journal(), 0x502);
-    ASSERT_EQ(reqs.size(), 8u);
-    for (size_t i = 0; i < reqs.size(); ++i) EXPECT_EQ(reqs[i].u16(0), 36 * i);
-    r = cli_quiet({"c0", "show", "pdlist", "j"});
-    json_doc doc(r.out);
-    EXPECT_EQ(json_object_get_int64(member(doc.data(), "NumberOfDrives")), 256);
-    EXPECT_EQ(json_object_array_length(member(doc.data(), "Drives")), 256u);
-  }
-}
-
 // Absent ids, codes without a word, texts that fill their field.
 TEST_F(CtrlCmds, DriveListAwkwardEntries) {
   set_drives(0, 3);

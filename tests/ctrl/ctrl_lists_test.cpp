@@ -115,39 +115,6 @@ TEST_F(CtrlLists, VdListNames) {
   EXPECT_EQ(doc.str("CommandData.VirtualDrives.0.Name"), "x");
 }
 
-// 63 entries a page, 512 in all.
-TEST_F(CtrlLists, VdListPages) {
-  const struct {
-    int count;
-    unsigned gathered;
-    std::vector<unsigned> starts;
-  } cases[] = {
-      {1, 1, {0}},
-      {62, 62, {0}},
-      {63, 63, {0, 63}},
-      {64, 64, {0, 63}},
-      {126, 126, {0, 63, 126}},
-      {127, 127, {0, 63, 126}},
-      {512, 512, {0, 63, 126, 189, 252, 315, 378, 441, 504}},
-      {600, 512, {0, 63, 126, 189, 252, 315, 378, 441, 504}},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.count);
-    fill("vds", c.count);
-    clear_journal();
-    run_result r = cli_quiet({"c0", "show", "vdlist"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("Total vd number is " + std::to_string(c.gathered) + "\n"), std::string::npos);
-    EXPECT_EQ(starts(0x703), c.starts);
-    for (const support::entry &e : requests(0x703)) EXPECT_EQ(e.u16(2), 63u);
-    std::string last = "\n" + std::to_string(c.gathered - 1) + std::string(5 - std::to_string(c.gathered - 1).size(), ' ');
-    EXPECT_NE(r.out.find(last), std::string::npos) << "last entry shown";
-    if (c.count == 64 || c.count == 600) expect_golden("vdlist_" + std::to_string(c.count) + ".txt", r.out);
-    json_doc doc(cli_quiet({"c0", "show", "vdlist", "j"}).out);
-    EXPECT_EQ(json_object_array_length(member(doc.data(), "VirtualDrives")), c.gathered);
-  }
-}
-
 TEST_F(CtrlLists, EhspAndJbod) {
   const struct {
     const char *value;
@@ -202,24 +169,6 @@ TEST_F(CtrlLists, RgList) {
   EXPECT_EQ(json_object_object_length(doc.data()), 0);
 }
 
-TEST_F(CtrlLists, RgListPages) {
-  const struct {
-    int count;
-    unsigned gathered;
-    std::vector<unsigned> starts;
-  } cases[] = {{63, 63, {0, 63}}, {64, 64, {0, 63}}, {70, 64, {0, 63}}};
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.count);
-    fill("rgs", c.count);
-    clear_journal();
-    run_result r = cli_quiet({"c0", "show", "rglist"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("Total raid group number is " + std::to_string(c.gathered) + "\n"), std::string::npos);
-    EXPECT_EQ(starts(0x603), c.starts);
-  }
-  expect_golden("rglist_64.txt", cli_quiet({"c0", "show", "rglist"}).out);
-}
-
 TEST_F(CtrlLists, ForeignConfigs) {
   EXPECT_EQ(after_status(cli_quiet({"c0", "show", "fncfg"}).out), "Foreign Config number is 0\n");
   fill("fncfg", 6);
@@ -236,24 +185,6 @@ TEST_F(CtrlLists, ForeignConfigs) {
   EXPECT_EQ(lines[10].substr(0, 16), "5     NA   NA   ");
   json_doc doc(cli_quiet({"c0", "show", "fncfg", "j"}).out);
   EXPECT_EQ(json_object_object_length(doc.data()), 0);
-}
-
-TEST_F(CtrlLists, ForeignConfigPages) {
-  const struct {
-    int count;
-    unsigned gathered;
-    std::vector<unsigned> starts;
-  } cases[] = {{84, 84, {0, 84}}, {85, 85, {0, 84}}, {240, 240, {0, 84, 168}}, {250, 240, {0, 84, 168}}};
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.count);
-    fill("fncfg", c.count);
-    clear_journal();
-    run_result r = cli_quiet({"c0", "show", "fncfg"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("Foreign Config number is " + std::to_string(c.gathered) + "\n"), std::string::npos);
-    EXPECT_EQ(starts(0x515), c.starts);
-    for (const support::entry &e : requests(0x515)) EXPECT_EQ(e.u16(2), 84u);
-  }
 }
 
 // Import and clear take foreign configurations by guid, all of them without one.

@@ -203,39 +203,9 @@ TEST_F(CtrlState, BadSectorTable) {
       << r.out;
 }
 
-// 126 entries a page; 8192 is the most the list holds, and a controller
-// that reports more fails the command instead of showing a short list.
-TEST_F(CtrlState, BadSectorPages) {
-  const struct {
-    int count;
-    int status;
-    size_t pages;
-  } cases[] = {
-      {125, 0, 1}, {126, 0, 2}, {127, 0, 2}, {252, 0, 3}, {8190, 0, 66}, {8192, 0, 66}, {8193, 255, 66}, {9000, 255, 66},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.count);
-    // Spread over two drives: the controller form lists them all.
-    set("controllers.0.drives.0.bst_count", std::to_string(c.count / 2));
-    set("controllers.0.drives.5.bst_count", std::to_string(c.count - c.count / 2));
-    clear_journal();
-    run_result r = cli_quiet({"c0", "show", "bst"});
-    EXPECT_EQ(r.status, c.status);
-    std::vector<support::entry> reqs = requests(0x516);
-    ASSERT_EQ(reqs.size(), c.pages);
-    for (size_t i = 0; i < reqs.size(); ++i) {
-      EXPECT_EQ(reqs[i].u16(20), 126 * i);
-      EXPECT_EQ(reqs[i].u16(22), 126u);
-    }
-    if (c.status == 0) {
-      EXPECT_NE(r.out.find("Total drivebst number is " + std::to_string(c.count) + "\n"), std::string::npos);
-      std::string last = std::to_string(c.count - 1);
-      EXPECT_NE(r.out.find(last + std::string(7 - last.size(), ' ')), std::string::npos);
-    } else {
-      EXPECT_NE(r.out.find("Status Code = -1 "), std::string::npos);
-      EXPECT_EQ(after_status(r.out), "");
-    }
-  }
+// The longest list the controller may report, on one drive. (The pages
+// of the list are tested with the other paged lists.)
+TEST_F(CtrlState, BadSectorListOfTheMostEntries) {
   set("controllers.0.drives.0.bst_count", "8192");
   set("controllers.0.drives.5.bst_count", "0");
   expect_golden("bst_8192.txt", cli_quiet({"c0", "show", "bst"}).out);

@@ -372,4 +372,10 @@ std::string case_name(size_t index, const std::vector<std::string> &words) {
   return name;
 }
 
+std::string drive_list(int n, int first, int step) {
+  std::string s = "drives=";
+  for (int i = 0; i < n; ++i) s += (i != 0 ? ",1:" : "1:") + std::to_string(first + i * step);
+  return s;
+}
+
 }  // namespace support

@@ -81,6 +81,8 @@ std::vector<std::string> split_lines(const std::string &text);
 // A name for a parameterised case from its command words: the case's index,
 // then each word up to its '=', with '_' for anything but letters and digits.
 std::string case_name(size_t index, const std::vector<std::string> &words);
+// "drives=1:first,1:first+step,..." with n drives of enclosure 1.
+std::string drive_list(int n, int first, int step);
 // A command's text after the rule that closes its status block.
 std::string after_status(const std::string &text);
 // The value after "| " on the report line that starts with label, or "<none>".

@@ -25,12 +25,7 @@ size_t count_of(const std::string &text, const std::string &what) {
   return n;
 }
 
-// drives=1:first,1:first+step,... with n drives.
-std::string drive_list(int n, int first, int step) {
-  std::string s = "drives=";
-  for (int i = 0; i < n; ++i) s += (i != 0 ? ",1:" : "1:") + std::to_string(first + i * step);
-  return s;
-}
+using support::drive_list;
 
 class RgShow : public array_test::ArrayHost {};
 
@@ -102,36 +97,9 @@ class RgLists : public support::SimHost {
   }
 };
 
-// Fifty members fill the first page exactly: a second page is asked and
-// comes back empty. Eighty take a full page and thirty.
-TEST_F(RgLists, MemberListAtThePageBoundaries) {
-  const struct {
-    const char *path;
-    const char *golden;
-    std::vector<std::pair<unsigned, unsigned>> pages;  // start index, entries returned
-  } cases[] = {
-      {"c0:vd0", "pdarray_50", {{0, 50}, {50, 0}}},
-      {"c0:rg1", "pdarray_80", {{0, 50}, {50, 30}}},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.path);
-    clear_journal();
-    run_result text = cli_quiet({c.path, "show", "pdarray"});
-    EXPECT_EQ(text.status, 0);
-    support::expect_golden(std::string(c.golden) + ".txt", text.out);
-    std::vector<support::entry> sent = requests(0x607);
-    ASSERT_EQ(sent.size(), c.pages.size());
-    for (size_t i = 0; i < sent.size(); ++i) {
-      EXPECT_EQ(sent[i].u16(4), c.pages[i].first);
-      EXPECT_EQ(sent[i].u16(6), 50u);
-    }
-    json_object *doc = json_golden({c.path, "show", "pdarray", "j"}, std::string(c.golden) + ".json");
-    ASSERT_NE(doc, nullptr);
-    unsigned total = c.pages[0].second + c.pages[1].second;
-    EXPECT_EQ(json_object_array_length(support::at(doc, {"CommandData", "MemberDrives"})), total);
-    json_object_put(doc);
-  }
-  // The group of eighty: nine groups of drives, the last of eight.
+// The group of eighty: nine groups of drives, the last of eight. (The
+// member lists' pages are tested with the other paged lists.)
+TEST_F(RgLists, GroupOfEightyShowsNineDriveGroups) {
   run_result rg = cli_quiet({"c0:rg1", "show"});
   EXPECT_EQ(rg.status, 0);
   support::expect_golden("rg_raid0_80.txt", rg.out);
