@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "base/bytes.h"
 #include "base/host.h"
 #include "base/result.h"
 #include "cli/cli_file.h"
@@ -124,7 +125,7 @@ int read_index_header(int fd, const char *path, log_index_header *hdr) {
     cli_msg("[error] read gzfile(%s) header failed\n", path);
     return CLI_ERR_INDEX_FILE;
   }
-  unsigned value = magic[0] | (static_cast<unsigned>(magic[1]) << 8);
+  unsigned value = bytes_le16(magic);
   if (value != LOG_GZIP_MAGIC) {
     cli_msg("[warning] read gzfile(%s) header(0x%x) checkfailed\n", path, value);
     return CLI_ERR_INDEX_FILE;
