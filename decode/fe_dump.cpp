@@ -131,6 +131,7 @@ void parse_ex_part(const uint8_t *ex, uint32_t rest, void *ctx, dump_print_fn pr
     return;
   }
   uint64_t pos = need;
+  // Entry 0 of the directory stands for the head itself, which was decoded above.
   for (uint32_t j = 1; j < h.count; j++) {
     fe_ex_dir_entry e = fe_record<fe_ex_dir_entry>(ex + HEAD_EX_SIZE, j);
     if (pos + e.len > rest) {
@@ -270,6 +271,7 @@ int fe_dump_lun_table(const uint8_t *data, uint32_t len, void *ctx, dump_print_f
     print(ctx, "====>fe_lun_table index[%u] fe_lun_id[%u]:\n", i, unsigned{r.fe_lun_id});
     print(ctx, " vld[%u], hdd[%u], scsi[%u], dif_en[%u],\n", bit_field(f, 2, 1), bit_field(f, 0, 1),
           bit_field(f, 1, 1), bit_field(f, 3, 1));
+    // The row has no bit of its own for ns_pil: the format shows bit 1, the scsi bit, again.
     print(ctx, " ddma[%u], lba_fmt[%u], ns_pil[%u], abort[%u],\n", bit_field(f, 4, 2), bit_field(f, 6, 2),
           bit_field(f, 1, 1), bit_field(f, 9, 1));
     print(ctx, " pt[%u], raid_attr[%u], ior_en[%u], iow_en[%u],\n", bit_field(f, 10, 1),

@@ -612,16 +612,3 @@ int print_item(const log_item *item, const log_index_map *map, const log_prefix_
 }
 
 }  // namespace
-
-int log_print_item(const struct log_item *item, const char *index_path, FILE *out) {
-  const log_index_map *map = log_index_map_get(index_path);
-  if (map == nullptr) {
-    diag(0, "index file(%s) open failed\n", index_path);
-    return CLI_ERR_OPEN;
-  }
-  out_buffer o(out);
-  date_field date;
-  int r = print_item(item, map, prefix_row(), date, o);
-  int w = o.flush();
-  return r != 0 ? r : w;
-}

@@ -149,8 +149,6 @@ int log_print_items(uint8_t sort_flag, struct log_item *items, uint32_t count,
                     const char *index_path, FILE *out);
 // "[warning] "mgmt_ver[a.b.c.d] != index_ver[a.b.c.d]" or "... == ...".
 int log_print_version_compare(uint64_t log_ver, uint64_t index_ver, FILE *out);
-// One item's line; 0 also when the index has no line for it.
-int log_print_item(const struct log_item *item, const char *index_path, FILE *out);
 
 // Unescapes a quoted index message into out (at most size - 1 characters).
 void log_unescape_message(const char *src, size_t len, char *out, size_t size);
