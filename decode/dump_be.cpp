@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "base/bytes.h"
 #include "base/result.h"
 #include "vellumc/vellumc.h"
 
@@ -88,10 +89,6 @@ struct be_module {
   uint8_t u8(uint64_t off) const { return has(off, 1) ? data[off] : 0; }
 };
 
-int f(uint64_t v, unsigned lo, unsigned n) {
-  return static_cast<int>((v >> lo) & ((uint64_t{1} << n) - 1));
-}
-
 int as_int(uint32_t v) { return static_cast<int>(v); }
 
 void print_hw_table(const be_module &m, const be_table_desc &t, void *ctx, dump_print_fn print) {
@@ -112,6 +109,7 @@ void print_hw_table(const be_module &m, const be_table_desc &t, void *ctx, dump_
       return;
     }
     uint32_t head = m.u32(pos * 4);
+    // Equal first two data words mark an empty (cleared) context, which the format leaves out.
     if (m.u32((pos + 1) * 4) != m.u32((pos + 2) * 4)) {
       print(ctx, "%s: %d(0x%x)\n", t.label, as_int(head & 0xffff), head);
       for (uint32_t k = 1; k <= t.n; k++) print(ctx, "0x%08x\n", m.u32((pos + k) * 4));
@@ -129,11 +127,7 @@ void print_counters(const be_module &m, void *ctx, dump_print_fn print) {
   }
 }
 
-unsigned long sas_addr(const bde_disk_info &d) {
-  unsigned long v = 0;
-  for (uint8_t b : d.sas_addr) v = (v << 8) | b;
-  return v;
-}
+unsigned long sas_addr(const bde_disk_info &d) { return bytes_be64(d.sas_addr); }
 
 void print_disk_tables(const bde_disk_info *disks, int n, void *ctx, dump_print_fn print) {
   print(ctx,
@@ -142,10 +136,11 @@ void print_disk_tables(const bde_disk_info *disks, int n, void *ctx, dump_print_
   for (int i = 0; i < n; i++) {
     const bde_disk_info &d = disks[i];
     print(ctx, "%-4d%-4d%-3d%-5d", d.pid, d.lid, d.en, d.slot);
-    print(ctx, "%-5d%-3d", d.feid, f(d.w0, 8, 4));
-    print(ctx, "%-7d0x%16lx     %-3d%-6d", f(d.w0, 32, 5), sas_addr(d), f(d.w0, 0, 2), f(d.w0, 16, 1));
-    print(ctx, "%-7d%-8d%-8d", f(d.w0, 17, 1), f(d.w0, 48, 8), f(d.w0, 56, 8));
-    print(ctx, "%-8d%-8d%-6d%-9d%-9d%-9d", d.tx_hold, d.rx_hold, f(d.w0, 2, 6), d.adm_busy,
+    print(ctx, "%-5d%-3d", d.feid, bit_field(d.w0, 8, 4));
+    print(ctx, "%-7d0x%16lx     %-3d%-6d", bit_field(d.w0, 32, 5), sas_addr(d), bit_field(d.w0, 0, 2),
+          bit_field(d.w0, 16, 1));
+    print(ctx, "%-7d%-8d%-8d", bit_field(d.w0, 17, 1), bit_field(d.w0, 48, 8), bit_field(d.w0, 56, 8));
+    print(ctx, "%-8d%-8d%-6d%-9d%-9d%-9d", d.tx_hold, d.rx_hold, bit_field(d.w0, 2, 6), d.adm_busy,
           d.dev_fail, d.dev_pend);
     print(ctx, "%-7d %-7d %-7d %-7d", d.c2, d.r2, d.c0, d.r0);
     print(ctx, "0x%-6x\n", d.dmt);
@@ -157,15 +152,17 @@ void print_disk_tables(const bde_disk_info *disks, int n, void *ctx, dump_print_
         "DEV_ERR PF0_ERR PF1_ERR SD SD_INDEX\n");
   for (int i = 0; i < n; i++) {
     const bde_disk_info &d = disks[i];
-    print(ctx, "%-4d%-6d%-7d%-8d", d.pid, f(d.w0, 12, 4), f(d.w0, 18, 2), f(d.w0, 20, 2));
-    print(ctx, "%-9d%-10d", f(d.w0, 22, 1), f(d.w0, 23, 1));
-    print(ctx, "%-11d%-7d%-5d", f(d.w0, 24, 4), f(d.w0, 28, 4), f(d.w0, 37, 3));
-    print(ctx, "%-5d%-8d%-5d", f(d.rate_word, 12, 4), f(d.eh_dly, 0, 4), d.fe_1);
-    print(ctx, "%-7d%-7d%-7d", f(d.rate_word, 0, 4), f(d.rate_word, 4, 4), f(d.rate_word, 8, 4));
+    print(ctx, "%-4d%-6d%-7d%-8d", d.pid, bit_field(d.w0, 12, 4), bit_field(d.w0, 18, 2),
+          bit_field(d.w0, 20, 2));
+    print(ctx, "%-9d%-10d", bit_field(d.w0, 22, 1), bit_field(d.w0, 23, 1));
+    print(ctx, "%-11d%-7d%-5d", bit_field(d.w0, 24, 4), bit_field(d.w0, 28, 4), bit_field(d.w0, 37, 3));
+    print(ctx, "%-5d%-8d%-5d", bit_field(d.rate_word, 12, 4), bit_field(d.eh_dly, 0, 4), d.fe_1);
+    print(ctx, "%-7d%-7d%-7d", bit_field(d.rate_word, 0, 4), bit_field(d.rate_word, 4, 4),
+          bit_field(d.rate_word, 8, 4));
     print(ctx, "%-5d%-7d%-12d", d.bs, as_int(d.io_num), as_int(d.slow_io_num));
-    print(ctx, "0x%-7x%-8d%-8d%-8d", static_cast<unsigned>(f(d.w0, 40, 8)), f(d.eh_dly, 4, 4),
-          f(d.err_bits, 0, 2), f(d.err_bits, 2, 2));
-    print(ctx, "%-8d%-8d%-8d%-8d", f(d.err_bits, 4, 4), d.dev_err, d.pf0_err, d.pf1_err);
+    print(ctx, "0x%-7x%-8d%-8d%-8d", bit_field(d.w0, 40, 8), bit_field(d.eh_dly, 4, 4),
+          bit_field(d.err_bits, 0, 2), bit_field(d.err_bits, 2, 2));
+    print(ctx, "%-8d%-8d%-8d%-8d", bit_field(d.err_bits, 4, 4), d.dev_err, d.pf0_err, d.pf1_err);
     print(ctx, "%-3d%-8d\n", d.sd, d.sd_index);
   }
   print(ctx,
@@ -179,8 +176,9 @@ void print_disk_tables(const bde_disk_info *disks, int n, void *ctx, dump_print_
     }
     print(ctx, "%-4d%-10d%-8d", d.pid, d.tmout_cnt, d.err_cnt);
     print(ctx, "%-7d%-9d%-9d", d.eh_cnt, d.done_cnt, d.err0_bit);
-    print(ctx, "%-9d%-9d%-11d%-8d", d.err1_bit, d.dev_hold, f(d.pro_bits, 0, 1), f(d.pro_bits, 1, 1));
-    print(ctx, "%-9d%-9d%-9d\n", f(d.pro_bits, 2, 1), f(d.pro_bits, 3, 1), d.gen_hold);
+    print(ctx, "%-9d%-9d%-11d%-8d", d.err1_bit, d.dev_hold, bit_field(d.pro_bits, 0, 1),
+          bit_field(d.pro_bits, 1, 1));
+    print(ctx, "%-9d%-9d%-9d\n", bit_field(d.pro_bits, 2, 1), bit_field(d.pro_bits, 3, 1), d.gen_hold);
   }
 }
 
@@ -219,19 +217,20 @@ void print_phys_hosts(const be_module &m, void *ctx, dump_print_fn print) {
   for (int i = 0; i < BE_PHY_NUM; i++) {
     be_sas_phy p{};
     m.at(BE_PHY_AT + uint64_t{sizeof(p)} * i, &p);
-    print(ctx, "%-7d%-7d %-9d", i, f(p.attach_port, 0, 4), as_int(p.down_cnt));
-    print(ctx, "%-8d%-8d%-7d%-4d", f(p.attach_port, 4, 4), p.port_st, p.phy_st, p.pid);
-    print(ctx, "0x%-6x%-9d%-4d", p.bit_map, f(p.link, 0, 4), f(p.link, 4, 2));
-    print(ctx, "%-9d%-10d%-7d", f(p.link, 6, 2), f(p.link, 8, 8), f(p.link, 18, 1));
-    print(ctx, "%-10d%-8d%-7d", f(p.link, 16, 1), f(p.link, 17, 1), f(p.link, 19, 1));
-    print(ctx, "%-10d\n", f(p.link, 20, 1));
+    print(ctx, "%-7d%-7d %-9d", i, bit_field(p.attach_port, 0, 4), as_int(p.down_cnt));
+    print(ctx, "%-8d%-8d%-7d%-4d", bit_field(p.attach_port, 4, 4), p.port_st, p.phy_st, p.pid);
+    print(ctx, "0x%-6x%-9d%-4d", p.bit_map, bit_field(p.link, 0, 4), bit_field(p.link, 4, 2));
+    print(ctx, "%-9d%-10d%-7d", bit_field(p.link, 6, 2), bit_field(p.link, 8, 8), bit_field(p.link, 18, 1));
+    print(ctx, "%-10d%-8d%-7d", bit_field(p.link, 16, 1), bit_field(p.link, 17, 1), bit_field(p.link, 19, 1));
+    print(ctx, "%-10d\n", bit_field(p.link, 20, 1));
   }
   print(ctx, "bde host info:\n");
   print(ctx, "ID ERR_ST FATAL DDMA ST EH_BUSY EV_BUSY TX_HOLD RX_HOLD FLAG\n");
   for (int i = 0; i < BE_HOST_NUM; i++) {
     be_host h{};
     m.at(BE_HOST_AT + uint64_t{sizeof(h)} * i, &h);
-    print(ctx, "%-3d%-7d%-6d%-5d", f(h.b0, 2, 3), f(h.b0, 0, 1), f(h.b0, 1, 1), f(h.b0, 5, 3));
+    print(ctx, "%-3d%-7d%-6d%-5d", bit_field(h.b0, 2, 3), bit_field(h.b0, 0, 1), bit_field(h.b0, 1, 1),
+          bit_field(h.b0, 5, 3));
     print(ctx, "%-3d%-8d%-8d", h.st, h.eh_busy, h.ev_busy);
     print(ctx, "%-8d%-8d%-5d\n", h.tx_hold, h.rx_hold, h.flag);
   }
@@ -250,8 +249,9 @@ void print_events(const be_module &m, void *ctx, dump_print_fn print) {
   print(ctx, "ID  REQ_TAG PID SRC_ID TYPE NEED_DELAY REL_BUSY EXTERNAL\n");
   for (int i = 0; i < shown; i++) {
     const bde_eh_event_info &v = events[i];
-    print(ctx, "%-4d%-8d%-4d%-7d", v.id, v.req_tag, v.pid, f(v.w6, 0, 4));
-    print(ctx, "%-5d %-11d%-9d%-9d\n", v.type, f(v.w6, 4, 4), f(v.w6, 8, 4), f(v.w6, 12, 4));
+    print(ctx, "%-4d%-8d%-4d%-7d", v.id, v.req_tag, v.pid, bit_field(v.w6, 0, 4));
+    print(ctx, "%-5d %-11d%-9d%-9d\n", v.type, bit_field(v.w6, 4, 4), bit_field(v.w6, 8, 4),
+          bit_field(v.w6, 12, 4));
   }
   if (shown < e) {
     print(ctx, "bde error handle event %d runs past the module, len: %d\n", shown + 1, m.words);
@@ -281,10 +281,10 @@ void print_times_leds(const be_module &m, void *ctx, dump_print_fn print) {
   for (int i = 0; i < BE_PHY_NUM; i++) {
     be_disk_led l{};
     m.at(BE_LED_AT + uint64_t{sizeof(l)} * i, &l);
-    int pid = f(l.w0, 8, 8);
+    int pid = bit_field(l.w0, 8, 8);
     if (pid == 0) continue;
-    print(ctx, "%-4d%-7d%-7d%-6d", pid, f(l.w0, 0, 1), f(l.w0, 1, 1), f(l.w0, 2, 1));
-    print(ctx, "%-13d%-11d%-11d", f(l.w0, 3, 1), f(l.w0, 4, 1), f(l.w0, 5, 1));
+    print(ctx, "%-4d%-7d%-7d%-6d", pid, bit_field(l.w0, 0, 1), bit_field(l.w0, 1, 1), bit_field(l.w0, 2, 1));
+    print(ctx, "%-13d%-11d%-11d", bit_field(l.w0, 3, 1), bit_field(l.w0, 4, 1), bit_field(l.w0, 5, 1));
     print(ctx, "%-11d %-9d\n", as_int(l.locate_cnt), as_int(l.fault_cnt));
   }
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "base/bytes.h"
 #include "base/result.h"
 #include "vellumc/vellumc.h"
 
@@ -65,12 +66,6 @@ constexpr uint32_t lun_record_size(uint8_t type) {
   }
 }
 
-unsigned long long bits(uint64_t v, unsigned lo, unsigned n) {
-  return static_cast<unsigned long long>((v >> lo) & ((uint64_t{1} << n) - 1));
-}
-
-int field(uint64_t v, unsigned lo, unsigned n) { return static_cast<int>(bits(v, lo, n)); }
-
 // Reads a little-endian value at off; the caller has checked the bounds.
 template <typename T>
 T get(const uint8_t *data, uint32_t off) {
@@ -80,27 +75,27 @@ T get(const uint8_t *data, uint32_t off) {
 }
 
 void print_cache_lun(const cache_lun_rec &r, void *ctx, dump_print_fn print) {
-  print(ctx, "cache_lun_size: 0x%llx MB.\n", bits(r.dw0, 11, 37));
+  print(ctx, "cache_lun_size: 0x%llx MB.\n", bit_field_ll(r.dw0, 11, 37));
   print(ctx, "cache table dw0: 0x%llx.\n", static_cast<unsigned long long>(r.dw0));
-  print(ctx, "cache_lun_invalid: %d.\n", field(r.flags, 0, 1));
-  print(ctx, "cachew_join_en: %d.\n", field(r.flags, 1, 1));
-  print(ctx, "cachew_ddma_en: %d.\n", field(r.flags, 2, 1));
-  print(ctx, "cache_fua_dis: %d.\n", field(r.flags, 3, 1));
-  print(ctx, "cache_flow_en: %d.\n", field(r.flags, 4, 1));
-  print(ctx, "cacher_pread_en: %d.\n", field(r.flags, 5, 1));
-  print(ctx, "cacher_ddma_en: %d.\n", field(r.flags, 6, 1));
-  print(ctx, "cachew_wait_dis: %d.\n", field(r.flags, 7, 1));
-  print(ctx, "cache_default_flowid: %d.\n", field(r.flags, 12, 4));
+  print(ctx, "cache_lun_invalid: %d.\n", bit_field(r.flags, 0, 1));
+  print(ctx, "cachew_join_en: %d.\n", bit_field(r.flags, 1, 1));
+  print(ctx, "cachew_ddma_en: %d.\n", bit_field(r.flags, 2, 1));
+  print(ctx, "cache_fua_dis: %d.\n", bit_field(r.flags, 3, 1));
+  print(ctx, "cache_flow_en: %d.\n", bit_field(r.flags, 4, 1));
+  print(ctx, "cacher_pread_en: %d.\n", bit_field(r.flags, 5, 1));
+  print(ctx, "cacher_ddma_en: %d.\n", bit_field(r.flags, 6, 1));
+  print(ctx, "cachew_wait_dis: %d.\n", bit_field(r.flags, 7, 1));
+  print(ctx, "cache_default_flowid: %d.\n", bit_field(r.flags, 12, 4));
   print(ctx, "cachew_key_id: %d, cachew_key_size: %d MB.\n", r.cachew_key_id, r.cachew_key_size);
   print(ctx, "cacher_key_id: %d, cacher_key_size: %u MB.\n", r.cacher_key_id,
         static_cast<unsigned>(r.cacher_key_size));
-  print(ctx, "cachew_wb_lba: 0x%llx.\n", bits(r.cachew_wb, 0, 48));
-  print(ctx, "cachew_wb_offset: %d.\n", field(r.cachew_wb, 48, 16));
-  print(ctx, "cachew_exp_lba: 0x%llx.\n", bits(r.cachew_exp, 0, 48));
-  print(ctx, "cachew_state: %d.\n", field(r.cachew_exp, 48, 4));
-  print(ctx, "cachew_seq_cnt: %d.\n", field(r.cachew_exp, 52, 4));
-  print(ctx, "cachew_seq_enter: %d.\n", field(r.cachew_exp, 56, 4));
-  print(ctx, "cachew_seq_exit: %d.\n", field(r.cachew_exp, 60, 4));
+  print(ctx, "cachew_wb_lba: 0x%llx.\n", bit_field_ll(r.cachew_wb, 0, 48));
+  print(ctx, "cachew_wb_offset: %d.\n", bit_field(r.cachew_wb, 48, 16));
+  print(ctx, "cachew_exp_lba: 0x%llx.\n", bit_field_ll(r.cachew_exp, 0, 48));
+  print(ctx, "cachew_state: %d.\n", bit_field(r.cachew_exp, 48, 4));
+  print(ctx, "cachew_seq_cnt: %d.\n", bit_field(r.cachew_exp, 52, 4));
+  print(ctx, "cachew_seq_enter: %d.\n", bit_field(r.cachew_exp, 56, 4));
+  print(ctx, "cachew_seq_exit: %d.\n", bit_field(r.cachew_exp, 60, 4));
   print(ctx, "cachew_wb_len: %d.\n", r.cachew_len[0]);
   print(ctx, "cachew_flush_len: %d.\n", r.cachew_len[1]);
   print(ctx, "cachew_clean_len: %d.\n", r.cachew_len[2]);
@@ -108,12 +103,12 @@ void print_cache_lun(const cache_lun_rec &r, void *ctx, dump_print_fn print) {
   print(ctx, "cachew_flush_th: %d.\n", r.cachew_len[4]);
   print(ctx, "cacher_pread_max: %d.\n", r.cacher_pread_max);
   print(ctx, "cacher_pread_min: %d.\n", r.cacher_pread_min);
-  print(ctx, "cacher_state: %d.\n", field(r.cacher_state, 0, 4));
-  print(ctx, "cacher_seq_cnt: %d.\n", field(r.cacher_state, 4, 4));
-  print(ctx, "cacher_seq_enter: %d.\n", field(r.cacher_state, 8, 4));
-  print(ctx, "cacher_seq_exit: %d.\n", field(r.cacher_state, 12, 4));
-  print(ctx, "cacher_exp_lba: 0x%llx.\n", bits(r.cacher_exp, 0, 48));
-  print(ctx, "cacher_pread_offset: %d.\n", field(r.cacher_exp, 48, 16));
+  print(ctx, "cacher_state: %d.\n", bit_field(r.cacher_state, 0, 4));
+  print(ctx, "cacher_seq_cnt: %d.\n", bit_field(r.cacher_state, 4, 4));
+  print(ctx, "cacher_seq_enter: %d.\n", bit_field(r.cacher_state, 8, 4));
+  print(ctx, "cacher_seq_exit: %d.\n", bit_field(r.cacher_state, 12, 4));
+  print(ctx, "cacher_exp_lba: 0x%llx.\n", bit_field_ll(r.cacher_exp, 0, 48));
+  print(ctx, "cacher_pread_offset: %d.\n", bit_field(r.cacher_exp, 48, 16));
   print(ctx, "cacher_dma_offset: %d.\n", r.cacher_dma_offset);
   print(ctx, "cacher_pread_len: %d.\n", r.cacher_pread_len);
   print(ctx, "cacher_dma_len: %d.\n", r.cacher_dma_len);

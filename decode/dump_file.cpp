@@ -20,6 +20,7 @@
 #include "decode/dump_text.h"
 #include "decode/log_common.h"
 #include "decode/log_item.h"
+#include "decode/log_run.h"
 #include "vellumc/vellumc.h"
 
 // A row without a decoder is hex-dumped like an unknown module: each decoder
@@ -33,9 +34,6 @@ const struct dump_mod_cfg dump_mod_table[7] = {
     {5, "oob data dump", oob_parse_data_dump},
     {6, "raid_protocol data dump", rp_parse_data_dump},
 };
-
-struct out_file_slot dump_out_files[3] = {
-    {nullptr, "regdump", {0}}, {nullptr, "sdsdump", {0}}, {nullptr, "datadump", {0}}};
 
 namespace {
 
@@ -233,9 +231,9 @@ void dump_fprintf(void *ctx, const char *format, ...) {
   out->used += static_cast<size_t>(n);
 }
 
-void dump_print_time_line(uint64_t ms, struct dump_out *out) {
+void dump_print_time_line(const struct log_run *run, uint64_t ms, struct dump_out *out) {
   char date[128] = "";
-  if (get_time_format(ms / 1000, date, sizeof(date), get_input_time_zone()) != 0) return;
+  if (get_time_format(ms / 1000, date, sizeof(date), &run->time_zone) != 0) return;
   dump_fprintf(out, "[%s.%03llu][%llu]\n", date, static_cast<unsigned long long>(ms % 1000),
                static_cast<unsigned long long>(ms));
 }
@@ -342,22 +340,23 @@ int dump_parse_reg_desc(const uint8_t *image, uint64_t size, uint64_t *pos, stru
   return 0;
 }
 
-int dump_parse_image(const uint8_t *image, uint64_t size, struct dump_out *outs[3]) {
+int dump_parse_image(const struct log_run *run, const uint8_t *image, uint64_t size,
+                     struct dump_out *outs[3]) {
   dump_file_header h;
   if (!read_at(image, size, 0, &h) || h.magic != DUMP_FILE_MAGIC) return ERR_HEADER;
 
-  dump_print_time_line(h.time_ms, outs[0]);
+  dump_print_time_line(run, h.time_ms, outs[0]);
   int r = parse_reg_list(image, size, outs[0]);
   if (r != 0) return r;
 
-  dump_print_time_line(h.time_ms, outs[1]);
+  dump_print_time_line(run, h.time_ms, outs[1]);
   uint64_t pos = DUMP_REG_DESC_AT;
   for (unsigned i = 0; i < DUMP_MACROS; i++) {
     r = dump_parse_reg_desc(image, size, &pos, outs[1], i);
     if (r != 0) return r;
   }
 
-  dump_print_time_line(h.time_ms, outs[2]);
+  dump_print_time_line(run, h.time_ms, outs[2]);
   if (size <= DUMP_MODULES_AT) {
     dump_fprintf(outs[2], "no data dump, file len < 128KB\n");
     return 0;
@@ -365,8 +364,8 @@ int dump_parse_image(const uint8_t *image, uint64_t size, struct dump_out *outs[
   return parse_modules(image, size, outs[2]);
 }
 
-int dump_parse_file(const char *path, const char *prefix, const char *out_file) {
-  if (path == nullptr) return ERR_OPEN;
+int dump_parse_file(struct log_run *run, const char *path, const char *prefix, const char *out_file) {
+  if (run == nullptr || path == nullptr) return ERR_OPEN;
   log_fd_closer in{log_open_input(path)};
   struct stat st;
   if (in.fd < 0 || fstat(in.fd, &st) != 0) {
@@ -390,9 +389,9 @@ int dump_parse_file(const char *path, const char *prefix, const char *out_file) 
   } else {
     sprintf_s(type_word, sizeof(type_word), "type%d", h.type);
   }
-  int r = file_open_outputs(type_word, prefix != nullptr ? prefix : "", out_file, dump_out_files, 3);
+  int r = file_open_outputs(type_word, prefix != nullptr ? prefix : "", out_file, run->dump_out_files, 3);
   if (r != 0) {
-    file_close_all(dump_out_files, 3);
+    file_close_all(run->dump_out_files, 3);
     return r;
   }
   cli_msg("parse %s start.\n", path);
@@ -407,22 +406,22 @@ int dump_parse_file(const char *path, const char *prefix, const char *out_file) 
   if (r == 0) {
     dump_out *o[3];
     for (int i = 0; i < 3; i++) {
-      dump_out_init(&outs[i], dump_out_files[i].fp);
+      dump_out_init(&outs[i], run->dump_out_files[i].fp);
       o[i] = &outs[i];
     }
-    r = dump_parse_image(img.data, img.size, o);
+    r = dump_parse_image(run, img.data, img.size, o);
     // What was decoded before a failure stays in the files.
     for (int i = 0; i < 3; i++) {
-      if (dump_out_flush(&outs[i]) != 0) diag(0, "write %s failed\n", dump_out_files[i].file_name);
+      if (dump_out_flush(&outs[i]) != 0) diag(0, "write %s failed\n", run->dump_out_files[i].file_name);
     }
   }
-  if (r == 0) file_list_outputs(dump_out_files, 3);
-  file_close_all(dump_out_files, 3);
+  if (r == 0) file_list_outputs(run->dump_out_files, 3);
+  file_close_all(run->dump_out_files, 3);
   return r;
 }
 
-int dump_decode_to_dir(const char *path, const char *out_dir) {
+int dump_decode_to_dir(struct log_run *run, const char *path, const char *out_dir) {
   if (path == nullptr || out_dir == nullptr) return ERR_OPEN;
   std::string out = std::string(out_dir) + "/file.txt";
-  return dump_parse_file(path, "", out.c_str());
+  return dump_parse_file(run, path, "", out.c_str());
 }

@@ -12,6 +12,8 @@
 #include "cli/cli_file.h"
 #include "decode/dump_module.h"
 
+struct log_run;
+
 #define DUMP_FILE_MAGIC 0x5b5c5d5eu
 #define DUMP_REG_DESC_MAGIC 0x5a5b5c5du
 #define DUMP_MGT_MAGIC 0x5e5f5051u
@@ -83,7 +85,6 @@ struct dump_mod_cfg {
 };
 
 extern const struct dump_mod_cfg dump_mod_table[7];
-extern struct out_file_slot dump_out_files[3];
 
 // One output text of the reader, written a buffer at a time.
 #define DUMP_OUT_BUF_SIZE (64 * 1024)
@@ -100,9 +101,9 @@ int dump_out_flush(struct dump_out *out);
 // The dump_print_fn of dump.bin; ctx is a struct dump_out. A text of more
 // than 1023 characters is dropped whole.
 void dump_fprintf(void *ctx, const char *format, ...) __attribute__((format(printf, 2, 3)));
-// "[date.ms][ms]\n" in the time zone of show log; nothing when no date text
-// can be made.
-void dump_print_time_line(uint64_t ms, struct dump_out *out);
+// "[date.ms][ms]\n" in the run's time zone (that of show log); nothing when
+// no date text can be made.
+void dump_print_time_line(const struct log_run *run, uint64_t ms, struct dump_out *out);
 
 struct reg_words_line {
   uint64_t addr;          // of the first word
@@ -123,15 +124,16 @@ int dump_parse_reg_desc(const uint8_t *image, uint64_t size, uint64_t *pos, stru
 
 // The three texts of an image held in memory: outs are regdump, sdsdump and
 // datadump. The result codes of dump_parse_file after its outputs are open.
-int dump_parse_image(const uint8_t *image, uint64_t size, struct dump_out *outs[3]);
+int dump_parse_image(const struct log_run *run, const uint8_t *image, uint64_t size,
+                     struct dump_out *outs[3]);
 
-// Decodes path into the three outputs named from prefix and out_file.
+// Decodes path into the run's three outputs named from prefix and out_file.
 // 0 (also for an empty file or one without module data); -65544 open
 // failures, also for a path that is not a regular file; -65556 bad header;
 // -65555 register list cut short; -22 bad SerDes registers; 5 the trailer,
 // a module head or module data cut short; 12 no memory; naming errors.
-int dump_parse_file(const char *path, const char *prefix, const char *out_file);
+int dump_parse_file(struct log_run *run, const char *path, const char *prefix, const char *out_file);
 // dump.bin at path decoded into out_dir as the download does it (file.txt).
-int dump_decode_to_dir(const char *path, const char *out_dir);
+int dump_decode_to_dir(struct log_run *run, const char *path, const char *out_dir);
 
 #endif

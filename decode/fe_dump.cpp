@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "base/bytes.h"
 #include "base/result.h"
 #include "decode/fe_dump.h"
 #include "vellumc/vellumc.h"
@@ -100,10 +101,6 @@ constexpr dump_table_cfg fe_dump_ex_tables[] = {
 };
 constexpr uint32_t EX_TYPE_NUM = sizeof(fe_dump_ex_tables) / sizeof(fe_dump_ex_tables[0]);
 
-unsigned bits(uint64_t v, unsigned lo, unsigned width) {
-  return static_cast<unsigned>((v >> lo) & ((1ull << width) - 1));
-}
-
 // An own copy of each piece of exactly its length, so that a decoder that
 // reads past its table faults under the sanitizer instead of reading the next.
 std::unique_ptr<uint8_t[]> copy_piece(const uint8_t *src, uint32_t len) {
@@ -134,6 +131,7 @@ void parse_ex_part(const uint8_t *ex, uint32_t rest, void *ctx, dump_print_fn pr
     return;
   }
   uint64_t pos = need;
+  // Entry 0 of the directory stands for the head itself, which was decoded above.
   for (uint32_t j = 1; j < h.count; j++) {
     fe_ex_dir_entry e = fe_record<fe_ex_dir_entry>(ex + HEAD_EX_SIZE, j);
     if (pos + e.len > rest) {
@@ -271,14 +269,15 @@ int fe_dump_lun_table(const uint8_t *data, uint32_t len, void *ctx, dump_print_f
     fe_lun_row r = fe_record<fe_lun_row>(data, i);
     uint32_t f = r.flags;
     print(ctx, "====>fe_lun_table index[%u] fe_lun_id[%u]:\n", i, unsigned{r.fe_lun_id});
-    print(ctx, " vld[%u], hdd[%u], scsi[%u], dif_en[%u],\n", bits(f, 2, 1), bits(f, 0, 1),
-          bits(f, 1, 1), bits(f, 3, 1));
-    print(ctx, " ddma[%u], lba_fmt[%u], ns_pil[%u], abort[%u],\n", bits(f, 4, 2), bits(f, 6, 2),
-          bits(f, 1, 1), bits(f, 9, 1));
-    print(ctx, " pt[%u], raid_attr[%u], ior_en[%u], iow_en[%u],\n", bits(f, 10, 1),
-          bits(f, 11, 4), bits(f, 16, 2), bits(f, 18, 2));
-    print(ctx, " stream_en[%u], raid_id[%u], vr_id[%u], ddma_vr_id[%u],\n", bits(f, 20, 2),
-          bits(f, 24, 8), unsigned{r.vr_id}, unsigned{r.ddma_vr_id});
+    print(ctx, " vld[%u], hdd[%u], scsi[%u], dif_en[%u],\n", bit_field(f, 2, 1), bit_field(f, 0, 1),
+          bit_field(f, 1, 1), bit_field(f, 3, 1));
+    // The row has no bit of its own for ns_pil: the format shows bit 1, the scsi bit, again.
+    print(ctx, " ddma[%u], lba_fmt[%u], ns_pil[%u], abort[%u],\n", bit_field(f, 4, 2), bit_field(f, 6, 2),
+          bit_field(f, 1, 1), bit_field(f, 9, 1));
+    print(ctx, " pt[%u], raid_attr[%u], ior_en[%u], iow_en[%u],\n", bit_field(f, 10, 1),
+          bit_field(f, 11, 4), bit_field(f, 16, 2), bit_field(f, 18, 2));
+    print(ctx, " stream_en[%u], raid_id[%u], vr_id[%u], ddma_vr_id[%u],\n", bit_field(f, 20, 2),
+          bit_field(f, 24, 8), unsigned{r.vr_id}, unsigned{r.ddma_vr_id});
     print(ctx, " dev_id[%u], phy_id[%u], host_dev_id[%u]\n", unsigned{r.dev_id},
           unsigned{r.phy_id}, unsigned{r.host_dev_id});
     print(ctx, " start_lba[0x%llx] lba_range[0x%llx]\n", static_cast<ull>(r.start_lba),
@@ -291,9 +290,9 @@ int fe_dump_vr_table(const uint8_t *data, uint32_t len, void *ctx, dump_print_fn
   for (uint32_t i = 0; i < len / sizeof(fe_vr_row); i++) {
     fe_vr_row r = fe_record<fe_vr_row>(data, i);
     print(ctx, "====>vr_table index[%u] vr_id[%u]:\n", i, unsigned{r.vr_id});
-    print(ctx, "cnt[%u] pt[%u] type[%u] hang_cnt[%u] pf_id[%u] rg_id[%u]   ", bits(r.bits, 8, 7),
-          bits(r.bits, 15, 1), bits(r.bits, 16, 1), unsigned{r.hang_cnt}, bits(r.bits, 0, 1),
-          bits(r.bits, 1, 7));
+    print(ctx, "cnt[%u] pt[%u] type[%u] hang_cnt[%u] pf_id[%u] rg_id[%u]   ", bit_field(r.bits, 8, 7),
+          bit_field(r.bits, 15, 1), bit_field(r.bits, 16, 1), unsigned{r.hang_cnt}, bit_field(r.bits, 0, 1),
+          bit_field(r.bits, 1, 7));
     print(ctx, "hang[%u], io_cnt_th[%u], sector_cnt_th[%u] \n", unsigned{r.hang},
           unsigned{r.io_cnt_th}, unsigned{r.sector_cnt_th});
   }
@@ -368,9 +367,9 @@ int fe_dump_nac_dev_table(const uint8_t *data, uint32_t len, void *ctx, dump_pri
     }
     print(ctx, "\n=>ns_info<=:\n");
     for (uint32_t w : d.ns) {
-      if (bits(w, 11, 1) != 0) {
+      if (bit_field(w, 11, 1) != 0) {
         print(ctx, "ns_glb_id[%u], lbaf_type[%u], ctrl_ns_stream_en[%u], ctrl_ns_vld[%u]\n",
-              bits(w, 0, 8), bits(w, 8, 2), bits(w, 10, 1), 1u);
+              bit_field(w, 0, 8), bit_field(w, 8, 2), bit_field(w, 10, 1), 1u);
       }
     }
   }
@@ -389,17 +388,17 @@ int fe_dump_map_tbl_info(const uint8_t *data, uint32_t len, void *ctx, dump_prin
   unsigned prev = FE_MAP_TYPE_NUM;  // no type yet
   for (uint32_t i = 0; i < len / 4; i++) {
     uint32_t w = fe_record<uint32_t>(data, i);
-    unsigned type = bits(w, 0, 4);
+    unsigned type = bit_field(w, 0, 4);
     if (type >= FE_MAP_TYPE_NUM) {
       print(ctx, "[%u]: cur_tbl_type[%u] out of range\n", i, type);
       continue;
     }
     if (type != prev) print(ctx, "===>map tbl type: %s\n", map_type_names[type]);
     prev = type;
-    unsigned pf = bits(w, 4, 2);
-    unsigned id = bits(w, 6, 10);
-    unsigned id12 = bits(w, 4, 12);
-    unsigned v = bits(w, 16, 16);
+    unsigned pf = bit_field(w, 4, 2);
+    unsigned id = bit_field(w, 6, 10);
+    unsigned id12 = bit_field(w, 4, 12);
+    unsigned v = bit_field(w, 16, 16);
     switch (type) {
       case 0: print(ctx, "vr_id[%u] is using, val[%u]\n", id12, v); break;
       case 1: print(ctx, "fe_lun_id[%u], val[%u], is using.\n", id12, v); break;
@@ -461,9 +460,9 @@ int parse_hot_rsv_data(const uint8_t *data, uint32_t len, void *ctx, dump_print_
           p.state);
     print(ctx, "aen_num[%u], aen_event_num[%u]\n", p.aen_num, p.aen_event_num);
     for (const fe_hot_aen_slot &s : p.slot) {
-      if (bits(s.word, 0, 1) == 0) continue;
+      if (bit_field(s.word, 0, 1) == 0) continue;
       print(ctx, "prp1[%#llx] prp2[%#llx] used[%u], tmpsq[%u], cid[%u], user_info[0x%x]\n\n",
-            static_cast<ull>(s.prp1), static_cast<ull>(s.prp2), 1u, bits(s.word, 1, 11),
+            static_cast<ull>(s.prp1), static_cast<ull>(s.prp2), 1u, bit_field(s.word, 1, 11),
             unsigned{s.cid}, unsigned{s.user_info});
     }
     print(ctx, "[HOT][PART1]------------------>pf[%u]  END <------------------\n\n", pf);

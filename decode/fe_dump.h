@@ -323,27 +323,9 @@ struct fe_async_event_node {
 };
 static_assert(sizeof(fe_async_event_node) == 24);
 
-// One row of a counter name table: a name, the counter it names, and for
-// api rows the names of that api's detail counters.
-struct fe_counter_name {
-  const char *name;
-  uint32_t index;
-  const fe_counter_name *sub;
-  uint32_t sub_count;
-};
-
 const struct dump_table_cfg *fe_get_dump_tables(uint32_t *count);
 const char *const *fe_get_pcc_table(uint32_t *count);
 const char *const *fe_get_queue_table(uint32_t *count);
-const fe_counter_name *fe_get_mgt_cmd_table(uint32_t *count);
-const fe_counter_name *fe_get_abort_type_table(uint32_t *count);
-const fe_counter_name *fe_get_abort_event_type_table(uint32_t *count);
-const fe_counter_name *fe_get_aen_type_table(uint32_t *count);
-const fe_counter_name *fe_get_aen_stat_table(uint32_t *count);
-const fe_counter_name *fe_get_stor_count_table(uint32_t *count);
-const fe_counter_name *fe_get_pt_mgt_count_table(uint32_t *count);
-const fe_counter_name *fe_get_stor_abt_count_table(uint32_t *count);
-const fe_counter_name *fe_get_api_count_table(uint32_t *count);
 
 void buffer_dumper(const char *title, const uint8_t *buffer, uint32_t length, void *ctx,
                    dump_print_fn print);

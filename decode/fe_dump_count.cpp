@@ -7,6 +7,15 @@ namespace {
 
 using ull = unsigned long long;
 
+// One row of a counter name table: a name, the counter it names, and for
+// api rows the names of that api's detail counters.
+struct fe_counter_name {
+  const char *name;
+  uint32_t index;
+  const fe_counter_name *sub;
+  uint32_t sub_count;
+};
+
 template <size_t N>
 constexpr uint32_t rows_of(const fe_counter_name (&)[N]) {
   return static_cast<uint32_t>(N);
@@ -316,22 +325,6 @@ int count_table(uint32_t pf, const uint8_t *data, uint32_t len, void *ctx, dump_
 }
 
 }  // namespace
-
-#define FE_GETTER(fn, table)                       \
-  const fe_counter_name *fn(uint32_t *count) {     \
-    *count = rows_of(table);                       \
-    return table;                                  \
-  }
-FE_GETTER(fe_get_mgt_cmd_table, mgt_cmd_names)
-FE_GETTER(fe_get_abort_type_table, abort_type_names)
-FE_GETTER(fe_get_abort_event_type_table, abort_event_names)
-FE_GETTER(fe_get_aen_type_table, aen_type_names)
-FE_GETTER(fe_get_aen_stat_table, aen_stat_names)
-FE_GETTER(fe_get_stor_count_table, stor_names)
-FE_GETTER(fe_get_pt_mgt_count_table, pt_mgt_names)
-FE_GETTER(fe_get_stor_abt_count_table, stor_abt_names)
-FE_GETTER(fe_get_api_count_table, api_names)
-#undef FE_GETTER
 
 int fe_dump_count_table_0(const uint8_t *data, uint32_t len, void *ctx, dump_print_fn print) {
   return count_table(0, data, len, ctx, print);

@@ -1,6 +1,7 @@
 // Queue-entry tables and extension lists of the front-end module.
 #include <string.h>
 
+#include "base/bytes.h"
 #include "decode/fe_dump.h"
 
 namespace {
@@ -16,10 +17,6 @@ constexpr uint32_t RQ_RAW_ENTRY = RQ_RAW_AT + RQ_RAW_SIZE;
 constexpr uint32_t RQ_RAW_TABLE = RQ_RAW_ENTRY * FE_QUEUE_ENTRIES;
 constexpr unsigned OP_CHECK = 9;
 constexpr unsigned OP_FLUSH = 13;
-
-unsigned bits(uint64_t v, unsigned lo, unsigned width) {
-  return static_cast<unsigned>((v >> lo) & ((1ull << width) - 1));
-}
 
 template <typename T>
 T load_at(const uint8_t *p) {
@@ -44,41 +41,41 @@ uint32_t entry_size_of(uint32_t len, uint32_t min_len, void *ctx,
 void print_nac_head(const fe_rq_entry &e, void *ctx, dump_print_fn print) {
   uint64_t a = e.word_a;
   uint64_t b = e.word_b;
-  print(ctx, "nac head:ack[%u] RO[%u] EO[%#x] Len[%u]\n", bits(a, 0, 1), bits(a, 1, 1),
-        bits(a, 2, 1), bits(a, 4, 3));
-  print(ctx, "Start_PC[%u] Validity_check[%u] STATUS[%#x] ctrl_id[%u]\n", bits(a, 8, 8),
-        bits(a, 7, 1), bits(a, 16, 16), bits(a, 32, 8));
-  print(ctx, "tmpsq_id[%u] admin_flg[%u] sqe_size[%u] sqe_hptr[%u]\n", bits(a, 40, 11),
-        bits(a, 55, 1), bits(a, 56, 2), bits(b, 0, 16));
-  print(ctx, "tmphost_id[%u] tmpns_id[%u] stream_en[%u] stream_id[%u]\n", bits(b, 16, 2),
-        bits(b, 24, 8), bits(b, 44, 1), bits(b, 48, 4));
+  print(ctx, "nac head:ack[%u] RO[%u] EO[%#x] Len[%u]\n", bit_field(a, 0, 1), bit_field(a, 1, 1),
+        bit_field(a, 2, 1), bit_field(a, 4, 3));
+  print(ctx, "Start_PC[%u] Validity_check[%u] STATUS[%#x] ctrl_id[%u]\n", bit_field(a, 8, 8),
+        bit_field(a, 7, 1), bit_field(a, 16, 16), bit_field(a, 32, 8));
+  print(ctx, "tmpsq_id[%u] admin_flg[%u] sqe_size[%u] sqe_hptr[%u]\n", bit_field(a, 40, 11),
+        bit_field(a, 55, 1), bit_field(a, 56, 2), bit_field(b, 0, 16));
+  print(ctx, "tmphost_id[%u] tmpns_id[%u] stream_en[%u] stream_id[%u]\n", bit_field(b, 16, 2),
+        bit_field(b, 24, 8), bit_field(b, 44, 1), bit_field(b, 48, 4));
 }
 
 void print_sqe_ctx(const fe_rq_entry &e, void *ctx, dump_print_fn print) {
   uint64_t a = e.word_a;
   uint64_t b = e.word_b;
-  print(ctx, "sqe_ctx:valid[%u] pending[%u] abort[%u] stream[%u]\n", bits(a, 0, 1), bits(a, 1, 1),
-        bits(a, 2, 1), bits(a, 3, 1));
-  print(ctx, "pt[%u] scsi[%u] ddma[%u]\n", bits(a, 4, 1), bits(a, 5, 1), bits(a, 6, 1));
-  print(ctx, "lun_id[%u] drd_key[%u] tmpsq_id[%u] psdt[%u]\n", bits(a, 8, 8), bits(a, 16, 16),
-        bits(a, 32, 8), bits(a, 40, 1));
-  print(ctx, "status[%#x] pf_id[%u] is_write[%u] flow_id[%u]\n", bits(a, 41, 1), bits(a, 42, 1),
-        bits(a, 43, 1), bits(a, 44, 3));
-  print(ctx, "be_prchk[%u] length[%u] lr[%u] disp_sts[%u]\n", bits(a, 47, 1), bits(a, 48, 13),
-        bits(a, 61, 1), bits(a, 62, 1));
-  print(ctx, "fua[%u] cmd_id[%u] ", bits(a, 63, 1), bits(b, 0, 16));
-  print(ctx, "start_lba[%#llx] dif_mode[%u]\n", static_cast<ull>((b >> 16) & ((1ull << 45) - 1)),
-        bits(b, 61, 3));
+  print(ctx, "sqe_ctx:valid[%u] pending[%u] abort[%u] stream[%u]\n", bit_field(a, 0, 1), bit_field(a, 1, 1),
+        bit_field(a, 2, 1), bit_field(a, 3, 1));
+  print(ctx, "pt[%u] scsi[%u] ddma[%u]\n", bit_field(a, 4, 1), bit_field(a, 5, 1), bit_field(a, 6, 1));
+  print(ctx, "lun_id[%u] drd_key[%u] tmpsq_id[%u] psdt[%u]\n", bit_field(a, 8, 8), bit_field(a, 16, 16),
+        bit_field(a, 32, 8), bit_field(a, 40, 1));
+  print(ctx, "status[%#x] pf_id[%u] is_write[%u] flow_id[%u]\n", bit_field(a, 41, 1), bit_field(a, 42, 1),
+        bit_field(a, 43, 1), bit_field(a, 44, 3));
+  print(ctx, "be_prchk[%u] length[%u] lr[%u] disp_sts[%u]\n", bit_field(a, 47, 1), bit_field(a, 48, 13),
+        bit_field(a, 61, 1), bit_field(a, 62, 1));
+  print(ctx, "fua[%u] cmd_id[%u] ", bit_field(a, 63, 1), bit_field(b, 0, 16));
+  print(ctx, "start_lba[%#llx] dif_mode[%u]\n", bit_field_ll(b, 16, 45),
+        bit_field(b, 61, 3));
 }
 
 void fe_print_fw_api_head(const uint8_t *entry, void *ctx, dump_print_fn print) {
   uint32_t h = load_at<uint32_t>(entry);
-  print(ctx, "fw_api_head:ack[%u] RO[%u] EO[%#x] Len[%u]\n", bits(h, 0, 1), bits(h, 1, 1),
-        bits(h, 2, 1), bits(h, 4, 3));
-  print(ctx, "Start_PC[%u] validity_check[%u]\n", bits(h, 0, 1), bits(h, 7, 1));
+  print(ctx, "fw_api_head:ack[%u] RO[%u] EO[%#x] Len[%u]\n", bit_field(h, 0, 1), bit_field(h, 1, 1),
+        bit_field(h, 2, 1), bit_field(h, 4, 3));
+  print(ctx, "Start_PC[%u] validity_check[%u]\n", bit_field(h, 0, 1), bit_field(h, 7, 1));
   print(ctx, "===\n");
-  print(ctx, "cmd head: OP_CODE[%u] STATUS[%#x] ID_VLD[%u] TYPE[%u]\n", bits(h, 16, 4),
-        bits(h, 20, 4), bits(h, 24, 1), bits(h, 25, 1));
+  print(ctx, "cmd head: OP_CODE[%u] STATUS[%#x] ID_VLD[%u] TYPE[%u]\n", bit_field(h, 16, 4),
+        bit_field(h, 20, 4), bit_field(h, 24, 1), bit_field(h, 25, 1));
   print(ctx, "===\n");
 }
 
@@ -142,7 +139,7 @@ int fe_dump_rq_entries(const uint8_t *data, uint32_t len, void *ctx, dump_print_
     print(ctx, "****************index %u start****************\n", k);
     fe_print_fw_api_head(p, ctx, print);
     print(ctx, "FSQE_ID[%u] USER_INFO[%#x]\n", unsigned{e.fsqe_id}, unsigned{e.user_info});
-    if (bits(e.head, 25, 1) == 1) {
+    if (bit_field(e.head, 25, 1) == 1) {
       print_nac_head(e, ctx, print);
     } else {
       print_sqe_ctx(e, ctx, print);
@@ -166,13 +163,13 @@ int parse_chk_fls_api(const uint8_t *data, uint32_t len, void *ctx, dump_print_f
     fe_chk_fls_entry e = fe_record<fe_chk_fls_entry>(p, 0);
     print(ctx, "****************index %u start****************\n", k);
     fe_print_fw_api_head(p, ctx, print);
-    unsigned op = bits(e.word0, 16, 4);
+    unsigned op = bit_field(e.word0, 16, 4);
     if (op == OP_CHECK) {
-      print(ctx, "cid[%u] fe_lun_id[%u] tmpsq_id[%u] pf[%u] user_info[%#x]\n", bits(e.word0, 32, 16),
-            bits(e.word0, 48, 9), bits(e.word8, 0, 16), bits(e.word8, 16, 1), bits(e.word12, 0, 16));
+      print(ctx, "cid[%u] fe_lun_id[%u] tmpsq_id[%u] pf[%u] user_info[%#x]\n", bit_field(e.word0, 32, 16),
+            bit_field(e.word0, 48, 9), bit_field(e.word8, 0, 16), bit_field(e.word8, 16, 1), bit_field(e.word12, 0, 16));
     } else if (op == OP_FLUSH) {
       print(ctx, "out_fp, tmpsq_id[%u] fe_lun_id[%u] pf[%u] user_info[0x%x]\n",
-            bits(e.word0, 32, 11), bits(e.word0, 48, 8), bits(e.word0, 56, 1), e.word8);
+            bit_field(e.word0, 32, 11), bit_field(e.word0, 48, 8), bit_field(e.word0, 56, 1), e.word8);
     } else {
       print(ctx, "parse_chk_fls_api: opcode[%u] invalid \n", op);
     }

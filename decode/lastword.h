@@ -9,6 +9,8 @@
 
 #include "cli/cli_file.h"
 
+struct log_run;
+
 #define LASTWORD_MAGIC 0xabcddcbau
 #define LASTWORD_FILE_MAX 0x20000u   // a file of exactly this size holds four slots
 #define LASTWORD_SLOT_SIZE 0x8000u
@@ -101,24 +103,22 @@ struct exc_svc_info {
 static_assert(sizeof(exc_svc_info) == 24);
 static_assert(offsetof(exc_svc_info, host_ms) == 8 && offsetof(exc_svc_info, chip_ms) == 16);
 
-extern struct out_file_slot lastword_out_files[1];
-
-// Decodes the record file at path into the "lastword" output named from
-// prefix and out_file. 0 (also for a file size out of range, after a
+// Decodes the record file at path into the run's "lastword" output named
+// from prefix and out_file. 0 (also for a file size out of range, after a
 // warning); -65544 when it cannot be opened or is not a regular file; the
 // output-opening errors; -22 when memory is short or the file cannot be
 // read whole.
-int lastword_parse_file(const char *path, const char *prefix, const char *out_file);
+int lastword_parse_file(struct log_run *run, const char *path, const char *prefix, const char *out_file);
 // The contents of a whole lastword.bin (1 to LASTWORD_FILE_MAX bytes, as
-// read) into the open output: four slots when it is exactly
+// read) into the run's open output: four slots when it is exactly
 // LASTWORD_FILE_MAX bytes, else one.
-void lastword_parse_image(const uint8_t *data, uint32_t size);
-// Formats into 1024 bytes and writes to the open output; a longer text is
-// dropped, write failures are not reported.
-void lastword_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// Each decodes into the open output and ends with 0.
-int lastword_parse_slot(const uint8_t *slot, uint32_t size);
-int lastword_print_exc_info(const uint8_t *data, uint32_t length);
-int lastword_print_svc_info(const uint8_t *data, uint32_t length);
+void lastword_parse_image(struct log_run *run, const uint8_t *data, uint32_t size);
+// Formats into 1024 bytes and writes to the run's open output; a longer
+// text is dropped, write failures are not reported.
+void lastword_printf(struct log_run *run, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// Each decodes into the run's open output and ends with 0.
+int lastword_parse_slot(struct log_run *run, const uint8_t *slot, uint32_t size);
+int lastword_print_exc_info(struct log_run *run, const uint8_t *data, uint32_t length);
+int lastword_print_svc_info(struct log_run *run, const uint8_t *data, uint32_t length);
 
 #endif

@@ -44,8 +44,8 @@ const log_file_parser *parser_of(const char *name) {
 
 }  // namespace
 
-int log_parse_dir(const char *dir, const char *out_path, int *found) {
-  if (dir == nullptr || out_path == nullptr || found == nullptr) return CLI_ERR_OS;
+int log_parse_dir(struct log_run *run, const char *dir, const char *out_path, int *found) {
+  if (run == nullptr || dir == nullptr || out_path == nullptr || found == nullptr) return CLI_ERR_OS;
   dir_closer d{opendir(dir)};
   if (d.d == nullptr) {
     diag(0, "open src_path(%s) failed!\n", dir);
@@ -63,7 +63,7 @@ int log_parse_dir(const char *dir, const char *out_path, int *found) {
     if (r == 0 && sprintf_s(path, sizeof(path), "%s/%s", dir, e->d_name) < 0) r = CLI_ERR_OS;
     if (r == 0) {
       log_print_rule();
-      r = p->parse(path, prefix, out_path);
+      r = p->parse(run, path, prefix, out_path);
     }
     if (r == CLI_ERR_TOO_LONG) return r;
     if (r != 0) {
@@ -75,8 +75,8 @@ int log_parse_dir(const char *dir, const char *out_path, int *found) {
   return first_failure;
 }
 
-int nandlog_parse_dir(const char *dir, const char *out_path, int *found) {
-  if (dir == nullptr || out_path == nullptr || found == nullptr) return CLI_ERR_OS;
+int nandlog_parse_dir(struct log_run *run, const char *dir, const char *out_path, int *found) {
+  if (run == nullptr || dir == nullptr || out_path == nullptr || found == nullptr) return CLI_ERR_OS;
   char path[PATH_SIZE];
   if (sprintf_s(path, sizeof(path), "%s/nandlog.bin", dir) < 0) return CLI_ERR_OS;
   dir_closer d{opendir(dir)};
@@ -85,7 +85,7 @@ int nandlog_parse_dir(const char *dir, const char *out_path, int *found) {
     if (strcmp(e->d_name, "nandlog.bin") != 0) continue;
     log_print_rule();
     *found = 1;
-    int r = nandlog_parse_file(path, out_path, NANDLOG_ALL_COPIES);
+    int r = nandlog_parse_file(run, path, out_path, NANDLOG_ALL_COPIES);
     if (r != 0) cli_msg("[warning] parse file(%s) failed\n", e->d_name);
     return r;
   }

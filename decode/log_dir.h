@@ -6,8 +6,11 @@
 
 #include <stddef.h>
 
-// A reader of one kind of file: (input path, prefix, output path).
-typedef int (*log_file_parser_fn)(const char *path, const char *prefix, const char *out_path);
+struct log_run;
+
+// A reader of one kind of file: (run, input path, prefix, output path).
+typedef int (*log_file_parser_fn)(struct log_run *run, const char *path, const char *prefix,
+                                  const char *out_path);
 
 struct log_file_parser {
   const char *name_part;
@@ -21,10 +24,10 @@ extern const struct log_file_parser log_file_parsers[LOG_FILE_PARSER_NUM];
 // before it as prefix. Every entry is tried; *found is set when one matched.
 // 0; -65544 when the directory cannot be opened; -65558 (the scan ends);
 // otherwise the first entry's failure, after all the others were decoded.
-int log_parse_dir(const char *dir, const char *out_path, int *found);
+int log_parse_dir(struct log_run *run, const char *dir, const char *out_path, int *found);
 // Decodes the entry named exactly nandlog.bin, every copy. 0 also when there
 // is none; -65555 path too long; -65544 directory not opened; the reader's
 // failure.
-int nandlog_parse_dir(const char *dir, const char *out_path, int *found);
+int nandlog_parse_dir(struct log_run *run, const char *dir, const char *out_path, int *found);
 
 #endif

@@ -13,19 +13,10 @@
 #include "cli/cli_util.h"
 #include "decode/log_common.h"
 #include "decode/log_index.h"
+#include "decode/log_run.h"
 #include "vellumc/vellumc.h"
 
-struct out_file_slot log_out_files[LOG_OUT_NUM] = {{nullptr, "flash", {0}},
-                                                   {nullptr, "ram", {0}}};
-uint64_t log_last_flash_cnt = UINT64_MAX;
-
 namespace {
-
-// The pairs decoded in this run, each by its path up to "ap.bin" or
-// "imu.bin": the second file of a pair is then recognised as done, while a
-// pair of another prefix (another controller's files in one directory) is
-// still decoded.
-std::vector<std::string> g_pairs_done;
 
 const char TITLE_AP_FW[] = "************************AP FIRMWARE LOG**********************\n";
 const char TITLE_AP_KEY[] = "************************AP KEY LOG***************************\n";
@@ -36,22 +27,22 @@ const char TITLE_IMU_NORMAL[] = "************************IMU NORMAL LOG*********
 int write_title(FILE *out, const char *title) { return log_fprintf(out, "%s", title); }
 
 // The key-copy lines of AP key log areas 1 and 2.
-int write_key_copy(const mgmt *hdr, FILE *out) {
+int write_key_copy(log_run *run, const mgmt *hdr, FILE *out) {
   int r = log_fprintf(out, "mgmt->flash_cnt[%u], mgmt->flash_cnt_valid[%#x]\n", hdr->flash_cnt,
                       hdr->flash_cnt_valid);
   if (r != 0 || hdr->flash_cnt_valid != LOG_KEY_CNT_VALID) return r;
   r = log_fprintf(out, "%s", (hdr->flash_cnt & 1) != 0 ? "AP KEY LOG B, " : "AP KEY LOG A, ");
-  if (r == 0 && log_last_flash_cnt != UINT64_MAX) {
-    r = log_fprintf(out, "%s", log_last_flash_cnt <= hdr->flash_cnt ? "this is [New] area\n"
-                                                                    : "this is [Old] area\n");
+  if (r == 0 && run->log_last_flash_cnt != UINT64_MAX) {
+    r = log_fprintf(out, "%s", run->log_last_flash_cnt <= hdr->flash_cnt ? "this is [New] area\n"
+                                                                         : "this is [Old] area\n");
   }
-  log_last_flash_cnt = hdr->flash_cnt;
+  run->log_last_flash_cnt = hdr->flash_cnt;
   return r;
 }
 
 // The operation log: blocks of a 32-byte header and 2047 items, printed
 // together in sequence order.
-void parse_oper_log(FILE *in, const log_bin_header *h, const char *index_text) {
+void parse_oper_log(log_run *run, FILE *in, const log_bin_header *h, const char *index_text) {
   uint32_t blocks = h->length[LOG_OPER_AREA] / LOG_OPER_BLOCK_SIZE;
   if (blocks == 0) return;
   uint64_t start = h->offset[LOG_OPER_AREA];
@@ -59,7 +50,7 @@ void parse_oper_log(FILE *in, const log_bin_header *h, const char *index_text) {
     diag(1, "log file fseek failed, offset(%u)\n", h->offset[LOG_OPER_AREA]);
     return;
   }
-  FILE *out = log_out_files[LOG_OUT_FLASH].fp;
+  FILE *out = run->log_out_files[LOG_OUT_FLASH].fp;
   write_title(out, TITLE_AP_OPER);
   // No more memory than the file can fill: the block count is its word.
   uint64_t size = file_stream_size(in);
@@ -88,48 +79,38 @@ void parse_oper_log(FILE *in, const log_bin_header *h, const char *index_text) {
       continue;
     }
     // The block's items with one read.
-    r = log_read_items(in, block + sizeof(fh), LOG_OPER_BLOCK_ITEMS, items.get(), &count,
+    r = log_read_items(run, in, block + sizeof(fh), LOG_OPER_BLOCK_ITEMS, items.get(), &count,
                        static_cast<uint32_t>(capacity));
     if (r != 0) {
       diag(0, "count log_item error, ret(%d).\n", r);
       return;
     }
   }
-  log_print_mode = LOG_MODE_OPER;
-  log_print_items(0, items.get(), count, index_text, out);
+  run->log_print_mode = LOG_MODE_OPER;
+  log_print_items(run, 0, items.get(), count, index_text, out);
 }
 
 }  // namespace
 
-void log_files_new_run(void) {
-  for (out_file_slot &s : log_out_files) s.file_name[0] = '\0';
-  g_pairs_done.clear();
-  log_last_flash_cnt = UINT64_MAX;
-  log_total_num = 0;
-  log_no_parse_num = 0;
-  log_success_num = 0;
-  log_print_mode = LOG_MODE_NORMAL;
-  g_index_ver = 0;
-}
-
-int log_parse_imu_part(const struct log_area_ctx *ctx, FILE *out, int part, uint64_t offset,
-                       uint64_t length) {
+int log_parse_imu_part(struct log_run *run, const struct log_area_ctx *ctx, FILE *out, int part,
+                       uint64_t offset, uint64_t length) {
   if (write_title(out, part == 0 ? TITLE_IMU_RSV : TITLE_IMU_NORMAL) != 0) return CLI_ERR_OS;
-  g_index_ver = ctx->index_ver;
+  run->g_index_ver = ctx->index_ver;
   if (ctx->hdr.magic != LOG_MGMT_MAGIC) {
     log_fprintf(out, "[error] magic(%#x) is invalid\n", ctx->hdr.magic);
     return CLI_ERR_LOG_FILE;
   }
-  log_print_version_compare(log_version_value(ctx->hdr.mgmt_ver), g_index_ver, out);
+  log_print_version_compare(log_version_value(ctx->hdr.mgmt_ver), run->g_index_ver, out);
   log_fprintf(out, "\n");
-  return log_print_item_range(ctx, offset, length, out);
+  return log_print_item_range(run, ctx, offset, length, out);
 }
 
 namespace {
 
 // One file of a pair, opened by the caller (in is NULL when it could not
 // be).
-void parse_bin_stream(const char *bin_path, FILE *in, const char *index_path, const char *index_text) {
+void parse_bin_stream(log_run *run, const char *bin_path, FILE *in, const char *index_path,
+                      const char *index_text) {
   cli_msg("parse %s start.\n", bin_path);
   log_index_header ih;
   if (log_read_index_header(index_path, &ih) != 0) return;
@@ -148,11 +129,11 @@ void parse_bin_stream(const char *bin_path, FILE *in, const char *index_path, co
     diag(1, "[warning] error area_num(%u)\n", area_num);
     area_num = LOG_BIN_AREAS_MAX;
   }
-  bool imu = strcmp(index_text, imu_index_tmp_path) == 0;
+  bool imu = strcmp(index_text, run->imu_index_tmp_path) == 0;
   uint64_t index_ver = log_index_version(&ih);
   unsigned slot_areas[LOG_OUT_NUM] = {0, 0};
   for (uint32_t i = 0; i < area_num && i < LOG_BIN_ITEM_AREAS; i++) {
-    log_print_mode = LOG_MODE_NORMAL;
+    run->log_print_mode = LOG_MODE_NORMAL;
     log_area_ctx ctx = {in, index_text, index_ver, {}};
     uint64_t items_at = h.offset[i];
     // A header that would lie before the file's start cannot be read.
@@ -162,7 +143,7 @@ void parse_bin_stream(const char *bin_path, FILE *in, const char *index_path, co
     if (r == CLI_ERR_LOG_FILE) continue;
     if (r != 0) return;
     unsigned slot = util_test_bit(h.out_mask, i) != 0 ? LOG_OUT_RAM : LOG_OUT_FLASH;
-    FILE *out = log_out_files[slot].fp;
+    FILE *out = run->log_out_files[slot].fp;
     if (imu) {
       if (ctx.hdr.rsv_num > ctx.hdr.total_num) {
         diag(0, "rsv num(%u) > total item num(%u)\n", ctx.hdr.rsv_num, ctx.hdr.total_num);
@@ -172,8 +153,8 @@ void parse_bin_stream(const char *bin_path, FILE *in, const char *index_path, co
       uint64_t rsv_len = static_cast<uint64_t>(ctx.hdr.rsv_num) * LOG_ITEM_SIZE;
       uint64_t normal_len =
           static_cast<uint64_t>(ctx.hdr.total_num - ctx.hdr.rsv_num) * LOG_ITEM_SIZE;
-      r = log_parse_imu_part(&ctx, out, 0, items_at, rsv_len);
-      if (r == 0) r = log_parse_imu_part(&ctx, out, 1, items_at + rsv_len, normal_len);
+      r = log_parse_imu_part(run, &ctx, out, 0, items_at, rsv_len);
+      if (r == 0) r = log_parse_imu_part(run, &ctx, out, 1, items_at + rsv_len, normal_len);
       if (r != 0 && r != CLI_ERR_LOG_FILE) return;  // ends the file: no operation log
       continue;
     }
@@ -182,34 +163,29 @@ void parse_bin_stream(const char *bin_path, FILE *in, const char *index_path, co
                         : slot_areas[slot] <= 3 ? TITLE_AP_KEY
                                                 : " \n";
     r = write_title(out, title);
-    if (i == 4) log_print_mode = LOG_MODE_KEY;
+    if (i == 4) run->log_print_mode = LOG_MODE_KEY;
     if (r == 0 && (i == 1 || i == 2)) {
-      log_print_mode = LOG_MODE_KEY;
-      r = write_key_copy(&ctx.hdr, out);
+      run->log_print_mode = LOG_MODE_KEY;
+      r = write_key_copy(run, &ctx.hdr, out);
     }
     if (r != 0 && r != CLI_ERR_LOG_FILE) return;  // ends the file: no operation log
-    g_index_ver = index_ver;
+    run->g_index_ver = index_ver;
     if (ctx.hdr.magic != LOG_MGMT_MAGIC) {
       log_fprintf(out, "[error] magic(%#x) is invalid\n", ctx.hdr.magic);
       continue;
     }
-    r = log_print_version_compare(log_version_value(ctx.hdr.mgmt_ver), g_index_ver, out);
+    r = log_print_version_compare(log_version_value(ctx.hdr.mgmt_ver), run->g_index_ver, out);
     if (r == 0) r = log_fprintf(out, "\n");
-    if (r == 0) r = log_print_item_range(&ctx, items_at, h.length[i], out);
+    if (r == 0) r = log_print_item_range(run, &ctx, items_at, h.length[i], out);
     if (r != 0 && r != CLI_ERR_LOG_FILE) return;  // ends the file: no operation log
   }
-  if (area_num == LOG_BIN_AREAS_MAX) parse_oper_log(in, &h, index_text);
+  if (area_num == LOG_BIN_AREAS_MAX) parse_oper_log(run, in, &h, index_text);
 }
 
 }  // namespace
 
-void log_parse_bin_file(const char *bin_path, const char *index_path, const char *index_text) {
-  log_file_ptr in(log_fopen_input(bin_path));
-  parse_bin_stream(bin_path, in.get(), index_path, index_text);
-}
-
-int log_parse_ap_imu_files(const char *path, const char *prefix, const char *out_path) {
-  if (path == nullptr || out_path == nullptr) return CLI_ERR_NULL_INPUT;
+int log_parse_ap_imu_files(struct log_run *run, const char *path, const char *prefix, const char *out_path) {
+  if (run == nullptr || path == nullptr || out_path == nullptr) return CLI_ERR_NULL_INPUT;
   const char *name = log_file_name_of(path);
   bool imu = strstr(name, "imu.bin") != nullptr;
   if (!imu && strstr(name, "ap.bin") == nullptr) return CLI_ERR_OPEN;
@@ -224,10 +200,10 @@ int log_parse_ap_imu_files(const char *path, const char *prefix, const char *out
     return CLI_ERR_OPEN;
   }
   log_file_ptr named(log_fdopen_input(fd));
-  if (std::find(g_pairs_done.begin(), g_pairs_done.end(), pair) != g_pairs_done.end()) {
+  if (std::find(run->pairs_done.begin(), run->pairs_done.end(), pair) != run->pairs_done.end()) {
     return 0;  // the pair was decoded when its other file was met
   }
-  g_pairs_done.push_back(pair);
+  run->pairs_done.push_back(pair);
   char own_index[FILE_OUT_NAME_SIZE];
   char other_bin[FILE_OUT_NAME_SIZE];
   char other_index[FILE_OUT_NAME_SIZE];
@@ -241,21 +217,21 @@ int log_parse_ap_imu_files(const char *path, const char *prefix, const char *out
                          imu ? "ap_index.gz" : "imu_index.gz");
   }
   if (r != 0) return r;
-  r = file_open_outputs("", prefix != nullptr ? prefix : "", out_path, log_out_files, LOG_OUT_NUM);
-  if (r == 0) r = log_prepare_index_files(own_index);
+  r = file_open_outputs("", prefix != nullptr ? prefix : "", out_path, run->log_out_files, LOG_OUT_NUM);
+  if (r == 0) r = log_prepare_index_files(run, own_index);
   if (r == 0) {
     log_file_ptr other(log_fopen_input(other_bin));
-    parse_bin_stream(imu ? path : other_bin, imu ? named.get() : other.get(),
-                     imu ? own_index : other_index, imu_index_tmp_path);
-    parse_bin_stream(imu ? other_bin : path, imu ? other.get() : named.get(),
-                     imu ? other_index : own_index, ap_index_tmp_path);
-    file_list_outputs(log_out_files, LOG_OUT_NUM);
-    cli_msg(" success log num | %u\n", log_success_num);
-    cli_msg("no parse log num | %u\n", log_no_parse_num);
-    cli_msg("   total log num | %u\n", log_total_num);
+    parse_bin_stream(run, imu ? path : other_bin, imu ? named.get() : other.get(),
+                     imu ? own_index : other_index, run->imu_index_tmp_path);
+    parse_bin_stream(run, imu ? other_bin : path, imu ? other.get() : named.get(),
+                     imu ? other_index : own_index, run->ap_index_tmp_path);
+    file_list_outputs(run->log_out_files, LOG_OUT_NUM);
+    cli_msg(" success log num | %u\n", run->log_success_num);
+    cli_msg("no parse log num | %u\n", run->log_no_parse_num);
+    cli_msg("   total log num | %u\n", run->log_total_num);
   }
   // A close that lost text is a failed decode.
-  int c = file_close_all(log_out_files, LOG_OUT_NUM);
-  log_remove_index_files();
+  int c = file_close_all(run->log_out_files, LOG_OUT_NUM);
+  log_remove_index_files(run);
   return r != 0 ? r : c;
 }

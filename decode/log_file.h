@@ -10,6 +10,8 @@
 #include "cli/cli_file.h"
 #include "decode/log_item.h"
 
+struct log_run;
+
 #define LOG_BIN_AREA_SLOTS 7
 #define LOG_BIN_AREAS_MAX 6     // area_num above this is taken as this
 #define LOG_BIN_ITEM_AREAS 5    // areas 0 to 4 hold items
@@ -34,24 +36,16 @@ struct flash_log_header {
 static_assert(sizeof(flash_log_header) == 32);
 
 enum { LOG_OUT_FLASH = 0, LOG_OUT_RAM = 1, LOG_OUT_NUM = 2 };
-extern struct out_file_slot log_out_files[LOG_OUT_NUM];
-// All ones until the first valid AP key log copy.
-extern uint64_t log_last_flash_cnt;
 
 // Decodes the pair of ap.bin or imu.bin at path with both index files into
-// the "flash" and "ram" outputs named from prefix and out_path. Each pair
-// (its path up to "ap.bin" or "imu.bin") is decoded once per run; a later
-// call for the same pair returns 0. -65544 when path names something other
-// than a regular file (nothing is decoded); the failures of naming and
-// opening the outputs and of unpacking the index files.
-int log_parse_ap_imu_files(const char *path, const char *prefix, const char *out_path);
-// One file with its index file and unpacked index text, into the open outputs.
-void log_parse_bin_file(const char *bin_path, const char *index_path, const char *index_text);
+// the run's "flash" and "ram" outputs named from prefix and out_path. Each
+// pair (its path up to "ap.bin" or "imu.bin") is decoded once per run; a
+// later call for the same pair returns 0. -65544 when path names something
+// other than a regular file (nothing is decoded); the failures of naming
+// and opening the outputs and of unpacking the index files.
+int log_parse_ap_imu_files(struct log_run *run, const char *path, const char *prefix, const char *out_path);
 // The reserved (part 0) or normal (part 1) items of an IMU area.
-int log_parse_imu_part(const struct log_area_ctx *ctx, FILE *out, int part, uint64_t offset,
-                       uint64_t length);
-// Forgets the output names, the key log counter and the item counters: a
-// new run for a caller that decodes more than once in one process.
-void log_files_new_run(void);
+int log_parse_imu_part(struct log_run *run, const struct log_area_ctx *ctx, FILE *out, int part,
+                       uint64_t offset, uint64_t length);
 
 #endif

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "base/bytes.h"
 #include "base/host.h"
 #include "base/result.h"
 #include "cli/cli_file.h"
@@ -18,20 +19,14 @@
 #include "cli/cli_util.h"
 #include "decode/log_common.h"
 #include "decode/log_item.h"
+#include "decode/log_run.h"
 #include "vellumc/vellumc.h"
-
-char ap_index_tmp_path[LOG_TMP_PATH_SIZE];
-char imu_index_tmp_path[LOG_TMP_PATH_SIZE];
 
 namespace {
 
 constexpr size_t GZ_PIECE = 1024;
 const char AP_INDEX_NAME[] = "ap_index.gz";
 const char IMU_INDEX_NAME[] = "imu_index.gz";
-
-// Descriptors of the two temporary texts, kept open for the run.
-int ap_index_tmp_fd = -1;
-int imu_index_tmp_fd = -1;
 
 // Copies the uncompressed stream piece by piece; a read that gives nothing
 // or fails ends it (a stream cut short keeps what was read). A stream that
@@ -124,7 +119,7 @@ int read_index_header(int fd, const char *path, log_index_header *hdr) {
     cli_msg("[error] read gzfile(%s) header failed\n", path);
     return CLI_ERR_INDEX_FILE;
   }
-  unsigned value = magic[0] | (static_cast<unsigned>(magic[1]) << 8);
+  unsigned value = bytes_le16(magic);
   if (value != LOG_GZIP_MAGIC) {
     cli_msg("[warning] read gzfile(%s) header(0x%x) checkfailed\n", path, value);
     return CLI_ERR_INDEX_FILE;
@@ -189,8 +184,6 @@ int log_unpack_index_fd(const char *index_path, int out_fd) {
   if (r == 0) {
     int gz_fd = dup(stage_fd);
     gzFile gz = gz_fd >= 0 ? gzdopen(gz_fd, "r") : nullptr;
-    // The text of out_fd changes: maps read from it before are stale.
-    log_index_map_forget();
     FILE *out = gz != nullptr ? reopen_fd(out_fd) : nullptr;
     if (gz == nullptr) {
       if (gz_fd >= 0) close(gz_fd);
@@ -222,22 +215,23 @@ int log_unpack_index_file(const char *index_path, const char *out_path) {
   return r;
 }
 
-int log_prepare_index_files(const char *index_path) {
-  if (index_path == nullptr) return CLI_ERR_OPEN;
-  log_remove_index_files();
+int log_prepare_index_files(struct log_run *run, const char *index_path) {
+  if (run == nullptr || index_path == nullptr) return CLI_ERR_OPEN;
+  // The texts are made anew: maps read from the old ones are dropped with them.
+  log_remove_index_files(run);
   int r = make_tmp_dir();
   if (r != 0) return r;
-  ap_index_tmp_fd =
-      file_make_temp("/var/tmp/ap_index_XXXXXX", ap_index_tmp_path, sizeof(ap_index_tmp_path));
-  if (ap_index_tmp_fd < 0) {
-    ap_index_tmp_path[0] = '\0';
+  run->ap_index_tmp_fd = file_make_temp("/var/tmp/ap_index_XXXXXX", run->ap_index_tmp_path,
+                                        sizeof(run->ap_index_tmp_path));
+  if (run->ap_index_tmp_fd < 0) {
+    run->ap_index_tmp_path[0] = '\0';
     diag(0, "create tmp ap index file failed");
     return CLI_ERR_OS;
   }
-  imu_index_tmp_fd =
-      file_make_temp("/var/tmp/imu_index_XXXXXX", imu_index_tmp_path, sizeof(imu_index_tmp_path));
-  if (imu_index_tmp_fd < 0) {
-    imu_index_tmp_path[0] = '\0';
+  run->imu_index_tmp_fd = file_make_temp("/var/tmp/imu_index_XXXXXX", run->imu_index_tmp_path,
+                                         sizeof(run->imu_index_tmp_path));
+  if (run->imu_index_tmp_fd < 0) {
+    run->imu_index_tmp_path[0] = '\0';
     diag(0, "create tmp imu index file failed");
     return CLI_ERR_OS;
   }
@@ -248,12 +242,12 @@ int log_prepare_index_files(const char *index_path) {
   r = util_replace_str(index_path, other, sizeof(other), is_imu ? IMU_INDEX_NAME : AP_INDEX_NAME,
                        is_imu ? AP_INDEX_NAME : IMU_INDEX_NAME);
   if (r != 0) return r;
-  r = log_unpack_index_fd(index_path, is_imu ? imu_index_tmp_fd : ap_index_tmp_fd);
+  r = log_unpack_index_fd(index_path, is_imu ? run->imu_index_tmp_fd : run->ap_index_tmp_fd);
   if (r != 0) return r;
-  return log_unpack_index_fd(other, is_imu ? ap_index_tmp_fd : imu_index_tmp_fd);
+  return log_unpack_index_fd(other, is_imu ? run->ap_index_tmp_fd : run->imu_index_tmp_fd);
 }
 
-int nandlog_prepare_index_files(const char *nandlog_path, uint8_t versions[32]) {
+int nandlog_prepare_index_files(struct log_run *run, const char *nandlog_path, uint8_t versions[32]) {
   char ap_path[FILE_OUT_NAME_SIZE];
   char imu_path[FILE_OUT_NAME_SIZE];
   int r = util_replace_str(nandlog_path, ap_path, sizeof(ap_path), "nandlog.bin", AP_INDEX_NAME);
@@ -267,13 +261,14 @@ int nandlog_prepare_index_files(const char *nandlog_path, uint8_t versions[32]) 
   r = log_read_index_header(imu_path, &hdr);
   if (r != 0) return r;
   memcpy_s(versions + 16, 16, &hdr, sizeof(hdr));
-  return log_prepare_index_files(ap_path);
+  return log_prepare_index_files(run, ap_path);
 }
 
-void log_remove_index_files(void) {
-  log_index_map_forget();
-  drop_temp(ap_index_tmp_path, &ap_index_tmp_fd);
-  drop_temp(imu_index_tmp_path, &imu_index_tmp_fd);
+void log_remove_index_files(struct log_run *run) {
+  if (run == nullptr) return;
+  log_index_map_forget(run);
+  drop_temp(run->ap_index_tmp_path, &run->ap_index_tmp_fd);
+  drop_temp(run->imu_index_tmp_path, &run->imu_index_tmp_fd);
 }
 
 int log_parse_index_line(const char *line, uint16_t *file_id, uint16_t *line_num) {

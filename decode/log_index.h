@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+struct log_run;
+
 #define LOG_INDEX_HEADER_SIZE 16
 #define LOG_INDEX_BODY_MAX 0x7FFF0u  // compressed body after the header
 #define LOG_INDEX_TEXT_MAX (64ull << 20)  // unpacked text; a larger one is refused
@@ -27,10 +29,6 @@ static_assert(sizeof(log_index_header) == LOG_INDEX_HEADER_SIZE);
 // The version as the one 64-bit value compared with a log area's mgmt_ver.
 uint64_t log_index_version(const log_index_header *hdr);
 
-// Temporary texts of one decode run; empty paths when not made.
-extern char ap_index_tmp_path[LOG_TMP_PATH_SIZE];
-extern char imu_index_tmp_path[LOG_TMP_PATH_SIZE];
-
 // Reads the header and checks the gzip magic after it. 0; -65544 when the
 // file cannot be opened or is not a regular file; -65552 for a short file
 // or a wrong magic.
@@ -48,15 +46,16 @@ int log_gunzip_file(const char *gz_path, const char *out_path);
 int log_unpack_index_fd(const char *index_path, int out_fd);
 // The same into a file created at out_path.
 int log_unpack_index_file(const char *index_path, const char *out_path);
-// Makes both temporary texts and unpacks the given index file and its
-// sibling (ap_index.gz <-> imu_index.gz in the same name) into them.
-// The first failure; the caller removes the texts in every case.
-int log_prepare_index_files(const char *index_path);
+// Makes both temporary texts of the run and unpacks the given index file
+// and its sibling (ap_index.gz <-> imu_index.gz in the same name) into
+// them. The first failure; the caller removes the texts in every case.
+int log_prepare_index_files(struct log_run *run, const char *index_path);
 // Forms ap_index.gz and imu_index.gz beside nandlog.bin, reads their headers
 // into versions[0..15] and [16..31], then prepares both texts.
-int nandlog_prepare_index_files(const char *nandlog_path, uint8_t versions[32]);
-// Removes and forgets both temporary texts.
-void log_remove_index_files(void);
+int nandlog_prepare_index_files(struct log_run *run, const char *nandlog_path, uint8_t versions[32]);
+// Removes and forgets both temporary texts of the run and the maps read
+// from them.
+void log_remove_index_files(struct log_run *run);
 
 // "name:fileid:line:" of one index line: 0 with the hexadecimal file id and
 // the line number, or -65552.

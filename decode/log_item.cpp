@@ -19,17 +19,10 @@
 #include "cli/cli_util.h"
 #include "decode/log_common.h"
 #include "decode/log_plan.h"
+#include "decode/log_run.h"
 #include "vellumc/vellumc.h"
 
-int log_print_mode = LOG_MODE_NORMAL;
-uint64_t g_index_ver = 0;
-uint32_t log_total_num = 0;
-uint32_t log_no_parse_num = 0;
-uint32_t log_success_num = 0;
-
 namespace {
-
-input_time_zone run_time_zone = {0, 0, 0, 0};
 
 const char *const TAG_NAMES[] = {"IMU", "APFW", "APKEY"};
 constexpr uint32_t TAG_TYPE_MAGIC = 0;
@@ -154,12 +147,13 @@ struct date_field {
     static uint64_t g = 0;
     return ++g;
   }
+  explicit date_field(const log_run *run) : zone(&run->time_zone), tz(run->time_zone) {}
+  const input_time_zone *zone;  // the run's
   uint64_t generation = next_generation();
-  input_time_zone tz = *get_input_time_zone();
+  input_time_zone tz;
   char text[64] = "";  // a text too long for a slot
   void add(const log_item *it, out_buffer &o) {
     uint64_t s = it->time_ms / 1000;
-    const input_time_zone *zone = get_input_time_zone();
     if (zone->sign != tz.sign || zone->offset != tz.offset) {
       generation = next_generation();
       tz = *zone;
@@ -238,9 +232,9 @@ const log_prefix_row log_prefix_writers[] = {
     {LOG_MODE_NORMAL, {field_index, field_type, field_level}},
 };
 
-const log_prefix_row *prefix_row(void) {
+const log_prefix_row *prefix_row(int mode) {
   for (const log_prefix_row &r : log_prefix_writers) {
-    if (r.mode == log_print_mode) return &r;
+    if (r.mode == mode) return &r;
   }
   return &log_prefix_writers[std::size(log_prefix_writers) - 1];
 }
@@ -268,7 +262,8 @@ int version_compare(uint64_t log_ver, uint64_t index_ver, out_buffer &o) {
                 part(index_ver, 1), part(index_ver, 2), part(index_ver, 3));
 }
 
-int print_tag(const log_item *it, date_field &date, out_buffer &o) {
+// index_ver: the version of the index in use, 0 when unset.
+int print_tag(const log_item *it, uint64_t index_ver, date_field &date, out_buffer &o) {
   date.add(it, o);
   int r = o.addf("[%u][TAG][%s]", log_item_index(it), name_of(TAG_NAMES, it->args[1], "UNKNOW"));
   if (r != 0) return r;
@@ -276,7 +271,7 @@ int print_tag(const log_item *it, date_field &date, out_buffer &o) {
     r = o.addf("magic[%#x]\n", it->args[2]);
   } else if (it->args[0] == TAG_TYPE_VERSION) {
     uint64_t ver = it->args[2] | (static_cast<uint64_t>(it->args[3]) << 32);
-    if (g_index_ver != 0) r = version_compare(ver, g_index_ver, o);
+    if (index_ver != 0) r = version_compare(ver, index_ver, o);
     // The line ends even without an index version to compare with.
     if (r == 0) o.add_char('\n');
   } else {
@@ -285,8 +280,8 @@ int print_tag(const log_item *it, date_field &date, out_buffer &o) {
   return r;
 }
 
-int print_item(const log_item *item, const log_index_map *map, const log_prefix_row *row, date_field &date,
-               out_buffer &o);
+int print_item(log_run *run, const log_item *item, const log_index_map *map, const log_prefix_row *row,
+               date_field &date, out_buffer &o);
 
 // The line number an item is looked up by.
 uint16_t lookup_line(const log_item *item) {
@@ -315,8 +310,6 @@ uint64_t log_version_value(const uint16_t ver[4]) {
   for (int i = 3; i >= 0; i--) v = (v << 16) | ver[i];
   return v;
 }
-
-struct input_time_zone *get_input_time_zone(void) { return &run_time_zone; }
 
 int get_time_format(uint64_t seconds, char *buf, size_t size, const struct input_time_zone *tz) {
   if (buf == nullptr || size == 0 || tz == nullptr) return CLI_ERR_OS;
@@ -364,16 +357,16 @@ int log_read_area_header(FILE *in, uint64_t offset, struct mgmt *hdr) {
   return 0;
 }
 
-int log_read_item(FILE *in, uint64_t offset, struct log_item *items, uint32_t *count,
-                  uint32_t capacity) {
+int log_read_item(struct log_run *run, FILE *in, uint64_t offset, struct log_item *items,
+                  uint32_t *count, uint32_t capacity) {
   if (offset > INT64_MAX || fseeko(in, static_cast<off_t>(offset), SEEK_SET) != 0) {
     return CLI_ERR_OS;
   }
   log_item item;
   if (fread(&item, sizeof(item), 1, in) != 1) return CLI_ERR_LOG_FILE;
-  log_total_num++;
+  run->log_total_num++;
   if (all_bytes(&item, sizeof(item), 0) || all_bytes(&item, sizeof(item), 0xFF)) {
-    log_no_parse_num++;
+    run->log_no_parse_num++;
     return 0;
   }
   if (*count >= capacity) return CLI_ERR_LOG_FILE;
@@ -382,8 +375,8 @@ int log_read_item(FILE *in, uint64_t offset, struct log_item *items, uint32_t *c
   return 0;
 }
 
-int log_read_items(FILE *in, uint64_t offset, uint64_t wanted, struct log_item *items, uint32_t *count,
-                   uint32_t capacity) {
+int log_read_items(struct log_run *run, FILE *in, uint64_t offset, uint64_t wanted,
+                   struct log_item *items, uint32_t *count, uint32_t capacity) {
   if (wanted == 0) return 0;
   if (offset > INT64_MAX || fseeko(in, static_cast<off_t>(offset), SEEK_SET) != 0) return CLI_ERR_OS;
   // One read for the run; a file that ends early gives the items it holds
@@ -395,9 +388,9 @@ int log_read_items(FILE *in, uint64_t offset, uint64_t wanted, struct log_item *
     size_t n = static_cast<size_t>(std::min<uint64_t>(wanted - done, chunk.size()));
     size_t got = fread(chunk.data(), sizeof(log_item), n, in);
     for (size_t i = 0; i < got; i++) {
-      log_total_num++;
+      run->log_total_num++;
       if (all_bytes(&chunk[i], sizeof(log_item), 0) || all_bytes(&chunk[i], sizeof(log_item), 0xFF)) {
-        log_no_parse_num++;
+        run->log_no_parse_num++;
         continue;
       }
       if (*count >= capacity) return CLI_ERR_LOG_FILE;
@@ -449,8 +442,8 @@ int order_by_sequence(log_item *items, uint32_t count) {
 
 }  // namespace
 
-int log_print_item_range(const struct log_area_ctx *ctx, uint64_t offset, uint64_t length,
-                         FILE *out) {
+int log_print_item_range(struct log_run *run, const struct log_area_ctx *ctx, uint64_t offset,
+                         uint64_t length, FILE *out) {
   if (length < LOG_ITEM_SIZE) return 0;
   uint64_t wanted = length / LOG_ITEM_SIZE;
   // Memory for no more items than the file holds from offset: the length
@@ -461,37 +454,38 @@ int log_print_item_range(const struct log_area_ctx *ctx, uint64_t offset, uint64
   std::unique_ptr<log_item[]> items(new (std::nothrow) log_item[capacity > 0 ? capacity : 1]);
   if (items == nullptr) return CLI_ERR_OS;
   uint32_t count = 0;
-  int r = log_read_items(ctx->in, offset, wanted, items.get(), &count, capacity);
+  int r = log_read_items(run, ctx->in, offset, wanted, items.get(), &count, capacity);
   if (r != 0) {
     diag(0, "count log_item error, ret(%d).\n", r);
     return r;
   }
-  return log_print_items(ctx->hdr.sort_flag, items.get(), count, ctx->index_path, out);
+  return log_print_items(run, ctx->hdr.sort_flag, items.get(), count, ctx->index_path, out);
 }
 
-int log_print_items(uint8_t sort_flag, struct log_item *items, uint32_t count,
-                    const char *index_path, FILE *out) {
+int log_print_items(struct log_run *run, uint8_t sort_flag, struct log_item *items,
+                    uint32_t count, const char *index_path, FILE *out) {
   if (count == 0) return 0;
   if (sort_flag == 0 && order_by_sequence(items, count) != 0) return CLI_ERR_OS;
   out_buffer o(out);
-  date_field date;
-  const log_prefix_row *row = prefix_row();
+  date_field date(run);
+  const log_prefix_row *row = prefix_row(run->log_print_mode);
+  bool oper = run->log_print_mode == LOG_MODE_OPER;
   // The index text is read at the first item that needs it, once for the
   // whole list.
   const log_index_map *map = nullptr;
   int r = 0;
   for (uint32_t i = 0; i < count && r == 0; i++) {
     if (log_item_file_id(&items[i]) == LOG_TAG_FILE_ID) {
-      r = print_tag(&items[i], date, o);
+      r = print_tag(&items[i], run->g_index_ver, date, o);
       continue;
     }
-    if (map == nullptr && (map = log_index_map_get(index_path)) == nullptr) {
+    if (map == nullptr && (map = log_index_map_get(run, index_path)) == nullptr) {
       diag(0, "index file(%s) open failed\n", index_path);
       r = CLI_ERR_OPEN;
       break;
     }
-    prefetch_ahead(items, i, count, map, log_print_mode == LOG_MODE_OPER);
-    r = print_item(&items[i], map, row, date, o);
+    prefetch_ahead(items, i, count, map, oper);
+    r = print_item(run, &items[i], map, row, date, o);
   }
   // What was written before a failure stays, as a line cut short.
   int w = o.flush();
@@ -560,11 +554,11 @@ namespace {
 
 // One item's line: prefixes, source position and message, or nothing when
 // the index has no line for it.
-int print_item(const log_item *item, const log_index_map *map, const log_prefix_row *row, date_field &date,
-               out_buffer &o) {
+int print_item(log_run *run, const log_item *item, const log_index_map *map, const log_prefix_row *row,
+               date_field &date, out_buffer &o) {
   uint16_t file_id = log_item_file_id(item);
   uint16_t lookup = lookup_line(item);
-  bool oper = log_print_mode == LOG_MODE_OPER;
+  bool oper = run->log_print_mode == LOG_MODE_OPER;
   log_index_entry *e = log_index_map_entry(map, oper, file_id, lookup);
   if (e == nullptr) return 0;
   uint16_t printed = oper ? e->line_num : log_item_line(item);
@@ -607,21 +601,8 @@ int print_item(const log_item *item, const log_index_map *map, const log_prefix_
   }
   // A %c of 0 ends the text there.
   o.commit(e->plan->may_hold_nul ? strnlen(printed_text, len) : len);
-  log_success_num++;
+  run->log_success_num++;
   return 0;
 }
 
 }  // namespace
-
-int log_print_item(const struct log_item *item, const char *index_path, FILE *out) {
-  const log_index_map *map = log_index_map_get(index_path);
-  if (map == nullptr) {
-    diag(0, "index file(%s) open failed\n", index_path);
-    return CLI_ERR_OPEN;
-  }
-  out_buffer o(out);
-  date_field date;
-  int r = print_item(item, map, prefix_row(), date, o);
-  int w = o.flush();
-  return r != 0 ? r : w;
-}

@@ -11,6 +11,8 @@
 
 #include "decode/log_index.h"
 
+struct log_run;
+
 #define LOG_ITEM_SIZE 32
 #define LOG_MGMT_SIZE 96
 #define LOG_MGMT_MAGIC 0x1B1C1D1Eu
@@ -65,20 +67,12 @@ enum log_print_mode_t : int {
   LOG_MODE_OPER = 3,  // AP operation log
 };
 
-// Run-wide state: set by the file readers before each area.
-extern int log_print_mode;
-extern uint64_t g_index_ver;  // 0 when unset
-extern uint32_t log_total_num;
-extern uint32_t log_no_parse_num;
-extern uint32_t log_success_num;
-
 struct input_time_zone {
   uint8_t sign;  // 0 host local time, 1 "+", 2 "-"
   uint64_t hours;
   uint64_t minutes;
   uint64_t offset;  // seconds
 };
-struct input_time_zone *get_input_time_zone(void);
 // "%Y-%m-%d %H:%M:%S" of seconds in the zone of tz: 0, or -65555 when the
 // time cannot be converted or the sign is unknown.
 int get_time_format(uint64_t seconds, char *buf, size_t size, const struct input_time_zone *tz);
@@ -104,9 +98,10 @@ struct log_index_entry {
   const struct log_msg_plan *plan;  // the message read for rendering
 };
 struct log_index_map;
-// The map of the text at path, read again only when the file changed
-// (another file, size or time); NULL when it cannot be opened.
-const struct log_index_map *log_index_map_get(const char *path);
+// The map of the text at path, kept in the run and read again only when
+// the file changed (another file, size or time); NULL when it cannot be
+// opened.
+const struct log_index_map *log_index_map_get(struct log_run *run, const char *path);
 // The entry of an item's key in the normal or the operation-log lookup, or NULL.
 struct log_index_entry *log_index_map_entry(const struct log_index_map *map, bool oper, uint16_t file_id,
                                             uint16_t lookup);
@@ -121,36 +116,34 @@ void log_index_map_prefetch(const struct log_index_map *map, bool oper, uint16_t
                             int stage);
 // Lines of the text (a line too long for the reader counts as one).
 size_t log_index_map_lines(const struct log_index_map *map);
-// Drops the loaded maps.
-void log_index_map_forget(void);
+// Drops the maps the run loaded.
+void log_index_map_forget(struct log_run *run);
 
 // Formats into 128 bytes, writes and flushes: 0, or -1 when the text does
 // not fit or cannot be written.
 int log_fprintf(FILE *out, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // 0; -65555 when the position cannot be set; -65556 on a short read.
 int log_read_area_header(FILE *in, uint64_t offset, struct mgmt *hdr);
-// Reads one item into items[*count] and counts it; items of all zero or all
-// 0xFF bytes are counted as not parsed and not stored. A full array
-// (*count == capacity) is a short read. 0, -65555 or -65556.
-int log_read_item(FILE *in, uint64_t offset, struct log_item *items, uint32_t *count,
-                  uint32_t capacity);
+// Reads one item into items[*count] and counts it in the run; items of all
+// zero or all 0xFF bytes are counted as not parsed and not stored. A full
+// array (*count == capacity) is a short read. 0, -65555 or -65556.
+int log_read_item(struct log_run *run, FILE *in, uint64_t offset, struct log_item *items,
+                  uint32_t *count, uint32_t capacity);
 // Reads `wanted` items from offset with one read, as log_read_item would
 // one after another: each counted, stored unless empty; a file that ends
 // early ends it with -65556 after the items it holds.
-int log_read_items(FILE *in, uint64_t offset, uint64_t wanted, struct log_item *items, uint32_t *count,
-                   uint32_t capacity);
+int log_read_items(struct log_run *run, FILE *in, uint64_t offset, uint64_t wanted,
+                   struct log_item *items, uint32_t *count, uint32_t capacity);
 // Reads length / 32 items from offset and prints them. 0 when length < 32.
-int log_print_item_range(const struct log_area_ctx *ctx, uint64_t offset, uint64_t length,
-                         FILE *out);
-// Orders the items by sequence unless sort_flag is set, then prints each,
-// looking them up in the index text read once, through one buffered
-// output flushed at the end.
-int log_print_items(uint8_t sort_flag, struct log_item *items, uint32_t count,
-                    const char *index_path, FILE *out);
+int log_print_item_range(struct log_run *run, const struct log_area_ctx *ctx, uint64_t offset,
+                         uint64_t length, FILE *out);
+// Orders the items by sequence unless sort_flag is set, then prints each
+// in the run's print mode, looking them up in the index text read once,
+// through one buffered output flushed at the end.
+int log_print_items(struct log_run *run, uint8_t sort_flag, struct log_item *items,
+                    uint32_t count, const char *index_path, FILE *out);
 // "[warning] "mgmt_ver[a.b.c.d] != index_ver[a.b.c.d]" or "... == ...".
 int log_print_version_compare(uint64_t log_ver, uint64_t index_ver, FILE *out);
-// One item's line; 0 also when the index has no line for it.
-int log_print_item(const struct log_item *item, const char *index_path, FILE *out);
 
 // Unescapes a quoted index message into out (at most size - 1 characters).
 void log_unescape_message(const char *src, size_t len, char *out, size_t size);

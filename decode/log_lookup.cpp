@@ -18,6 +18,7 @@
 #include "cli/cli_msg.h"
 #include "decode/log_item.h"
 #include "decode/log_plan.h"
+#include "decode/log_run.h"
 #include "vellumc/vellumc.h"
 
 namespace {
@@ -168,15 +169,14 @@ std::unique_ptr<log_index_map> load(const char *path, int fd, const struct stat 
   return map;
 }
 
-// The texts of one decode: the AP and the IMU index.
-constexpr size_t kMaps = 2;
-std::unique_ptr<log_index_map> g_maps[kMaps];
-size_t g_next = 0;
-
 }  // namespace
 
-const log_index_map *log_index_map_get(const char *path) {
-  if (path == nullptr) return nullptr;
+// Here, where the maps it holds are known.
+log_run::log_run() = default;
+log_run::~log_run() { log_remove_index_files(this); }
+
+const log_index_map *log_index_map_get(struct log_run *run, const char *path) {
+  if (run == nullptr || path == nullptr) return nullptr;
   // Never through a planted link.
   int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -185,7 +185,7 @@ const log_index_map *log_index_map_get(const char *path) {
     close(fd);
     return nullptr;
   }
-  for (const auto &m : g_maps) {
+  for (const auto &m : run->index_maps) {
     if (m != nullptr && m->path == path && m->dev == sb.st_dev && m->ino == sb.st_ino && m->size == sb.st_size &&
         m->mtime.tv_sec == sb.st_mtim.tv_sec && m->mtime.tv_nsec == sb.st_mtim.tv_nsec) {
       close(fd);
@@ -196,13 +196,13 @@ const log_index_map *log_index_map_get(const char *path) {
   close(fd);
   if (map == nullptr) return nullptr;
   // The slot of the same path, or the older of the two.
-  size_t slot = g_next;
-  for (size_t i = 0; i < kMaps; i++) {
-    if (g_maps[i] != nullptr && g_maps[i]->path == path) slot = i;
+  size_t slot = run->next_map;
+  for (size_t i = 0; i < LOG_RUN_INDEX_MAPS; i++) {
+    if (run->index_maps[i] != nullptr && run->index_maps[i]->path == path) slot = i;
   }
-  if (slot == g_next) g_next = (g_next + 1) % kMaps;
-  g_maps[slot] = std::move(map);
-  return g_maps[slot].get();
+  if (slot == run->next_map) run->next_map = (run->next_map + 1) % LOG_RUN_INDEX_MAPS;
+  run->index_maps[slot] = std::move(map);
+  return run->index_maps[slot].get();
 }
 
 log_index_entry *log_index_map_entry(const log_index_map *map, bool oper, uint16_t file_id, uint16_t lookup) {
@@ -272,7 +272,7 @@ void log_index_map_prefetch(const log_index_map *map, bool oper, uint16_t file_i
 
 size_t log_index_map_lines(const log_index_map *map) { return map != nullptr ? map->lines : 0; }
 
-void log_index_map_forget(void) {
-  for (auto &m : g_maps) m.reset();
-  g_next = 0;
+void log_index_map_forget(struct log_run *run) {
+  for (auto &m : run->index_maps) m.reset();
+  run->next_map = 0;
 }

@@ -11,6 +11,7 @@
 
 #include "base/host.h"
 #include "base/result.h"
+#include "cli/cli_file.h"
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
@@ -20,9 +21,8 @@
 #include "decode/log_file.h"
 #include "decode/log_index.h"
 #include "decode/log_item.h"
+#include "decode/log_run.h"
 #include "vellumc/vellumc.h"
-
-struct out_file_slot nandlog_out_files[1] = {{nullptr, "nand", {0}}};
 
 namespace {
 
@@ -35,6 +35,7 @@ const uint8_t TYPE_ORDER[] = {NAND_AREA_IMU, NAND_AREA_AP_FW, NAND_AREA_AP_KEY, 
                               NAND_AREA_LASTWORD};
 
 struct nandlog_file_ctx {
+  log_run *run;
   nandlog_header hdr;
   const char *path;
   FILE *in;  // the file, checked once and read only through this stream
@@ -50,27 +51,27 @@ uint64_t item_bytes(const nandlog_area &area) {
   return area.size > LOG_ITEMS_AFTER_MGMT ? area.size - LOG_ITEMS_AFTER_MGMT : 0;
 }
 
-void parse_ap_area(FILE *in, uint64_t index_ver, int title, const nandlog_area &area) {
-  FILE *out = nandlog_out_files[0].fp;
+void parse_ap_area(log_run *run, FILE *in, uint64_t index_ver, int title, const nandlog_area &area) {
+  FILE *out = run->nandlog_out_files[0].fp;
   if (log_fprintf(out, "%s", title == 1 ? TITLE_AP_FW : TITLE_AP_KEY) != 0) return;
-  log_area_ctx ctx = {in, ap_index_tmp_path, index_ver, {}};
+  log_area_ctx ctx = {in, run->ap_index_tmp_path, index_ver, {}};
   if (log_read_area_header(in, area.offset, &ctx.hdr) != 0) return;
-  g_index_ver = index_ver;
+  run->g_index_ver = index_ver;
   if (ctx.hdr.magic != LOG_MGMT_MAGIC) {
     log_fprintf(out, "[error] magic(%#x) is invalid\n", ctx.hdr.magic);
     return;
   }
-  if (log_print_version_compare(log_version_value(ctx.hdr.mgmt_ver), g_index_ver, out) != 0 ||
+  if (log_print_version_compare(log_version_value(ctx.hdr.mgmt_ver), run->g_index_ver, out) != 0 ||
       log_fprintf(out, "\n") != 0) {
     return;
   }
   uint64_t bytes = item_bytes(area);
   if (bytes < LOG_ITEM_SIZE) return;
-  log_print_item_range(&ctx, area.offset + LOG_ITEMS_AFTER_MGMT, bytes, out);
+  log_print_item_range(run, &ctx, area.offset + LOG_ITEMS_AFTER_MGMT, bytes, out);
 }
 
-void parse_imu_area(FILE *in, uint64_t index_ver, const nandlog_area &area) {
-  log_area_ctx ctx = {in, imu_index_tmp_path, index_ver, {}};
+void parse_imu_area(log_run *run, FILE *in, uint64_t index_ver, const nandlog_area &area) {
+  log_area_ctx ctx = {in, run->imu_index_tmp_path, index_ver, {}};
   if (log_read_area_header(in, area.offset, &ctx.hdr) != 0) return;
   if (ctx.hdr.rsv_num > ctx.hdr.total_num) {
     diag(0, "rsv num(%u) > total item num(%u)\n", ctx.hdr.rsv_num, ctx.hdr.total_num);
@@ -84,9 +85,9 @@ void parse_imu_area(FILE *in, uint64_t index_ver, const nandlog_area &area) {
   if (rsv_len > room) rsv_len = room;
   if (normal_len > room - rsv_len) normal_len = room - rsv_len;
   uint64_t items_at = area.offset + LOG_ITEMS_AFTER_MGMT;
-  FILE *out = nandlog_out_files[0].fp;
-  if (log_parse_imu_part(&ctx, out, 0, items_at, rsv_len) == 0) {
-    log_parse_imu_part(&ctx, out, 1, items_at + rsv_len, normal_len);
+  FILE *out = run->nandlog_out_files[0].fp;
+  if (log_parse_imu_part(run, &ctx, out, 0, items_at, rsv_len) == 0) {
+    log_parse_imu_part(run, &ctx, out, 1, items_at + rsv_len, normal_len);
   }
 }
 
@@ -119,20 +120,21 @@ void parse_image_area(const nandlog_file_ctx *fctx, const nandlog_area &area, in
               ? CLI_ERR_OS
               : copy_range(fileno(fctx->in), fd, area.offset, static_cast<uint32_t>(area.size));
   if (r == 0) {
-    r = type == NAND_AREA_DUMP ? dump_parse_file(tmp, prefix, fctx->out_path)
-                               : lastword_parse_file(tmp, prefix, fctx->out_path);
+    r = type == NAND_AREA_DUMP ? dump_parse_file(fctx->run, tmp, prefix, fctx->out_path)
+                               : lastword_parse_file(fctx->run, tmp, prefix, fctx->out_path);
     if (r != 0) diag(0, "parse nand area type(%d) failed, ret(%d)\n", type, r);
   }
   unlink(tmp);
 }
 
 void parse_copy(const nandlog_file_ctx *fctx, uint64_t copy, const uint8_t versions[32]) {
-  int r = file_open_outputs("", fctx->prefix, fctx->out_path, nandlog_out_files, 1);
+  log_run *run = fctx->run;
+  int r = file_open_outputs("", fctx->prefix, fctx->out_path, run->nandlog_out_files, 1);
   if (r != 0) {
-    file_close_all(nandlog_out_files, 1);
+    file_close_all(run->nandlog_out_files, 1);
     return;
   }
-  log_print_mode = LOG_MODE_NORMAL;
+  run->log_print_mode = LOG_MODE_NORMAL;
   log_index_header ap_ver;
   log_index_header imu_ver;
   memcpy_s(&ap_ver, sizeof(ap_ver), versions, sizeof(ap_ver));
@@ -149,14 +151,14 @@ void parse_copy(const nandlog_file_ctx *fctx, uint64_t copy, const uint8_t versi
       seen++;
       switch (type) {
         case NAND_AREA_AP_FW:
-          parse_ap_area(fctx->in, log_index_version(&ap_ver), 1, area);
+          parse_ap_area(run, fctx->in, log_index_version(&ap_ver), 1, area);
           break;
         case NAND_AREA_AP_KEY:
-          log_print_mode = LOG_MODE_KEY;
-          parse_ap_area(fctx->in, log_index_version(&ap_ver), 2, area);
+          run->log_print_mode = LOG_MODE_KEY;
+          parse_ap_area(run, fctx->in, log_index_version(&ap_ver), 2, area);
           break;
         case NAND_AREA_IMU:
-          parse_imu_area(fctx->in, log_index_version(&imu_ver), area);
+          parse_imu_area(run, fctx->in, log_index_version(&imu_ver), area);
           break;
         default: {
           // A second image of the same kind in one copy gets names of its
@@ -175,8 +177,8 @@ void parse_copy(const nandlog_file_ctx *fctx, uint64_t copy, const uint8_t versi
     unsigned type = h.desc[i].area_type & 0xFF;
     if (type > NAND_AREA_LASTWORD) cli_msg("unsurpported nand log type(%d)\n", static_cast<int>(type));
   }
-  file_list_outputs(nandlog_out_files, 1);
-  file_close_all(nandlog_out_files, 1);
+  file_list_outputs(run->nandlog_out_files, 1);
+  file_close_all(run->nandlog_out_files, 1);
 }
 
 }  // namespace
@@ -202,14 +204,15 @@ int log_copy_file_range(const char *src, const char *dst, uint64_t offset, uint3
   return r;
 }
 
-int nandlog_parse_file(const char *path, const char *out_path, uint64_t id) {
-  if (path == nullptr || out_path == nullptr) return CLI_ERR_OS;
+int nandlog_parse_file(struct log_run *run, const char *path, const char *out_path, uint64_t id) {
+  if (run == nullptr || path == nullptr || out_path == nullptr) return CLI_ERR_OS;
   uint64_t size = 0;
   if (file_get_size(path, &size) != 0) return CLI_ERR_OS;
   // From here on the file is read only through this checked stream.
   log_file_ptr in(log_fopen_input(path));
   if (in == nullptr) return CLI_ERR_OPEN;
   nandlog_file_ctx fctx{};
+  fctx.run = run;
   fctx.path = path;
   fctx.in = in.get();
   fctx.out_path = out_path;
@@ -236,7 +239,7 @@ int nandlog_parse_file(const char *path, const char *out_path, uint64_t id) {
     return CLI_ERR_LOG_FILE;
   }
   uint8_t versions[32] = {0};
-  int r = nandlog_prepare_index_files(path, versions);
+  int r = nandlog_prepare_index_files(run, path, versions);
   if (r == 0 && fctx.copy_size == 0) r = CLI_ERR_LOG_FILE;
   if (r == 0) {
     // The file was checked to hold exactly log_cnt copies.
@@ -256,6 +259,6 @@ int nandlog_parse_file(const char *path, const char *out_path, uint64_t id) {
       parse_copy(&fctx, 0, versions);
     }
   }
-  log_remove_index_files();
+  log_remove_index_files(run);
   return r;
 }

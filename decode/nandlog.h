@@ -11,6 +11,8 @@
 
 #include "cli/cli_file.h"
 
+struct log_run;
+
 #define NANDLOG_MAGIC 0x5A5B5C5Du
 #define NANDLOG_HEADER_SIZE 64
 #define NANDLOG_DESC_MAX 7
@@ -48,14 +50,13 @@ struct nandlog_area {
   uint64_t size;
 };
 
-extern struct out_file_slot nandlog_out_files[1];
-
-// Decodes nandlog.bin at path with the two index files beside it. id 255:
+// Decodes nandlog.bin at path with the two index files beside it into the
+// run's "nand" output, one copy at a time. id 255:
 // every copy k, its outputs prefixed with k; any other id: the one copy the
 // file holds, prefixed with id. 0 (also for an empty file); -65555 no size
 // or a prefix not formed; -65544 not opened or not a regular file; -65556
 // bad header, size or copy size; the index files' failures.
-int nandlog_parse_file(const char *path, const char *out_path, uint64_t id);
+int nandlog_parse_file(struct log_run *run, const char *path, const char *out_path, uint64_t id);
 // The copy size of a header: the sum of its valid descriptors' sizes.
 uint64_t nandlog_copy_size(const struct nandlog_header *hdr);
 // Copies len bytes at offset of src into the file open on dst_fd (truncated

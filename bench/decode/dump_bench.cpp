@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "decode/dump_file.h"
+#include "decode/log_run.h"
 #include "tests/support/dump_writer.h"
 
 namespace {
@@ -88,7 +89,8 @@ const Dump &dump16() {
     if (bytes.size() > (16u << 20)) abort();
     bytes.insert(bytes.size() - 12, std::string((16u << 20) - bytes.size(), '\0'));
     std::ofstream(x.bin, std::ios::binary) << bytes;
-    if (dump_decode_to_dir(x.bin.c_str(), x.dir.c_str()) != 0) abort();
+    log_run run;
+    if (dump_decode_to_dir(&run, x.bin.c_str(), x.dir.c_str()) != 0) abort();
     for (const char *k : {"regdump", "sdsdump", "datadump"}) {
       x.texts.push_back(read_file(x.dir + "/rasfile-" + k + ".txt"));
     }
@@ -108,10 +110,11 @@ void BM_DecodeDump16MiB(benchmark::State &state) {
   // The reader's listing goes to standard output: keep it out of the report.
   int saved = dup(STDOUT_FILENO);
   int null_fd = open("/dev/null", O_WRONLY);
+  log_run run;
   for (auto _ : state) {
     fflush(stdout);
     dup2(null_fd, STDOUT_FILENO);
-    int r = dump_decode_to_dir(d.bin.c_str(), d.dir.c_str());
+    int r = dump_decode_to_dir(&run, d.bin.c_str(), d.dir.c_str());
     fflush(stdout);
     dup2(saved, STDOUT_FILENO);
     if (r != 0) state.SkipWithError("decode failed");

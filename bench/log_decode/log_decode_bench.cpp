@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "decode/log_item.h"
+#include "decode/log_run.h"
 #include "tests/decode/log_gen.h"
 
 namespace {
@@ -52,8 +53,8 @@ void BM_ApDecodeAgainstWrite(benchmark::State &state) {
   f = fopen(bin_path.c_str(), "w");
   fwrite(bin.data(), 1, bin.size(), f);
   fclose(f);
-  *get_input_time_zone() = {1, 0, 0, 0};
-  log_print_mode = LOG_MODE_NORMAL;
+  log_run run;
+  run.time_zone = {1, 0, 0, 0};
 
   FILE *in = fopen(bin_path.c_str(), "rb");
   log_area_ctx ctx = {in, index_path.c_str(), 0, loggen::area_header(0, 0, 0, 0, 0)};
@@ -61,7 +62,9 @@ void BM_ApDecodeAgainstWrite(benchmark::State &state) {
   auto decode = [&](std::string *text) {
     FILE *out = fopen(out_path.c_str(), "w+");
     double t0 = now();
-    if (log_print_item_range(&ctx, 64 + LOG_ITEMS_AFTER_MGMT, kItems * LOG_ITEM_SIZE, out) != 0) abort();
+    if (log_print_item_range(&run, &ctx, 64 + LOG_ITEMS_AFTER_MGMT, kItems * LOG_ITEM_SIZE, out) != 0) {
+      abort();
+    }
     double t = now() - t0;
     if (text != nullptr) *text = read_all(out);
     fclose(out);

@@ -16,6 +16,7 @@
 #include "decode/lastword.h"
 #include "decode/log_common.h"
 #include "decode/log_file.h"
+#include "decode/log_run.h"
 #include "decode/nandlog.h"
 #include "vellumc/vellumc.h"
 
@@ -56,7 +57,8 @@ int ctrl_get_dump_exec(struct cli_minor_node *node, struct cli_type_node *) {
   if (dir_name(in, sizeof(in), dir, "dump.bin") != 0 || dir_name(out, sizeof(out), dir, "file.txt") != 0) {
     return CLI_ERR_OS;
   }
-  r = dump_parse_file(in, "", out);
+  log_run run;
+  r = dump_parse_file(&run, in, "", out);
   if (r != 0) diag(0, "parse dump file failed!, ret(%d)\n", r);
   return r;
 }
@@ -74,15 +76,15 @@ int ctrl_get_log_exec(struct cli_minor_node *node, struct cli_type_node *) {
       dir_name(imu, sizeof(imu), dir, "imu.bin") != 0 || dir_name(out, sizeof(out), dir, "log.txt") != 0) {
     return CLI_ERR_OS;
   }
-  log_files_new_run();
+  log_run run;
   log_print_rule();
-  r = lastword_parse_file(lastword, "", out);
+  r = lastword_parse_file(&run, lastword, "", out);
   if (r != 0) {
     diag(0, "parse lastword file failed!, ret(%d)\n", r);
     return r;
   }
   log_print_rule();
-  r = log_parse_ap_imu_files(imu, "", out);
+  r = log_parse_ap_imu_files(&run, imu, "", out);
   if (r != 0) diag(0, "parse log file failed!, ret(%d)\n", r);
   return r;
 }
@@ -106,7 +108,8 @@ int ctrl_get_nandlog_exec(struct cli_minor_node *node, struct cli_type_node *typ
   if (dir_name(in, sizeof(in), dir, "nandlog.bin") != 0 || dir_name(out, sizeof(out), dir, "log.txt") != 0) {
     return CLI_ERR_OS;
   }
-  r = nandlog_parse_file(in, out, id);
+  log_run run;
+  r = nandlog_parse_file(&run, in, out, id);
   if (r != 0) diag(0, "parse nand log file failed!, ret(%d)\n", r);
   return r;
 }

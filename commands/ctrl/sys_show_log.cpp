@@ -13,6 +13,7 @@
 #include "decode/log_dir.h"
 #include "decode/log_file.h"
 #include "decode/log_item.h"
+#include "decode/log_run.h"
 
 namespace {
 
@@ -55,19 +56,17 @@ int sys_show_log_exec(struct cli_minor_node *node, struct cli_type_node *) {
   if (r != 0) return r;
   cli_param *zone = param_find("timezone", node->params, node->param_num);
   if (zone == nullptr) return RES_EINVAL;
-  // Without the word the host's zone: nothing of an earlier run in the
-  // same process is kept.
-  struct input_time_zone tz = {};
+  // The run of this command: without the word the host's zone, and nothing
+  // of an earlier run in the same process is kept.
+  log_run run;
   if (zone->given == 1 && zone->value != nullptr) {
-    r = parse_time_zone(zone->value, &tz);
+    r = parse_time_zone(zone->value, &run.time_zone);
     if (r != 0) return r;
   }
-  *get_input_time_zone() = tz;
-  log_files_new_run();
   int found = 0;
-  int log_r = log_parse_dir(dir, out, &found);
+  int log_r = log_parse_dir(&run, dir, out, &found);
   if (log_r != 0) diag(0, "parse log file failed!,ret(%d)\n", log_r);
-  r = nandlog_parse_dir(dir, out, &found);
+  r = nandlog_parse_dir(&run, dir, out, &found);
   if (r != 0) diag(0, "parse nand log file failed!,ret(%d)\n", r);
   if (found == 0) cli_msg("This directory(%s) has no files that can be parsed\n", dir);
   // A file that failed to decode fails the command, whichever scan met it.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "decode/dump_file.h"
+#include "decode/log_run.h"
 #include "tests/support/dump_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -45,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   dumpw::GuardedBytes g(image);
   dump_out *o[3] = {&outs[0], &outs[1], &outs[2]};
-  dump_parse_image(g.data(), g.size(), o);
+  log_run run;
+  dump_parse_image(&run, g.data(), g.size(), o);
   for (dump_out *x : o) dump_out_flush(x);
   return 0;
 }

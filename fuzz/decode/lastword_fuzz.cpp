@@ -15,6 +15,7 @@
 #include "fuzz/common/scratch.h"
 #include "cli/cli_file.h"
 #include "decode/lastword.h"
+#include "decode/log_run.h"
 
 namespace {
 
@@ -52,9 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if ((mode & 1) == 0) {
     std::unique_ptr<uint8_t[]> slot(new uint8_t[size == 0 ? 1 : size]);
     if (size != 0) memcpy(slot.get(), data, size);
-    lastword_out_files[0].fp = fopen("/dev/null", "w");
-    lastword_parse_slot(slot.get(), static_cast<uint32_t>(size));
-    file_close_all(lastword_out_files, 1);
+    log_run run;
+    run.lastword_out_files[0].fp = fopen("/dev/null", "w");
+    lastword_parse_slot(&run, slot.get(), static_cast<uint32_t>(size));
+    file_close_all(run.lastword_out_files, 1);
     return 0;
   }
   // The four-slot image is large: one input in sixteen takes it, read
@@ -75,14 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (stale > keep) memset(slot + keep, 0, stale - keep);
       if (s < g_used.size()) g_used[s] = keep;
     }
-    lastword_out_files[0].fp = fopen("/dev/null", "w");
-    lastword_parse_image(file.data(), LASTWORD_FILE_MAX);
-    file_close_all(lastword_out_files, 1);
+    log_run run;
+    run.lastword_out_files[0].fp = fopen("/dev/null", "w");
+    lastword_parse_image(&run, file.data(), LASTWORD_FILE_MAX);
+    file_close_all(run.lastword_out_files, 1);
     return 0;
   }
   std::string dir = g_dir;
   std::string bin = dir + "/lastword.bin";
-  if (write_all(bin, data, size)) lastword_parse_file(bin.c_str(), "", (dir + "/out.txt").c_str());
+  log_run run;
+  if (write_all(bin, data, size)) lastword_parse_file(&run, bin.c_str(), "", (dir + "/out.txt").c_str());
   unlink(bin.c_str());
   return 0;
 }

@@ -22,6 +22,7 @@
 #include "decode/log_file.h"
 #include "decode/log_index.h"
 #include "decode/log_item.h"
+#include "decode/log_run.h"
 #include "lib/host.h"
 
 namespace {
@@ -99,9 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             fuzz_write_file(g_dir + "/imu_index.gz", imu_index.data(), imu_index.size()) &&
             fuzz_write_file(ap, ap_bin.data(), ap_bin.size()) && fuzz_write_file(imu, imu_bin.data(), imu_bin.size());
   if (ok) {
-    log_files_new_run();
+    log_run run;
     // The pair is decoded from either of its files.
-    log_parse_ap_imu_files((mode & 1) != 0 ? imu.c_str() : ap.c_str(), "", (g_dir + "/out.txt").c_str());
+    log_parse_ap_imu_files(&run, (mode & 1) != 0 ? imu.c_str() : ap.c_str(), "",
+                           (g_dir + "/out.txt").c_str());
   }
   for (const char *name : {"/ap_index.gz", "/imu_index.gz", "/ap.bin", "/imu.bin", "/out-flash.txt",
                            "/out-ram.txt"}) {

@@ -15,6 +15,7 @@
 
 #include "decode/log_file.h"
 #include "decode/log_item.h"
+#include "decode/log_run.h"
 #include "decode/nandlog.h"
 #include "fuzz/common/files.h"
 #include "fuzz/common/scratch.h"
@@ -96,8 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   std::string path = g_dir + "/nandlog.bin";
   if (fuzz_write_file(path, file.data(), file.size())) {
-    log_files_new_run();
-    nandlog_parse_file(path.c_str(), (g_dir + "/log.txt").c_str(), (mode & 32) != 0 ? 1 : NANDLOG_ALL_COPIES);
+    log_run run;
+    nandlog_parse_file(&run, path.c_str(), (g_dir + "/log.txt").c_str(),
+                       (mode & 32) != 0 ? 1 : NANDLOG_ALL_COPIES);
   }
   clean_dir();
   return 0;

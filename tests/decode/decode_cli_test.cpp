@@ -17,6 +17,7 @@
 #include "decode/log_dir.h"
 #include "decode/log_file.h"
 #include "decode/log_index.h"
+#include "decode/log_run.h"
 #include "decode/nandlog.h"
 #include "tests/decode/dump_test_util.h"
 #include "tests/support/log_set_writer.h"
@@ -275,36 +276,42 @@ TEST_F(DecodeCli, InputThatIsNotARegularFileFailsOnlyItself) {
 // Each reader with a directory in its input's place, in this process (a
 // FIFO would hold a reader that blocks, so the run above takes those): the
 // input fails as one that cannot be opened, and no output is made.
-class NotRegularInput : public LogDirTest {
- protected:
-  void new_run() override { log_files_new_run(); }
-};
+class NotRegularInput : public LogDirTest {};
 
 TEST_F(NotRegularInput, ReadersRefuseADirectory) {
-  using reader = std::function<int(const char *in, const char *out)>;
+  using reader = std::function<int(log_run *run, const char *in, const char *out)>;
   struct Case {
     const char *name;
     reader read;
     int result;
   };
   const Case cases[] = {
-      {"dump.bin", [](const char *in, const char *out) { return dump_parse_file(in, "", out); }, -65544},
-      {"lastword.bin", [](const char *in, const char *out) { return lastword_parse_file(in, "", out); },
+      {"dump.bin",
+       [](log_run *run, const char *in, const char *out) { return dump_parse_file(run, in, "", out); },
        -65544},
-      {"ap.bin", [](const char *in, const char *out) { return log_parse_ap_imu_files(in, "", out); }, -65544},
-      {"imu.bin", [](const char *in, const char *out) { return log_parse_ap_imu_files(in, "", out); },
+      {"lastword.bin",
+       [](log_run *run, const char *in, const char *out) { return lastword_parse_file(run, in, "", out); },
        -65544},
-      {"nandlog.bin", [](const char *in, const char *out) { return nandlog_parse_file(in, out, 255); },
+      {"ap.bin",
+       [](log_run *run, const char *in, const char *out) { return log_parse_ap_imu_files(run, in, "", out); },
+       -65544},
+      {"imu.bin",
+       [](log_run *run, const char *in, const char *out) { return log_parse_ap_imu_files(run, in, "", out); },
+       -65544},
+      {"nandlog.bin",
+       [](log_run *run, const char *in, const char *out) { return nandlog_parse_file(run, in, out, 255); },
        -65544},
       {"ap_index.gz",
-       [](const char *in, const char *) {
+       [](log_run *, const char *in, const char *) {
          log_index_header h;
          return log_read_index_header(in, &h);
        },
        -65544},
-      {"imu_index.gz", [](const char *in, const char *) { return log_prepare_index_files(in); }, -65544},
+      {"imu_index.gz",
+       [](log_run *run, const char *in, const char *) { return log_prepare_index_files(run, in); },
+       -65544},
       // The gzip reader's own code for a file it cannot open.
-      {"x.gz", [](const char *in, const char *out) { return log_gunzip_file(in, out); }, -65552},
+      {"x.gz", [](log_run *, const char *in, const char *out) { return log_gunzip_file(in, out); }, -65552},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,7 +320,7 @@ TEST_F(NotRegularInput, ReadersRefuseADirectory) {
     ASSERT_EQ(mkdir(in.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(out_dir.c_str(), 0700), 0);
     int r = 1;
-    capture_stdout([&] { r = c.read(in.c_str(), (out_dir + "/res.txt").c_str()); });
+    capture_stdout([&] { r = c.read(run_.get(), in.c_str(), (out_dir + "/res.txt").c_str()); });
     EXPECT_EQ(r, c.result);
     DIR *d = opendir(out_dir.c_str());
     ASSERT_NE(d, nullptr);
@@ -355,12 +362,12 @@ TEST(LogDirPath, EntryPathsUpTo767Characters) {
     ASSERT_EQ(dir.size(), c.dir_len);
     write_file(dir + "/" + name, logw::lastword_svc(6));
     remove((out + "/res-lastword.txt").c_str());
-    log_files_new_run();
+    log_run run;
     int found = 0;
     int r = 1;
     const std::string out_file = out + "/res.txt";
     std::string so =
-        capture_stdout([&] { r = log_parse_dir(dir.c_str(), out_file.c_str(), &found); });
+        capture_stdout([&] { r = log_parse_dir(&run, dir.c_str(), out_file.c_str(), &found); });
     EXPECT_EQ(r, c.result);
     EXPECT_EQ(found, 1);
     const bool warned = so.find("[warning] parse file(" + name + ") failed\n") != std::string::npos;

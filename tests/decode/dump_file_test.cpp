@@ -87,7 +87,7 @@ TEST_F(DumpFileTest, OutputNamesFollowTheTypeAndThePrefix) {
   }
   write_file(path("n1_dump.bin"), d.bytes());
   std::string so = capture_stdout([&] {
-    EXPECT_EQ(dump_parse_file(path("n1_dump.bin").c_str(), "n1_", path("out.log").c_str()), 0);
+    EXPECT_EQ(dump_parse_file(run_.get(), path("n1_dump.bin").c_str(), "n1_", path("out.log").c_str()), 0);
   });
   EXPECT_NE(read_file(path("n1_type200out-datadump.log")).find("no data dump"), std::string::npos);
 }
@@ -101,8 +101,8 @@ TEST_F(DumpFileTest, EmptyFileWarnsAndMakesNoOutput) {
 
 TEST_F(DumpFileTest, OpenAndHeaderFailures) {
   std::string so = capture_stdout([&] {
-    EXPECT_EQ(dump_decode_to_dir(path("none.bin").c_str(), dir_.c_str()), -65544);
-    EXPECT_EQ(dump_parse_file(nullptr, "", path("file.txt").c_str()), -65544);
+    EXPECT_EQ(dump_decode_to_dir(run_.get(), path("none.bin").c_str(), dir_.c_str()), -65544);
+    EXPECT_EQ(dump_parse_file(run_.get(), nullptr, "", path("file.txt").c_str()), -65544);
   });
   EXPECT_EQ(so, "");
   std::string good = DumpImage().bytes();
@@ -117,9 +117,10 @@ TEST_F(DumpFileTest, OpenAndHeaderFailures) {
   }
   write_file(path("dump.bin"), good);
   so = capture_stdout([&] {
-    EXPECT_EQ(dump_parse_file(path("dump.bin").c_str(), "", path("no/such/file.txt").c_str()), -65544);
+    EXPECT_EQ(dump_parse_file(run_.get(), path("dump.bin").c_str(), "", path("no/such/file.txt").c_str()),
+              -65544);
   });
-  EXPECT_EQ(dump_out_files[0].fp, nullptr);
+  EXPECT_EQ(run_->dump_out_files[0].fp, nullptr);
 }
 
 TEST_F(DumpFileTest, RegisterListLimits) {
@@ -489,11 +490,11 @@ TEST_F(DumpFileTest, PrintCallbackBuffersAndDropsLongTexts) {
 TEST_F(DumpFileTest, TimeLineFollowsTheTimeZone) {
   DumpImage d;
   d.time_ms = 86400999;
-  *get_input_time_zone() = {2, 1, 30, 5400};
+  run_->time_zone = {2, 1, 30, 5400};
   DumpRun r = run(d.bytes());
   EXPECT_EQ(r.reg, "[1970-01-01 22:30:00.999][86400999]\n");
   // No date text: no time line.
-  get_input_time_zone()->sign = 3;
+  run_->time_zone.sign = 3;
   r = run(d.bytes());
   EXPECT_EQ(r.result, 0);
   EXPECT_EQ(r.reg, "");

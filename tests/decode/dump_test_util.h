@@ -46,11 +46,8 @@ struct DumpRun {
 
 class DumpDirTest : public LogDirTest {
  protected:
-  void new_run() override { *get_input_time_zone() = {1, 0, 0, 0}; }
-  void end_run() override {
-    *get_input_time_zone() = {0, 0, 0, 0};
-    file_close_all(dump_out_files, 3);
-  }
+  void new_run() override { run_->time_zone = {1, 0, 0, 0}; }
+  void end_run() override { file_close_all(run_->dump_out_files, 3); }
   std::string out_name(const std::string &type, const std::string &kind) const {
     return path(type + "file-" + kind + ".txt");
   }
@@ -58,7 +55,7 @@ class DumpDirTest : public LogDirTest {
     for (const char *k : {"regdump", "sdsdump", "datadump"}) remove(out_name(type, k).c_str());
     write_file(path("dump.bin"), bytes);
     DumpRun r;
-    r.std_out = capture_stdout([&] { r.result = dump_decode_to_dir(path("dump.bin").c_str(), dir_.c_str()); });
+    r.std_out = capture_stdout([&] { r.result = dump_decode_to_dir(run_.get(), path("dump.bin").c_str(), dir_.c_str()); });
     FILE *f = fopen(out_name(type, "regdump").c_str(), "rb");
     r.made = f != nullptr;
     if (f != nullptr) fclose(f);

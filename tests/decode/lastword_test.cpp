@@ -152,17 +152,14 @@ const char SVC_TEXT[] = "max core num:16\n[1970-01-01 00:16:40.123],host ms:1000
 
 class LastwordTest : public LogDirTest {
  protected:
-  void new_run() override { *get_input_time_zone() = {1, 0, 0, 0}; }
-  void end_run() override {
-    *get_input_time_zone() = {0, 0, 0, 0};
-    file_close_all(lastword_out_files, 1);
-  }
+  void new_run() override { run_->time_zone = {1, 0, 0, 0}; }
+  void end_run() override { file_close_all(run_->lastword_out_files, 1); }
   int parse(const std::string &data, std::string *out_text, std::string *std_out = nullptr,
             const std::string &prefix = "") {
     write_file(path(prefix + "lastword.bin"), data);
     int r = 1;
     std::string so = capture_stdout([&] {
-      r = lastword_parse_file(path(prefix + "lastword.bin").c_str(), prefix.c_str(),
+      r = lastword_parse_file(run_.get(), path(prefix + "lastword.bin").c_str(), prefix.c_str(),
                               path("log.txt").c_str());
     });
     if (std_out != nullptr) *std_out = so;
@@ -229,16 +226,18 @@ TEST_F(LastwordTest, SizeOutOfRangeWarnsWithEmptyOutput) {
 
 TEST_F(LastwordTest, OpenFailures) {
   std::string so = capture_stdout([&] {
-    EXPECT_EQ(lastword_parse_file(path("none.bin").c_str(), "", path("log.txt").c_str()), -65544);
+    EXPECT_EQ(lastword_parse_file(run_.get(), path("none.bin").c_str(), "", path("log.txt").c_str()),
+              -65544);
   });
   EXPECT_EQ(so, "");
   write_file(path("lastword.bin"), slot({}));
   so = capture_stdout([&] {
-    EXPECT_EQ(lastword_parse_file(path("lastword.bin").c_str(), "", path("no/such/log.txt").c_str()),
-              -65544);
+    EXPECT_EQ(
+        lastword_parse_file(run_.get(), path("lastword.bin").c_str(), "", path("no/such/log.txt").c_str()),
+        -65544);
   });
-  EXPECT_EQ(lastword_out_files[0].fp, nullptr);
-  EXPECT_EQ(lastword_parse_file(nullptr, "", path("log.txt").c_str()), -65544);
+  EXPECT_EQ(run_->lastword_out_files[0].fp, nullptr);
+  EXPECT_EQ(lastword_parse_file(run_.get(), nullptr, "", path("log.txt").c_str()), -65544);
 }
 
 TEST_F(LastwordTest, SlotAndEntryFraming) {
@@ -350,18 +349,18 @@ TEST_F(LastwordTest, LayersTypesAndVersionTexts) {
 }
 
 TEST_F(LastwordTest, ServiceTimeFailureAndNullData) {
-  get_input_time_zone()->sign = 3;
+  run_->time_zone.sign = 3;
   std::string out = slot_text(slot({{1, svc_bytes(5, 6)}}));
   EXPECT_EQ(out, "mod_cnt:0x1\nmod_id:0x1 lastword ->\nmax core num:16\nget_time_format failed(-65555)\n"
                  ",host ms:5,chip ms:6\n");
-  get_input_time_zone()->sign = 1;
-  ASSERT_EQ(file_create_stream(path("direct.txt").c_str(), &lastword_out_files[0].fp), 0);
-  EXPECT_EQ(lastword_print_svc_info(nullptr, 24), 0);
-  EXPECT_EQ(lastword_print_exc_info(nullptr, 800), 0);
-  EXPECT_EQ(lastword_parse_slot(nullptr, 100), 0);
-  lastword_printf("%s|", std::string(1022, 'k').c_str());  // 1023: fits
-  lastword_printf("%s|", std::string(1100, 'd').c_str());
-  file_close_all(lastword_out_files, 1);
+  run_->time_zone.sign = 1;
+  ASSERT_EQ(file_create_stream(path("direct.txt").c_str(), &run_->lastword_out_files[0].fp), 0);
+  EXPECT_EQ(lastword_print_svc_info(run_.get(), nullptr, 24), 0);
+  EXPECT_EQ(lastword_print_exc_info(run_.get(), nullptr, 800), 0);
+  EXPECT_EQ(lastword_parse_slot(run_.get(), nullptr, 100), 0);
+  lastword_printf(run_.get(), "%s|", std::string(1022, 'k').c_str());  // 1023: fits
+  lastword_printf(run_.get(), "%s|", std::string(1100, 'd').c_str());
+  file_close_all(run_->lastword_out_files, 1);
   EXPECT_EQ(read_file(path("direct.txt")), "data is NULL.\ndata is NULL or dirty.\n"
                                              "error lastword.bin header\n" +
                                                  std::string(1022, 'k') + "|");

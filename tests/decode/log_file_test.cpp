@@ -95,8 +95,9 @@ class FileTest : public LogRunTest {
   }
   int parse(const std::string &name, const std::string &prefix, std::string *stdout_text = nullptr) {
     int r = 1;
-    std::string text = capture_stdout(
-        [&] { r = log_parse_ap_imu_files(path(name).c_str(), prefix.c_str(), path("log.txt").c_str()); });
+    std::string text = capture_stdout([&] {
+      r = log_parse_ap_imu_files(run_.get(), path(name).c_str(), prefix.c_str(), path("log.txt").c_str());
+    });
     if (stdout_text != nullptr) *stdout_text = text;
     return r;
   }
@@ -160,6 +161,45 @@ TEST_F(FileTest, PairDecodesIntoFlashAndRamOnce) {
   EXPECT_TRUE(var_tmp_files().empty());
 }
 
+// Two runs in one process, the second made while the first lives: each
+// decodes the pair once, with its own counters, key log counter, time zone,
+// index texts and outputs, and the first still knows its pair as done.
+TEST_F(FileTest, EachRunKeepsItsOwnState) {
+  write_pair("node1_", golden_ap(), golden_imu());
+  std::string first_out;
+  ASSERT_EQ(parse("node1_imu.bin", "node1_", &first_out), 0);
+  const std::string flash = read_file(path("node1_log-flash.txt"));
+  const std::string ram = read_file(path("node1_log-ram.txt"));
+  ASSERT_NE(flash.find(DATE), std::string::npos);
+
+  log_run other;
+  other.time_zone = {1, 1, 0, 3600};
+  std::string second_out;
+  int r = 1;
+  second_out = capture_stdout([&] {
+    r = log_parse_ap_imu_files(&other, path("node1_ap.bin").c_str(), "node1_", path("log.txt").c_str());
+  });
+  ASSERT_EQ(r, 0);
+  // The same listing and counts, though the pair's other file is named.
+  EXPECT_EQ(second_out, "file(" + path("node1_log-flash.txt") + ") will be overwritten!\nfile(" +
+                            path("node1_log-ram.txt") + ") will be overwritten!\n" + first_out);
+  EXPECT_EQ(other.log_success_num, run_->log_success_num);
+  EXPECT_EQ(other.log_total_num, run_->log_total_num);
+  // The same text an hour later: no [New] line from the first run's key copies.
+  auto hour_later = [](std::string text) {
+    for (size_t at = 0; (at = text.find("00:16:40", at)) != std::string::npos; at += 8) {
+      text.replace(at, 8, "01:16:40");
+    }
+    return text;
+  };
+  EXPECT_EQ(read_file(path("node1_log-flash.txt")), hour_later(flash));
+  EXPECT_EQ(read_file(path("node1_log-ram.txt")), hour_later(ram));
+  EXPECT_TRUE(var_tmp_files().empty());
+  // The first run met the pair already.
+  EXPECT_EQ(parse("node1_ap.bin", "node1_", &first_out), 0);
+  EXPECT_EQ(first_out, "");
+}
+
 TEST_F(FileTest, AreaCountDecidesAreasAndOperationLog) {
   struct Case {
     uint32_t area_num;
@@ -168,7 +208,7 @@ TEST_F(FileTest, AreaCountDecidesAreasAndOperationLog) {
   };
   const Case cases[] = {{9, 3, true}, {6, 3, true}, {5, 3, false}, {3, 2, false}, {0, 0, false}};
   for (const Case &c : cases) {
-    log_files_new_run();
+    start_run();
     write_pair("", golden_ap(c.area_num), golden_imu());
     ASSERT_EQ(parse("ap.bin", ""), 0);
     std::string flash = read_file(path("log-flash.txt"));
@@ -188,7 +228,7 @@ TEST_F(FileTest, MissingIndexFileFailsWithEmptyOutputs) {
   EXPECT_EQ(read_file(path("log-flash.txt")), "");
   EXPECT_EQ(read_file(path("log-ram.txt")), "");
   EXPECT_TRUE(var_tmp_files().empty());
-  log_files_new_run();
+  start_run();
   EXPECT_EQ(parse("log.bin", ""), -65544);
 }
 
@@ -221,7 +261,7 @@ TEST_F(FileTest, TruncatedFilesDecodeWithoutFault) {
   write_index(path("imu_index.gz"), VER, IMU_INDEX);
   for (size_t cut : {size_t{0}, size_t{10}, size_t{63}, size_t{64}, size_t{2100}, size_t{4200},
                      ap.size() / 3, ap.size() - 65536 * 3 + 40, ap.size() - 1}) {
-    log_files_new_run();
+    start_run();
     write_file(path("ap.bin"), ap.substr(0, cut));
     write_file(path("imu.bin"), imu.substr(0, std::min(cut, imu.size())));
     EXPECT_EQ(parse("ap.bin", ""), 0) << cut;

@@ -10,11 +10,13 @@
 #include <string.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "decode/log_index.h"
+#include "decode/log_run.h"
 #include "lib/host.h"
 
 class LogDirTest : public ::testing::Test {
@@ -25,14 +27,21 @@ class LogDirTest : public ::testing::Test {
     dir_ = tmpl;
     host_ = {dir_.c_str(), nullptr};
     host_set(&host_);
-    new_run();
+    start_run();
   }
   void TearDown() override {
-    log_remove_index_files();
+    log_remove_index_files(run_.get());
     end_run();
+    run_.reset();
     host_set(nullptr);
     std::string cmd = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+  // A fresh run of the readers, as a command makes one for its run, set up
+  // by new_run.
+  void start_run() {
+    run_ = std::make_unique<log_run>();
+    new_run();
   }
   // Run-wide state of the readers a test uses.
   virtual void new_run() {}
@@ -79,6 +88,7 @@ class LogDirTest : public ::testing::Test {
 
   std::string dir_;
   host_ops host_{};
+  std::unique_ptr<log_run> run_;
 };
 
 #endif

@@ -29,7 +29,7 @@ TEST_F(GoldenLogTest, LargePairWithAThousandLineIndexDecodesAsGolden) {
   write_file(path("imu.bin"), p.imu_bin);
   int r = 1;
   std::string out = capture_stdout(
-      [&] { r = log_parse_ap_imu_files(path("ap.bin").c_str(), "", path("log.txt").c_str()); });
+      [&] { r = log_parse_ap_imu_files(run_.get(), path("ap.bin").c_str(), "", path("log.txt").c_str()); });
   ASSERT_EQ(r, 0);
   // The counters, without the run's own paths.
   expect_golden("log_large_stdout.txt", out.substr(out.find(" success log num")));
@@ -75,7 +75,7 @@ TEST_F(GoldenLogTest, MapFindsTheLineTheScanFindsForEveryKey) {
   loggen::index_text idx = loggen::make_index(21, 1000);
   std::string text_path = path("index.txt");
   write_file(text_path, idx.text);
-  const log_index_map *map = log_index_map_get(text_path.c_str());
+  const log_index_map *map = log_index_map_get(run_.get(), text_path.c_str());
   ASSERT_NE(map, nullptr);
   std::vector<loggen::key> keys = idx.normal;
   keys.insert(keys.end(), idx.oper.begin(), idx.oper.end());
@@ -101,7 +101,7 @@ TEST_F(GoldenLogTest, MapFindsTheLineTheScanFindsForEveryKey) {
   EXPECT_GT(hits, idx.normal.size() / 2);
   // A text rewritten in place is read again.
   write_file(text_path, "new.c:1:2:P(\"new\");\n");
-  map = log_index_map_get(text_path.c_str());
+  map = log_index_map_get(run_.get(), text_path.c_str());
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(log_index_map_lines(map), 1u);
   ASSERT_NE(log_index_map_entry(map, false, 1, 2), nullptr);

@@ -91,25 +91,25 @@ TEST_F(IndexTest, RefusesBodiesOutOfSize) {
 TEST_F(IndexTest, PreparesBothTextsFromEitherName) {
   write_index(path("x_ap_index.gz"), VER, "ap text\n");
   write_index(path("x_imu_index.gz"), VER, "imu text\n");
-  ASSERT_EQ(log_prepare_index_files(path("x_imu_index.gz").c_str()), 0);
-  EXPECT_EQ(read_file(imu_index_tmp_path), "imu text\n");
-  EXPECT_EQ(read_file(ap_index_tmp_path), "ap text\n");
-  EXPECT_EQ(std::string(ap_index_tmp_path).find(dir_ + "/var/tmp/ap_index_"), 0u);
+  ASSERT_EQ(log_prepare_index_files(run_.get(), path("x_imu_index.gz").c_str()), 0);
+  EXPECT_EQ(read_file(run_->imu_index_tmp_path), "imu text\n");
+  EXPECT_EQ(read_file(run_->ap_index_tmp_path), "ap text\n");
+  EXPECT_EQ(std::string(run_->ap_index_tmp_path).find(dir_ + "/var/tmp/ap_index_"), 0u);
   EXPECT_EQ(var_tmp_files().size(), 2u);
-  log_remove_index_files();
+  log_remove_index_files(run_.get());
   EXPECT_TRUE(var_tmp_files().empty());
 
-  EXPECT_EQ(log_prepare_index_files(path("x_ap_index.gz").c_str()), 0);
-  EXPECT_EQ(read_file(ap_index_tmp_path), "ap text\n");
-  EXPECT_EQ(read_file(imu_index_tmp_path), "imu text\n");
-  log_remove_index_files();
+  EXPECT_EQ(log_prepare_index_files(run_.get(), path("x_ap_index.gz").c_str()), 0);
+  EXPECT_EQ(read_file(run_->ap_index_tmp_path), "ap text\n");
+  EXPECT_EQ(read_file(run_->imu_index_tmp_path), "imu text\n");
+  log_remove_index_files(run_.get());
 
-  EXPECT_EQ(log_prepare_index_files(path("x_log.gz").c_str()), -65544);
+  EXPECT_EQ(log_prepare_index_files(run_.get(), path("x_log.gz").c_str()), -65544);
   remove(path("x_ap_index.gz").c_str());
   capture_stdout([&] {
-    EXPECT_EQ(log_prepare_index_files(path("x_imu_index.gz").c_str()), -65544);
+    EXPECT_EQ(log_prepare_index_files(run_.get(), path("x_imu_index.gz").c_str()), -65544);
   });
-  log_remove_index_files();
+  log_remove_index_files(run_.get());
   EXPECT_TRUE(var_tmp_files().empty());
 }
 
@@ -118,14 +118,14 @@ TEST_F(IndexTest, NandlogVersionsOfBothIndexFiles) {
   write_index(path("ap_index.gz"), VER, "a\n");
   write_index(path("imu_index.gz"), other, "b\n");
   uint8_t versions[32] = {};
-  ASSERT_EQ(nandlog_prepare_index_files(path("nandlog.bin").c_str(), versions), 0);
+  ASSERT_EQ(nandlog_prepare_index_files(run_.get(), path("nandlog.bin").c_str(), versions), 0);
   uint16_t got[16];
   memcpy(got, versions, sizeof(got));
   EXPECT_EQ(got[0], 1);
   EXPECT_EQ(got[3], 4);
   EXPECT_EQ(got[8], 5);
   EXPECT_EQ(got[11], 8);
-  EXPECT_EQ(read_file(imu_index_tmp_path), "b\n");
+  EXPECT_EQ(read_file(run_->imu_index_tmp_path), "b\n");
 }
 
 TEST(IndexLine, Grammar) {

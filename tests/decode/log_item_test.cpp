@@ -40,7 +40,7 @@ class ItemTest : public LogRunTest {
   std::string print(std::vector<log_item> items, uint8_t sorted = 1, int *ret = nullptr) {
     std::string out_path = path("out.txt");
     FILE *out = fopen(out_path.c_str(), "w");
-    int r = log_print_items(sorted, items.data(), static_cast<uint32_t>(items.size()),
+    int r = log_print_items(run_.get(), sorted, items.data(), static_cast<uint32_t>(items.size()),
                             index_.c_str(), out);
     fclose(out);
     if (ret != nullptr) *ret = r;
@@ -55,7 +55,7 @@ std::string line(uint32_t index, const char *rest) {
 
 TEST_F(ItemTest, GoldenLinesOfTheNormalMode) {
   uint32_t ver_lo = 1 | (2u << 16), ver_hi = 3 | (4u << 16);
-  g_index_ver = log_version_value(std::array<uint16_t, 4>{1, 2, 3, 4}.data());
+  run_->g_index_ver = log_version_value(std::array<uint16_t, 4>{1, 2, 3, 4}.data());
   std::string got = print({
       make_item(1, 0x10, 20, {7}),
       make_item(2, 0x11, 5, {5, 200}, 1, 2),
@@ -77,19 +77,19 @@ TEST_F(ItemTest, GoldenLinesOfTheNormalMode) {
                        line(8, "[TAG][IMU][warning] mgmt_ver[1.2.4.4] != index_ver[1.2.3.4]\n") +
                        line(9, "[TAG][UNKNOW]unkonw tag type[0x7]\n");
   EXPECT_EQ(got, expect);
-  EXPECT_EQ(log_success_num, 5u);  // TAG items and the unmatched item not counted
+  EXPECT_EQ(run_->log_success_num, 5u);  // TAG items and the unmatched item not counted
 }
 
 TEST_F(ItemTest, KeyAndOperationModes) {
-  log_print_mode = LOG_MODE_KEY;
+  run_->log_print_mode = LOG_MODE_KEY;
   EXPECT_EQ(print({make_item(1, 0x10, 20, {7}, 1), make_item(2, 0x10, 20, {8}, 2, 5)}),
             line(1, "[KEY][INFO][disk.c:20]disk 7 ready\n") +
                 line(2, "[NA][DEBUG][disk.c:20]disk 8 ready\n"));
   // Mode 0 takes the first line of file 5 line 7; the operation log only
   // OPER_LOG lines, matched by operation number, printed with their line.
-  log_print_mode = LOG_MODE_NORMAL;
+  run_->log_print_mode = LOG_MODE_NORMAL;
   EXPECT_EQ(print({make_item(3, 5, 7)}), line(3, "[COM][INFO][other.c:7]not oper\n"));
-  log_print_mode = LOG_MODE_OPER;
+  run_->log_print_mode = LOG_MODE_OPER;
   EXPECT_EQ(print({make_item(4, 5, 7, {9}), make_item(5, 5, 100)}),
             line(4, "[OPER][INFO][oper.c:100]vd 9 created\n"));
 }
@@ -160,16 +160,16 @@ TEST_F(ItemTest, ItemRangesCountAndBoundTheirReads) {
   FILE *in = fopen(path("items.bin").c_str(), "rb");
   log_area_ctx ctx = {in, index_.c_str(), 0, make_mgmt()};
   FILE *out = fopen(path("range.txt").c_str(), "w");
-  EXPECT_EQ(log_print_item_range(&ctx, 0, 96 + 31, out), 0);
-  EXPECT_EQ(log_total_num, 3u);
-  EXPECT_EQ(log_no_parse_num, 2u);
-  EXPECT_EQ(log_success_num, 1u);
-  EXPECT_EQ(log_print_item_range(&ctx, 0, 31, out), 0);
+  EXPECT_EQ(log_print_item_range(run_.get(), &ctx, 0, 96 + 31, out), 0);
+  EXPECT_EQ(run_->log_total_num, 3u);
+  EXPECT_EQ(run_->log_no_parse_num, 2u);
+  EXPECT_EQ(run_->log_success_num, 1u);
+  EXPECT_EQ(log_print_item_range(run_.get(), &ctx, 0, 31, out), 0);
   // Lengths and offsets beyond the file: a short read, nothing printed, and
   // no memory for four billion bytes of items.
-  EXPECT_EQ(log_print_item_range(&ctx, 0, 0xFFFFFFFFull, out), -65556);
-  EXPECT_EQ(log_print_item_range(&ctx, 0xFFFFFF00ull, 64, out), -65556);
-  EXPECT_EQ(log_print_item_range(&ctx, 64, 64, out), -65556);
+  EXPECT_EQ(log_print_item_range(run_.get(), &ctx, 0, 0xFFFFFFFFull, out), -65556);
+  EXPECT_EQ(log_print_item_range(run_.get(), &ctx, 0xFFFFFF00ull, 64, out), -65556);
+  EXPECT_EQ(log_print_item_range(run_.get(), &ctx, 64, 64, out), -65556);
   fclose(out);
   EXPECT_EQ(read_file(path("range.txt")), line(1, "[COM][INFO][disk.c:20]disk 7 ready\n"));
   mgmt hdr;
@@ -177,9 +177,9 @@ TEST_F(ItemTest, ItemRangesCountAndBoundTheirReads) {
   EXPECT_EQ(log_read_area_header(in, 8, &hdr), -65556);
   log_item items[1];
   uint32_t count = 0;
-  EXPECT_EQ(log_read_item(in, 0, items, &count, 1), 0);
-  EXPECT_EQ(log_read_item(in, 0, items, &count, 1), -65556);  // full
-  EXPECT_EQ(log_read_item(in, 80, items, &count, 1), -65556);
+  EXPECT_EQ(log_read_item(run_.get(), in, 0, items, &count, 1), 0);
+  EXPECT_EQ(log_read_item(run_.get(), in, 0, items, &count, 1), -65556);  // full
+  EXPECT_EQ(log_read_item(run_.get(), in, 80, items, &count, 1), -65556);
   fclose(in);
 }
 

@@ -9,12 +9,7 @@
 class LogRunTest : public LogDirTest {
  protected:
   void new_run() override {
-    log_files_new_run();
-    *get_input_time_zone() = {1, 0, 0, 0};  // UTC: the same text on every host
-  }
-  void end_run() override {
-    log_files_new_run();
-    *get_input_time_zone() = {0, 0, 0, 0};
+    run_->time_zone = {1, 0, 0, 0};  // UTC: the same text on every host
   }
 };
 

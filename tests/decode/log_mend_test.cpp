@@ -61,16 +61,17 @@ TEST_F(CapTest, IndexTextPastTheCapIsRefusedAndLeavesNothingInVarTmp) {
     ASSERT_LE(body.size() - 16, LOG_INDEX_BODY_MAX) << "a small body, within the compressed limit";
     write_file(path("ap_index.gz"), body);
     int r = 1;
-    std::string out = capture_stdout([&] { r = log_prepare_index_files(path("ap_index.gz").c_str()); });
+    std::string out =
+        capture_stdout([&] { r = log_prepare_index_files(run_.get(), path("ap_index.gz").c_str()); });
     EXPECT_EQ(r, c.result);
     if (c.result != 0) {
       EXPECT_NE(out.find("unpacks to more than 64 MiB, refused"), std::string::npos) << out;
       // Nothing past the cap was written, and the text written is gone.
-      EXPECT_EQ(size_of(ap_index_tmp_path), 0u);
+      EXPECT_EQ(size_of(run_->ap_index_tmp_path), 0u);
     } else {
-      EXPECT_EQ(size_of(ap_index_tmp_path), c.size);
+      EXPECT_EQ(size_of(run_->ap_index_tmp_path), c.size);
     }
-    log_remove_index_files();
+    log_remove_index_files(run_.get());
     EXPECT_TRUE(var_tmp_files().empty());
   }
   // Through the decode of a pair: the failure, empty outputs, no text left.
@@ -79,7 +80,8 @@ TEST_F(CapTest, IndexTextPastTheCapIsRefusedAndLeavesNothingInVarTmp) {
   write_file(path("ap.bin"), p.ap_bin);
   write_file(path("imu.bin"), p.imu_bin);
   int r = 1;
-  capture_stdout([&] { r = log_parse_ap_imu_files(path("ap.bin").c_str(), "", path("log.txt").c_str()); });
+  capture_stdout(
+      [&] { r = log_parse_ap_imu_files(run_.get(), path("ap.bin").c_str(), "", path("log.txt").c_str()); });
   EXPECT_EQ(r, -65552);
   EXPECT_EQ(read_file(path("log-flash.txt")), "");
   EXPECT_TRUE(var_tmp_files().empty());
@@ -116,7 +118,8 @@ class EndTest : public LogRunTest {
     write_file(path("ap_index.gz"), loggen::make_index_file(ap_text));
     write_file(path("imu_index.gz"), loggen::make_index_file("imu.c:4:40:P(\"imu\\n\");\n"));
     int r = 1;
-    capture_stdout([&] { r = log_parse_ap_imu_files(path("ap.bin").c_str(), "", path("log.txt").c_str()); });
+    capture_stdout(
+        [&] { r = log_parse_ap_imu_files(run_.get(), path("ap.bin").c_str(), "", path("log.txt").c_str()); });
     EXPECT_EQ(r, 0);
     return read_file(path("log-flash.txt"));
   }
@@ -142,8 +145,7 @@ TEST_F(EndTest, AFailingItemEndsTheFile) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    log_files_new_run();
-    *get_input_time_zone() = {1, 0, 0, 0};
+    start_run();
     std::string flash = decode({at(1, 1, 10, 1), c.failing, at(3, 1, 10, 3)}, BASE_INDEX);
     // Area 0 up to the failing item, then nothing: no later item, no
     // further area, no operation log.
@@ -156,8 +158,7 @@ TEST_F(EndTest, AnUnreadableAreaHeaderOnlySkipsItsArea) {
   EXPECT_EQ(flash, std::string(FW) + VERSION_LINE + bracket(1) + "[ap.c:10]ap 1\n" + OPER + DATE +
                        "[60][OPER][INFO][oper.c:30]oper 60\n");
   // With every area readable the operation log follows area 1.
-  log_files_new_run();
-  *get_input_time_zone() = {1, 0, 0, 0};
+  start_run();
   flash = decode({at(1, 1, 10, 1)}, BASE_INDEX);
   EXPECT_NE(flash.find("ap 50\n" + std::string(OPER)), std::string::npos) << flash;
 }

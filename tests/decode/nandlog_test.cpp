@@ -54,8 +54,9 @@ class NandTest : public LogRunTest {
   int parse(const std::string &image, uint64_t id, std::string *out = nullptr) {
     write_file(path("nandlog.bin"), image);
     int r = 1;
-    std::string text = capture_stdout(
-        [&] { r = nandlog_parse_file(path("nandlog.bin").c_str(), path("log.txt").c_str(), id); });
+    std::string text = capture_stdout([&] {
+      r = nandlog_parse_file(run_.get(), path("nandlog.bin").c_str(), path("log.txt").c_str(), id);
+    });
     if (out != nullptr) *out = masked(text);
     return r;
   }

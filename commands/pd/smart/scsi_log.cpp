@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/bytes.h"
 #include "base/diag.h"
 #include "base/result.h"
 #include "lib/lib_param.h"
@@ -44,8 +45,6 @@ int passthru_send(void *ctx, const uint8_t *cdb, uint8_t cdb_len, uint8_t *buf, 
   return ret;
 }
 
-uint16_t be16(const uint8_t *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-
 }  // namespace
 
 struct scsi_log_dev scsi_log_passthru_dev(struct scsi_log_target *target) {
@@ -82,7 +81,7 @@ int scsi_log_sense(const scsi_log_dev *dev, uint8_t page, uint8_t subpage, uint8
 }
 
 int scsi_mode_resp_len(const uint8_t *resp, int buf_len, int form) {
-  int n = form == 10 ? be16(resp) + 2 : resp[0] + 1;
+  int n = form == 10 ? bytes_be16(resp) + 2 : resp[0] + 1;
   return n < buf_len ? n : buf_len;
 }
 
@@ -90,8 +89,8 @@ int scsi_mode_page_offset(const uint8_t *resp, int buf_len, int form) {
   if (resp == nullptr || buf_len < (form == 10 ? 8 : 4)) return -1;
   int resp_len, bd_len, offset;
   if (form == 10) {
-    resp_len = be16(resp) + 2;
-    bd_len = be16(resp + 6);
+    resp_len = bytes_be16(resp) + 2;
+    bd_len = bytes_be16(resp + 6);
     offset = bd_len + 8;
   } else {
     resp_len = resp[0] + 1;
@@ -151,7 +150,7 @@ uint64_t scsi_log_param_value(const uint8_t *param, int available) {
 
 uint32_t scsi_log_page_avail(const uint8_t *page, uint32_t asked) {
   if (page == nullptr || asked < 4) return 0;
-  uint32_t n = be16(page + 2) + 4u;
+  uint32_t n = bytes_be16(page + 2) + 4u;
   if (n > asked) n = asked;
   return n > SCSI_LOG_RESP_LEN ? SCSI_LOG_RESP_LEN : n;
 }

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/bytes.h"
 #include "base/diag.h"
 #include "commands/pd/smart/scsi_log.h"
 
@@ -13,9 +14,6 @@ namespace {
 constexpr uint16_t kShort = 252;
 constexpr uint16_t kLong = 4096;
 constexpr uint8_t kNotAvailable = 255;
-
-uint16_t be16(const uint8_t *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-uint32_t be32(const uint8_t *p) { return static_cast<uint32_t>(be16(p)) << 16 | be16(p + 2); }
 
 // Drive text reaches the terminal as printable bytes only.
 void print_text(const uint8_t *p, size_t n) {
@@ -36,7 +34,7 @@ struct param {
 template <class F>
 void walk(const uint8_t *page, uint32_t avail, F each) {
   for (uint32_t off = 4; off + 4 <= avail;) {
-    param pr{page + off, be16(page + off), page[off + 3] + 4u, avail - off};
+    param pr{page + off, bytes_be16(page + off), page[off + 3] + 4u, avail - off};
     if (!each(pr)) return;
     off += pr.len;
   }
@@ -92,7 +90,7 @@ void health(const scsi_log_dev *dev, scsi_log_state *st) {
     uint32_t avail = scsi_log_page_avail(ie, got);
     if (ret != 0) {
       diag(0, "IE_LPAGE failed, IE page\n");
-    } else if (avail < 8 || be16(ie + 2) > 0xffff - 4 || ie[4] != 0 || ie[5] != 0) {
+    } else if (avail < 8 || bytes_be16(ie + 2) > 0xffff - 4 || ie[4] != 0 || ie[5] != 0) {
       diag(0, "IE_LPAGE failed, IE page, bad parameter code or length\n");
     } else {
       uint8_t pl = ie[7];
@@ -147,8 +145,8 @@ void solid_state(const scsi_log_dev *dev, scsi_log_state *st) {
   uint16_t got = 0;
   if (!st->is_disk || scsi_log_sense(dev, 0x11, 0, st->resp, kLong, &got) != 0) return;
   uint32_t avail = scsi_log_page_avail(st->resp, got);
-  if (be16(st->resp + 2) + 4u < 12) {
-    diag(0, "%s length is %d, too short\n", "Solid state media", be16(st->resp + 2) + 4);
+  if (bytes_be16(st->resp + 2) + 4u < 12) {
+    diag(0, "%s length is %d, too short\n", "Solid state media", bytes_be16(st->resp + 2) + 4);
     return;
   }
   walk(st->resp, avail, [](const param &p) {
@@ -167,8 +165,8 @@ void solid_state(const scsi_log_dev *dev, scsi_log_state *st) {
 void format_status(const scsi_log_dev *dev, scsi_log_state *st) {
   uint16_t got = 0;
   if (!st->is_disk || scsi_log_sense(dev, 0x08, 0, st->resp, kLong, &got) != 0) return;
-  if (be16(st->resp + 2) + 4u < 12) {
-    diag(0, "%s %d length is %d, too short\n", "Format Status", 8, be16(st->resp + 2) + 4);
+  if (bytes_be16(st->resp + 2) + 4u < 12) {
+    diag(0, "%s %d length is %d, too short\n", "Format Status", 8, bytes_be16(st->resp + 2) + 4);
     return;
   }
   static const char *const names[] = {nullptr, "Grown defects during certification",
@@ -207,10 +205,10 @@ void background_scan(const scsi_log_dev *dev, scsi_log_state *st) {
     diag(0, "scsi_get_print_background_results Failed\n");
     return;
   }
-  if (be16(st->resp + 2) + 4u < 20) return;
+  if (bytes_be16(st->resp + 2) + 4u < 20) return;
   walk(st->resp, scsi_log_page_avail(st->resp, got), [](const param &p) {
     if (p.code == 0x0000 && p.len > 15 && p.left > 15) {
-      uint32_t minutes = be32(p.p + 4);
+      uint32_t minutes = bytes_be32(p.p + 4);
       printf("%sAccumulated power on time, hours:minutes %u:%02u\n", "", minutes / 60, minutes % 60);
     }
     return p.whole();
@@ -229,7 +227,7 @@ void startstop_cycle_counter(const scsi_log_dev *dev, scsi_log_state *st) {
     if (len > avail - off) break;
     off += len;
     if (len < 8) continue;
-    uint16_t code = be16(p);
+    uint16_t code = bytes_be16(p);
     bool unknown = p[4] == 0xff && p[5] == 0xff && p[6] == 0xff && p[7] == 0xff;
     if (code == 0x0001) {
       if (len == 10) {
@@ -245,7 +243,7 @@ void startstop_cycle_counter(const scsi_log_dev *dev, scsi_log_state *st) {
     static const char *const names[] = {"Specified cycle count over device lifetime", "Accumulated start-stop cycles",
                                         "Specified load-unload count over device lifetime",
                                         "Accumulated load-unload cycles"};
-    if (code >= 3 && code <= 6) printf("%s:  %u\n", names[code - 3], be32(p + 4));
+    if (code >= 3 && code <= 6) printf("%s:  %u\n", names[code - 3], bytes_be32(p + 4));
   }
   // Only a page that ends inside a parameter header is short.
   if (off < avail && avail - off < 4) printf("StartStop short\n");
@@ -259,7 +257,7 @@ void grown_defects(const scsi_log_dev *dev, scsi_log_state *st) {
   uint16_t got = 0;
   const uint8_t cdb12[12] = {0xb7, 0x0c, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0};
   if (scsi_log_send_cdb(dev, cdb12, sizeof(cdb12), b, 8, &got) == 0 && got == 8) {
-    length = be32(b + 4);
+    length = bytes_be32(b + 4);
   } else {
     diag(0, "%s (12) Failed:\n", "Read defect list");
     // The list bits belong in byte 2 of the ten-byte CDB.
@@ -268,7 +266,7 @@ void grown_defects(const scsi_log_dev *dev, scsi_log_state *st) {
       diag(0, "%s (10) Failed:\n", "Read defect list");
       return;
     }
-    length = be16(b + 2);
+    length = bytes_be16(b + 2);
   }
   uint8_t format = b[1] & 7;
   if ((b[1] & 0x18) != 0x08) {
@@ -292,7 +290,7 @@ void seagate_cache_lpage(const scsi_log_dev *dev, scsi_log_state *st) {
   if (!st->is_disk) return;
   uint8_t b[kShort];
   if (scsi_log_sense(dev, 0x37, 0, b, kShort, &got) != 0) return;
-  uint32_t len = be16(b + 2) + 4u;
+  uint32_t len = bytes_be16(b + 2) + 4u;
   if (len > kShort) {
     diag(0, "seagate_cache_lpage len(%d) too long\n", static_cast<int>(len));
     return;
@@ -326,7 +324,7 @@ void seagate_factory_lpage(const scsi_log_dev *dev, scsi_log_state *st) {
   if (!st->is_disk) return;
   uint8_t b[kShort];
   if (scsi_log_sense(dev, 0x3e, 0, b, kShort, &got) != 0) return;
-  uint32_t len = be16(b + 2) + 4u;
+  uint32_t len = bytes_be16(b + 2) + 4u;
   if (len > kShort) {
     diag(0, "seagate_factory_lpage len(%d) too long\n", static_cast<int>(len));
     return;
@@ -443,9 +441,9 @@ void hex_dump(const uint8_t *p, uint32_t n) {
 void error_events(const scsi_log_dev *dev, scsi_log_state *st) {
   uint16_t got = 0;
   if (scsi_log_sense(dev, 0x07, 0, st->resp, kLong, &got) != 0) return;
-  uint32_t full = be16(st->resp + 2) + 4u;
+  uint32_t full = bytes_be16(st->resp + 2) + 4u;
   bool cut = full > kLong;
-  if (be16(st->resp + 2) <= 3) {
+  if (bytes_be16(st->resp + 2) <= 3) {
     printf("\nNo error events logged\n\n");
     return;
   }
@@ -458,11 +456,11 @@ void error_events(const scsi_log_dev *dev, scsi_log_state *st) {
     uint32_t shown = n <= avail - off - 4 ? n : avail - off - 4;
     if (n > 0) {
       if ((p[2] & 3) == 3) {
-        printf("  Error event %d:\n", be16(p));
+        printf("  Error event %d:\n", bytes_be16(p));
         printf("    [binary]:\n");
         hex_dump(p + 4, shown);
       } else if ((p[2] & 1) != 0) {
-        printf("  Error event %d:\n", be16(p));
+        printf("  Error event %d:\n", bytes_be16(p));
         printf("    ");
         print_text(p + 4, shown);
         printf("\n");
@@ -486,8 +484,8 @@ void pending_defects(const scsi_log_dev *dev, scsi_log_state *st) {
     diag(0, "[warning] Bad Resp \n");
     return;
   }
-  if (be16(st->resp + 2) > kLong - 4) {
-    diag(0, "%s %d too long\n", "Pending Defects", be16(st->resp + 2));
+  if (bytes_be16(st->resp + 2) > kLong - 4) {
+    diag(0, "%s %d too long\n", "Pending Defects", bytes_be16(st->resp + 2));
     return;
   }
   walk(st->resp, scsi_log_page_avail(st->resp, got), [](const param &p) {
@@ -496,7 +494,7 @@ void pending_defects(const scsi_log_dev *dev, scsi_log_state *st) {
         printf("%s truncated descriptor\n", "Pending Defects");
         return false;
       }
-      uint32_t count = be32(p.p + 4);
+      uint32_t count = bytes_be32(p.p + 4);
       printf("  Pending defect count:");
       if (count == 0) printf("0 %s\n", "Pending Defects");
       else if (count == 1) printf("1 Pending Defect, LBA and accumulated_power_on_hours follow\n");
@@ -507,9 +505,8 @@ void pending_defects(const scsi_log_dev *dev, scsi_log_state *st) {
       printf("%s truncated descriptor\n", "Pending Defects");
       return false;
     }
-    unsigned long long lba = 0;
-    for (int i = 8; i < 16; ++i) lba = lba << 8 | p.p[i];
-    printf("  %4d:  0x%-16llx,  %5u\n", p.code, lba, be32(p.p + 4));
+    unsigned long long lba = bytes_be64(p.p + 8);
+    printf("  %4d:  0x%-16llx,  %5u\n", p.code, lba, bytes_be32(p.p + 4));
     return true;
   });
 }
@@ -554,14 +551,15 @@ void self_test_duration(const scsi_log_dev *dev) {
   int off = control_page(dev, mode, true, &len);
   // The page's bytes 10-11 only when the answer holds them.
   if (off < 0 || mode[off + 1] <= 9 || off + 12 > len) return;
-  int seconds = be16(mode + off + 10);
+  int seconds = bytes_be16(mode + off + 10);
   if (seconds == 0xffff) {
     uint8_t vpd[64];
     const uint8_t cdb[6] = {0x12, 0x01, 0x86, 0, 64, 0};
     seconds = 0;
     uint16_t got = 0;
-    if (scsi_log_send_cdb(dev, cdb, sizeof(cdb), vpd, sizeof(vpd), &got) == 0 && got >= 12 && be16(vpd + 2) > 11)
-      seconds = be16(vpd + 10) * 60;
+    if (scsi_log_send_cdb(dev, cdb, sizeof(cdb), vpd, sizeof(vpd), &got) == 0 && got >= 12 &&
+        bytes_be16(vpd + 2) > 11)
+      seconds = bytes_be16(vpd + 10) * 60;
   }
   if (seconds <= 0) return;
   if (seconds <= 14400)
@@ -579,8 +577,8 @@ void self_test_log(const scsi_log_dev *dev, scsi_log_state *st) {
   }
   constexpr uint16_t kLen = 404;
   if (scsi_log_sense(dev, 0x10, 0, st->resp, kLen, &got) != 0) return;
-  if (be16(st->resp + 2) != 0x190) {
-    printf("%s sense page length is 0x%x not 0x190 bytes\n", "Self Test", be16(st->resp + 2));
+  if (bytes_be16(st->resp + 2) != 0x190) {
+    printf("%s sense page length is 0x%x not 0x190 bytes\n", "Self Test", bytes_be16(st->resp + 2));
     return;
   }
   static const char *const tests[] = {"Default         ", "Background short", "Background long ",
@@ -596,7 +594,7 @@ void self_test_log(const scsi_log_dev *dev, scsi_log_state *st) {
                                         "Reserved(14)             ", "Self test in progress ..."};
   for (int i = 0; i < 20 && 4u + 20u * (i + 1) <= got; ++i) {
     const uint8_t *e = st->resp + 4 + 20 * i;
-    uint16_t hours = be16(e + 6);
+    uint16_t hours = bytes_be16(e + 6);
     if (hours == 0 && e[4] == 0) {
       if (i == 0) printf("No %ss have been logged\n\n", "Self Test");
       if (i == 0) return;
@@ -608,7 +606,7 @@ void self_test_log(const scsi_log_dev *dev, scsi_log_state *st) {
       printf("     Description                              number   (hours)\n");
     }
     unsigned result = e[4] & 15;
-    printf("#%2d  %s", be16(e), tests[e[4] >> 5]);
+    printf("#%2d  %s", bytes_be16(e), tests[e[4] >> 5]);
     printf("  %s%s", results[result], result == 7 ? " -->    " : "");
     if (e[5] != 0) printf(" %3u", e[5]);
     else printf("   -");
