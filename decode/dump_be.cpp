@@ -109,7 +109,8 @@ void print_hw_table(const be_module &m, const be_table_desc &t, void *ctx, dump_
       return;
     }
     uint32_t head = m.u32(pos * 4);
-    // Equal first two data words mark an empty (cleared) context, which the format leaves out.
+    // The format leaves out an entry whose first two data words are equal;
+    // its data words are still stepped over so the walk stays on the headers.
     if (m.u32((pos + 1) * 4) != m.u32((pos + 2) * 4)) {
       print(ctx, "%s: %d(0x%x)\n", t.label, as_int(head & 0xffff), head);
       for (uint32_t k = 1; k <= t.n; k++) print(ctx, "0x%08x\n", m.u32((pos + k) * 4));
