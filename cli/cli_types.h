@@ -193,6 +193,9 @@ struct cli_root {
   // device did not return.
   struct pci_dev_info cur_dev;
   uint32_t last_din_resid;
+  // The MODE SENSE form (6 or 10; 0 not known yet) the run's SAS drives
+  // take, learnt from the first drive whose logs it reads.
+  uint8_t scsi_mode_sense_size;
 };
 
 // The run in progress, whose record the transport keeps its selection in:

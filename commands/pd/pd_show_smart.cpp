@@ -187,7 +187,13 @@ int pd_show_smart_exec(struct cli_minor_node *node, struct cli_type_node *type) 
   if (kept == nullptr) return RES_ENOMEM;
   scsi_log_target t = target_of(node);
   scsi_log_dev dev = scsi_log_passthru_dev(&t);
-  return scsi_log_prepare(&dev, &kept->log);
+  // The MODE SENSE form learnt from the run's earlier drives, and kept for
+  // its later ones.
+  cli_root *run = cmd_root_of(node);
+  kept->log.mode_sense_size = run != nullptr ? run->scsi_mode_sense_size : 0;
+  ret = scsi_log_prepare(&dev, &kept->log);
+  if (run != nullptr) run->scsi_mode_sense_size = kept->log.mode_sense_size;
+  return ret;
 }
 
 int pd_show_smart_print(struct cli_minor_node *node) {

@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   }
   // The mode-sense form the run has learnt stays within 0, 6 and 10.
-  scsi_log_mode_sense_size = (road >> 1) % 3 == 0 ? 0 : ((road >> 1) % 3 == 1 ? 6 : 10);
+  g_state = {};
+  g_state.mode_sense_size = (road >> 1) % 3 == 0 ? 0 : ((road >> 1) % 3 == 1 ? 6 : 10);
   answers a{data, size};
   scsi_log_dev dev{answer, &a};
   if (scsi_log_prepare(&dev, &g_state) == 0) scsi_log_print_report(&dev, &g_state);

@@ -78,10 +78,12 @@ const scsi_log_page_handler *handler(const char *name) {
 }
 
 // Runs one decoder on a disk listing the given pairs.
-std::string decode(const char *name, fake_drive &d, std::vector<std::pair<int, int>> listed = {}) {
+std::string decode(const char *name, fake_drive &d, std::vector<std::pair<int, int>> listed = {},
+                   uint8_t mode_form = 0) {
   static scsi_log_state st;
   st = {};
   st.is_disk = true;
+  st.mode_sense_size = mode_form;
   for (auto [p, s] : listed) {
     st.pairs[st.pair_count][0] = static_cast<uint8_t>(p);
     st.pairs[st.pair_count][1] = static_cast<uint8_t>(s);
@@ -218,28 +220,27 @@ TEST(ScsiLogDecoders, HealthFromTheInformationalExceptionsPage) {
 }
 
 TEST(ScsiLogDecoders, ModePagesWithinTheAnswer) {
-  scsi_log_mode_sense_size = 6;
+  // The six-byte form, as a run that learnt it.
   // GLTSD set.
   fake_drive d;
   d.answers["1a0a"] = hex("17000008 0000000000000200 0a0a0200 00000000 00001518");
   d.answers["4d1000"] = hex("10000190");
-  EXPECT_EQ(decode("gltsd", d), "\n[GLTSD (Global Logging Target Save Disable) set.]\n");
+  EXPECT_EQ(decode("gltsd", d, {}, 6), "\n[GLTSD (Global Logging Target Save Disable) set.]\n");
   // A block descriptor length that puts the page beyond the answer.
   fake_drive far;
   far.answers["1a0a"] = hex("0b000030 0000000000000200 0a0a0200");
-  EXPECT_EQ(decode("gltsd", far), "");
+  EXPECT_EQ(decode("gltsd", far, {}, 6), "");
   // The duration's bytes 10-11 beyond the answer: no duration line.
   fake_drive cut;
   cut.answers["1a0a"] = hex("0b000000 0a0a0000 00000000");
   cut.answers["4d1000"] = hex("10000190 00010310 2000 0010 ffffffffffffffff 00000000");
-  std::string out = decode("self tests", cut, {{0x10, 0}});
+  std::string out = decode("self tests", cut, {{0x10, 0}}, 6);
   EXPECT_EQ(out.find("Long (extended)"), std::string::npos) << out;
   // A self-test page of another length.
   fake_drive odd;
   odd.answers["4d1000"] = hex("1000018c");
-  EXPECT_EQ(decode("self tests", odd, {{0x10, 0}}), "Self Test sense page length is 0x18c not 0x190 bytes\n");
-  EXPECT_EQ(decode("self tests", odd), "Device does not support Self Test logging\n");
-  scsi_log_mode_sense_size = 0;
+  EXPECT_EQ(decode("self tests", odd, {{0x10, 0}}, 6), "Self Test sense page length is 0x18c not 0x190 bytes\n");
+  EXPECT_EQ(decode("self tests", odd, {}, 6), "Device does not support Self Test logging\n");
 }
 
 TEST(ScsiLogDecoders, ParameterValueAndModeOffset) {

@@ -13,7 +13,6 @@
 #include "lib/lib_transport.h"
 #include "vellumc/vellumc.h"
 
-uint8_t scsi_log_mode_sense_size = 0;
 
 namespace {
 
@@ -236,7 +235,7 @@ int scsi_log_prepare(const scsi_log_dev *dev, scsi_log_state *st) {
   st->is_disk = pdt == 0x00 || pdt == 0x14;
   st->is_tape = pdt == 0x01 || pdt == 0x08;
   st->scsi_version = inq[2] & 0x07;
-  uint8_t s = scsi_log_mode_sense_size;
+  uint8_t s = st->mode_sense_size;
   uint8_t mode[SCSI_LOG_MODE_LEN];
   if (s <= 6) {
     ret = scsi_mode_sense6(dev, 0x1c, 0, mode);
@@ -259,7 +258,7 @@ int scsi_log_prepare(const scsi_log_dev *dev, scsi_log_state *st) {
     diag(0, ">> Terminate command early due to bad response to IEC mode page\n");
     return ret;
   }
-  scsi_log_mode_sense_size = s;
+  st->mode_sense_size = s;
   int count = scsi_log_get_supported_pages(dev, st, st->scsi_version);
   if (count < 1 || count > static_cast<int>(SCSI_LOG_SUPP_PAGES)) {
     diag(0, "get g_supp_lpg_and_spg_count fail, ret %d\n", count);

@@ -37,10 +37,11 @@ struct scsi_log_state {
   uint32_t pair_count;
   uint8_t pairs[SCSI_LOG_SUPP_PAGES][2];
   uint8_t resp[SCSI_LOG_RESP_LEN];
+  // Which MODE SENSE form the drive takes: 0 not known yet, 6, 10. The
+  // caller starts it from what the run learnt of its earlier drives and
+  // keeps what the report found.
+  uint8_t mode_sense_size;
 };
-
-// Which MODE SENSE form the drives of this run take: 0 not known yet, 6, 10.
-extern uint8_t scsi_log_mode_sense_size;
 
 // got (may be NULL): the bytes the drive returned.
 int scsi_log_send_cdb(const struct scsi_log_dev *dev, const uint8_t *cdb, uint8_t cdb_len, uint8_t *buf,

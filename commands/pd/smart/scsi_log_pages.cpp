@@ -513,17 +513,19 @@ void pending_defects(const scsi_log_dev *dev, scsi_log_state *st) {
 
 // The control mode page (0x0A), current values, in the form the drives of
 // this run take; the offset of the page and the answer's length, or -1.
-int control_page(const scsi_log_dev *dev, uint8_t *mode, bool any_failure_retries, int *resp_len) {
-  int form = scsi_log_mode_sense_size == 0 ? 6 : scsi_log_mode_sense_size;
+int control_page(const scsi_log_dev *dev, const scsi_log_state *st, uint8_t *mode, bool any_failure_retries,
+                 int *resp_len) {
+  const uint8_t known = st->mode_sense_size;
+  int form = known == 0 ? 6 : known;
   int ret;
   uint16_t got = 0;
-  if (scsi_log_mode_sense_size < 7) {
+  if (known < 7) {
     ret = scsi_mode_sense6(dev, 0x0a, 0, mode, &got);
     if (ret != 0 && (ret == 2 || any_failure_retries)) {
       ret = scsi_mode_sense10(dev, 0x0a, 0, mode, &got);
       form = 10;
     }
-  } else if (scsi_log_mode_sense_size == 10) {
+  } else if (known == 10) {
     ret = scsi_mode_sense10(dev, 0x0a, 0, mode, &got);
     form = 10;
   } else {
@@ -536,19 +538,19 @@ int control_page(const scsi_log_dev *dev, uint8_t *mode, bool any_failure_retrie
 }
 
 // 15. GLTSD note.
-void gltsd_note(const scsi_log_dev *dev, scsi_log_state *) {
+void gltsd_note(const scsi_log_dev *dev, scsi_log_state *st) {
   uint8_t mode[SCSI_LOG_MODE_LEN];
   int len = 0;
-  int off = control_page(dev, mode, false, &len);
+  int off = control_page(dev, st, mode, false, &len);
   if (off < 0 || off + 3 > len) return;
   if (mode[off + 1] > 9 && (mode[off + 2] & 0x02) != 0)
     printf("\n[GLTSD (Global Logging Target Save Disable) set.]\n");
 }
 
-void self_test_duration(const scsi_log_dev *dev) {
+void self_test_duration(const scsi_log_dev *dev, const scsi_log_state *st) {
   uint8_t mode[SCSI_LOG_MODE_LEN];
   int len = 0;
-  int off = control_page(dev, mode, true, &len);
+  int off = control_page(dev, st, mode, true, &len);
   // The page's bytes 10-11 only when the answer holds them.
   if (off < 0 || mode[off + 1] <= 9 || off + 12 > len) return;
   int seconds = bytes_be16(mode + off + 10);
@@ -624,7 +626,7 @@ void self_test_log(const scsi_log_dev *dev, scsi_log_state *st) {
     if ((e[16] & 15) != 0) printf(" [0x%x 0x%x 0x%x]\n", e[16] & 15, e[17], e[18]);
     else printf(" [-   -    -]\n");
   }
-  self_test_duration(dev);
+  self_test_duration(dev, st);
   printf("\n");
 }
 
