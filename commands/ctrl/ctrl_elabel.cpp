@@ -65,7 +65,7 @@ struct backup_cap_info {
 };
 
 // The reply page, or NULL (with a diagnostic) when there is none.
-const void *reply_of(const struct cli_minor_node *node, const char *what) {
+const void *reply_or_diag(const struct cli_minor_node *node, const char *what) {
   const void *data = cmd_reply_of<void>(node);
   if (data == nullptr) diag(0, "%s is NULL\n", what);
   return data;
@@ -74,7 +74,7 @@ const void *reply_of(const struct cli_minor_node *node, const char *what) {
 }  // namespace
 
 int ctrl_show_elabel_print(struct cli_minor_node *node) {
-  const auto *base = static_cast<const char *>(reply_of(node, "elabel_info"));
+  const auto *base = static_cast<const char *>(reply_or_diag(node, "elabel_info"));
   if (base == nullptr) return RES_FAIL;
   for (const elabel_line &line : elabel_lines) {
     printf("%s=%s\n", line.label, fmt_str_or_na(base + line.offset, line.size));
@@ -83,7 +83,7 @@ int ctrl_show_elabel_print(struct cli_minor_node *node) {
 }
 
 int ctrl_show_scaplearn_print(struct cli_minor_node *node) {
-  const auto *info = static_cast<const scap_learn_info *>(reply_of(node, "scap_learn_info"));
+  const auto *info = static_cast<const scap_learn_info *>(reply_or_diag(node, "scap_learn_info"));
   if (info == nullptr) return RES_FAIL;
   printf("Learn Status  | ");
   fmt_learn_status(info->status);
@@ -94,7 +94,7 @@ int ctrl_show_scaplearn_print(struct cli_minor_node *node) {
 }
 
 int ctrl_show_backupcap_print(struct cli_minor_node *node) {
-  const auto *info = static_cast<const backup_cap_info *>(reply_of(node, "backup_cap_info"));
+  const auto *info = static_cast<const backup_cap_info *>(reply_or_diag(node, "backup_cap_info"));
   if (info == nullptr) return RES_FAIL;
   printf("Backup Cap Cf  | %lluuF\n", static_cast<unsigned long long>(info->backup_cap_uf));
   return 0;
