@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "base/diag.h"
+#include "base/fd.h"
 #include "cli/cli_out.h"
 #include "vellumc/vellumc.h"
 
@@ -45,13 +46,6 @@ constexpr crc_tables make_crc_tables() {
 }
 constexpr crc_tables k_crc = make_crc_tables();
 static_assert(k_crc[0][1] == 0x04C11DB7U, "table from the polynomial");
-
-struct fd_closer {
-  int fd;
-  ~fd_closer() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 }  // namespace
 

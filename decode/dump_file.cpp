@@ -366,7 +366,7 @@ int dump_parse_image(const struct log_run *run, const uint8_t *image, uint64_t s
 
 int dump_parse_file(struct log_run *run, const char *path, const char *prefix, const char *out_file) {
   if (run == nullptr || path == nullptr) return ERR_OPEN;
-  log_fd_closer in{log_open_input(path)};
+  fd_closer in{log_open_input(path)};
   struct stat st;
   if (in.fd < 0 || fstat(in.fd, &st) != 0) {
     diag(0, "open dump file(%s) failed\n", path);

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "base/fd.h"
 #include "cli/cli_msg.h"
 
 struct log_file_closer {
@@ -19,14 +20,6 @@ struct log_file_closer {
 };
 // A stream closed when it goes out of scope.
 using log_file_ptr = std::unique_ptr<FILE, log_file_closer>;
-
-// A descriptor closed when it goes out of scope (negative: none).
-struct log_fd_closer {
-  int fd;
-  ~log_fd_closer() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 // Exactly len bytes at offset of fd into buf: 0, or -1 when the file ends
 // first or a read fails.

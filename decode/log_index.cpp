@@ -130,7 +130,7 @@ int read_index_header(int fd, const char *path, log_index_header *hdr) {
 }  // namespace
 
 int log_read_index_header(const char *path, log_index_header *hdr) {
-  log_fd_closer fd{log_open_input(path)};
+  fd_closer fd{log_open_input(path)};
   return read_index_header(fd.fd, path, hdr);
 }
 
@@ -162,7 +162,7 @@ int log_unpack_index_fd(const char *index_path, int out_fd) {
     return CLI_ERR_OS;
   }
   // Header, size and body all from one descriptor of the index file.
-  log_fd_closer in{log_open_input(index_path)};
+  fd_closer in{log_open_input(index_path)};
   log_index_header hdr;
   struct stat st;
   uint64_t size = 0;

@@ -115,7 +115,7 @@ void parse_image_area(const nandlog_file_ctx *fctx, const nandlog_area &area, in
     diag(0, "mkstemp failed\n");
     return;
   }
-  log_fd_closer keep{fd};
+  fd_closer keep{fd};
   int r = area.size > UINT32_MAX
               ? CLI_ERR_OS
               : copy_range(fileno(fctx->in), fd, area.offset, static_cast<uint32_t>(area.size));
@@ -191,7 +191,7 @@ uint64_t nandlog_copy_size(const struct nandlog_header *hdr) {
 
 int log_copy_range_fd(const char *src, int dst_fd, uint64_t offset, uint32_t len) {
   if (src == nullptr || dst_fd < 0 || len == 0 || len > NANDLOG_COPY_RANGE_MAX) return CLI_ERR_OS;
-  log_fd_closer in{log_open_input(src)};
+  fd_closer in{log_open_input(src)};
   return copy_range(in.fd, dst_fd, offset, len);
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/diag.h"
+#include "base/fd.h"
 #include "base/host.h"
 #include "base/result.h"
 #include "cli/cli_types.h"
@@ -37,14 +38,6 @@ uint32_t lib_last_din_resid(void) {
 }
 
 namespace {
-
-// Closes the node on every path after a successful open.
-struct fd_guard {
-  int fd;
-  ~fd_guard() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 uint64_t addr_of(const void *p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
 
@@ -243,7 +236,7 @@ int lib_send_adm_cmd(lib_param *req) {
     }
   }
   char node[PATH_MAX];
-  fd_guard guard{-1};
+  fd_closer guard{-1};
   if (host_path(node, sizeof(node), cur_dev.dev_name) == 0) guard.fd = open(node, O_RDONLY | O_CLOEXEC);
   if (guard.fd < 0) {
     diag(0, "[ERROR] Open device [%s] fail! ret %d\n", cur_dev.dev_name, -errno);

@@ -106,66 +106,61 @@ int cmd_journal(const char *root, bool clear) {
   return 0;
 }
 
-// Fields of one RAID group, for records a created group never has.
-int cmd_rg(const char *root, int argc, char **argv) {
-  int64_t c = 0, id = 0;
-  if (argc < 3 || !parse_int(argv[0], &c) || !parse_int(argv[1], &id)) return usage();
+// Runs edit on the held state of root and saves what it changed: 0, or 1
+// (with "cannot <what>" on standard error when the edit or the save fails
+// and what is given).
+template <class Edit>
+int edit_state(const char *root, const char *what, Edit edit) {
   sim_hold hold(root);
   json_object *st = hold.ok() ? sim_run_state() : nullptr;
   if (st == nullptr) return 1;
-  int ret = 0;
-  for (int i = 2; i < argc && ret == 0; ++i) {
-    const char *eq = strchr(argv[i], '=');
-    std::string key = eq != nullptr ? std::string(argv[i], eq - argv[i]) : std::string();
-    ret = eq != nullptr ? sim_rg_set(st, static_cast<int>(c), static_cast<int>(id), key.c_str(), eq + 1) : -1;
-  }
+  int ret = edit(st);
   if (ret == 0) {
     sim_run_changed();
     ret = sim_run_save();
   }
-  if (ret != 0) fprintf(stderr, "corvexsim: cannot set the RAID group\n");
+  if (ret != 0 && what != nullptr) fprintf(stderr, "corvexsim: cannot %s\n", what);
   return ret == 0 ? 0 : 1;
+}
+
+// Fields of one RAID group, for records a created group never has.
+int cmd_rg(const char *root, int argc, char **argv) {
+  int64_t c = 0, id = 0;
+  if (argc < 3 || !parse_int(argv[0], &c) || !parse_int(argv[1], &id)) return usage();
+  return edit_state(root, "set the RAID group", [&](json_object *st) {
+    int ret = 0;
+    for (int i = 2; i < argc && ret == 0; ++i) {
+      const char *eq = strchr(argv[i], '=');
+      std::string key = eq != nullptr ? std::string(argv[i], eq - argv[i]) : std::string();
+      ret = eq != nullptr ? sim_rg_set(st, static_cast<int>(c), static_cast<int>(id), key.c_str(), eq + 1) : -1;
+    }
+    return ret;
+  });
 }
 
 // Fields of one virtual drive, for values a created drive never has.
 int cmd_vd(const char *root, int argc, char **argv) {
   int64_t c = 0, id = 0;
   if (argc < 2 || !parse_int(argv[0], &c) || !parse_int(argv[1], &id)) return usage();
-  sim_hold hold(root);
-  json_object *st = hold.ok() ? sim_run_state() : nullptr;
-  if (st == nullptr) return 1;
-  int ret = sim_vd_set(st, static_cast<int>(c), static_cast<int>(id), nullptr, nullptr);
-  for (int i = 2; i < argc && ret == 0; ++i) {
-    const char *eq = strchr(argv[i], '=');
-    if (eq == nullptr) {
-      ret = -1;
-      break;
+  return edit_state(root, "set the virtual drive", [&](json_object *st) {
+    int ret = sim_vd_set(st, static_cast<int>(c), static_cast<int>(id), nullptr, nullptr);
+    for (int i = 2; i < argc && ret == 0; ++i) {
+      const char *eq = strchr(argv[i], '=');
+      if (eq == nullptr) return -1;
+      std::string key(argv[i], eq - argv[i]);
+      ret = sim_vd_set(st, static_cast<int>(c), static_cast<int>(id), key.c_str(), eq + 1);
     }
-    std::string key(argv[i], eq - argv[i]);
-    ret = sim_vd_set(st, static_cast<int>(c), static_cast<int>(id), key.c_str(), eq + 1);
-  }
-  if (ret == 0) {
-    sim_run_changed();
-    ret = sim_run_save();
-  }
-  if (ret != 0) fprintf(stderr, "corvexsim: cannot set the virtual drive\n");
-  return ret == 0 ? 0 : 1;
+    return ret;
+  });
 }
 
 // A long list of generated entries.
 int cmd_fill(const char *root, int argc, char **argv) {
   int64_t c = 0, n = 0;
   if (argc != 3 || !parse_int(argv[0], &c) || !parse_int(argv[2], &n) || n < 0 || n > 0x7fffffff) return usage();
-  sim_hold hold(root);
-  json_object *st = hold.ok() ? sim_run_state() : nullptr;
-  if (st == nullptr) return 1;
-  int ret = sim_fill_list(st, static_cast<int>(c), argv[1], static_cast<int>(n));
-  if (ret == 0) {
-    sim_run_changed();
-    ret = sim_run_save();
-  }
-  if (ret != 0) fprintf(stderr, "corvexsim: cannot fill the list\n");
-  return ret == 0 ? 0 : 1;
+  return edit_state(root, "fill the list", [&](json_object *st) {
+    return sim_fill_list(st, static_cast<int>(c), argv[1], static_cast<int>(n));
+  });
 }
 
 }  // namespace
@@ -192,15 +187,9 @@ int sim_control(int argc, char **argv) {
   if (strcmp(cmd, "drives") == 0) {
     int64_t c = 0, n = 0;
     if (argc < 5 || !parse_int(argv[3], &c) || !parse_int(argv[4], &n)) return usage();
-    sim_hold hold(root);
-    json_object *st = hold.ok() ? sim_run_state() : nullptr;
-    if (st == nullptr) return 1;
-    int ret = sim_set_drives(st, static_cast<int>(c), static_cast<int>(n));
-    if (ret == 0) {
-      sim_run_changed();
-      ret = sim_run_save();
-    }
-    return ret == 0 ? 0 : 1;
+    return edit_state(root, nullptr, [&](json_object *st) {
+      return sim_set_drives(st, static_cast<int>(c), static_cast<int>(n));
+    });
   }
   if (strcmp(cmd, "vd") == 0) return cmd_vd(root, argc - 3, argv + 3);
   if (strcmp(cmd, "fill") == 0) return cmd_fill(root, argc - 3, argv + 3);

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "base/diag.h"
+#include "base/fd.h"
 #include "base/result.h"
 #include "cli/cli_fmt.h"
 #include "cli/cli_msg.h"
@@ -55,13 +56,6 @@ int ctrl_fw_image_digest(uint32_t algo, const void *data, size_t len, uint8_t *o
 }
 
 namespace {
-
-struct fd_closer {
-  int fd;
-  ~fd_closer() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 struct free_deleter {
   void operator()(void *p) const { free(p); }
