@@ -5,12 +5,17 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
+#include "base/fd.h"
 #include "base/host.h"
+#include "cli/cli_fmt.h"
 #include "cli/cli_msg.h"
 #include "cli/cli_param.h"
 #include "cli/cli_types.h"
@@ -19,7 +24,10 @@
 
 namespace {
 
-constexpr mode_t DIR_MODE = 0750;
+constexpr mode_t DIR_MODE = FILE_DIR_MODE;
+constexpr int LINKS_MAX = 40;       // as the kernel's own walk
+constexpr size_t WALK_MAX = 4096;   // the path still to walk, links spliced in
+constexpr int TEMP_TRIES = 100;
 
 const char *or_empty(const char *text) { return text != nullptr ? text : ""; }
 
@@ -67,7 +75,43 @@ int ensure_dir(const char *path) {
   return -1;
 }
 
+bool own_user(uid_t uid) { return uid == 0 || uid == geteuid(); }
+
+// Nobody but root and the run's user can add, remove or rename entries.
+bool dir_is_private(const struct stat &st) {
+  return own_user(st.st_uid) && ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0);
+}
+
+// Why dir may not be written into, shown always: -65544.
+int refuse_dir(const std::string &dir, const struct stat &st) {
+  file_shown shown(dir.c_str());
+  if (!own_user(st.st_uid)) {
+    cli_msg("The directory(%s) belongs to another user, refused.\n", shown.c_str());
+  } else {
+    cli_msg("The directory(%s) can be written by other users, refused.\n", shown.c_str());
+  }
+  return CLI_ERR_OPEN;
+}
+
+// The walked part of a path and one more component, for messages.
+std::string joined(const std::string &walked, const std::string &name) {
+  if (walked.empty() || walked.back() == '/') return walked + name;
+  return walked + "/" + name;
+}
+
+// The file-name part of a slot's name as it is opened in dir_fd: the whole
+// name for AT_FDCWD.
+const char *name_in_dir(int dir_fd, const char *name) {
+  if (dir_fd == AT_FDCWD) return name;
+  const char *slash = strrchr(name, '/');
+  return slash != nullptr ? slash + 1 : name;
+}
+
 }  // namespace
+
+file_shown::file_shown(const char *name) {
+  fmt_printable(name, name != nullptr ? strlen(name) : 0, text, sizeof(text));
+}
 
 int file_split_path(const char *path, char *dir, size_t dir_size, char *name, size_t name_size) {
   if (path == nullptr || dir == nullptr || name == nullptr || dir_size == 0) return CLI_ERR_OS;
@@ -84,7 +128,7 @@ int file_split_path(const char *path, char *dir, size_t dir_size, char *name, si
     }
     dir[dir_len] = '\0';
     if (access(dir, F_OK) != 0) {
-      cli_msg("input dir(%s) is not exist\n", dir);
+      cli_msg("input dir(%s) is not exist\n", file_shown(dir).c_str());
       return CLI_ERR_OPEN;
     }
     base = slash + 1;
@@ -153,7 +197,7 @@ int file_create_stream(const char *path, FILE **fp) {
   return 0;
 }
 
-int file_open_outputs(const char *prefix, const char *outer_prefix, const char *user_path,
+int file_open_outputs(int dir_fd, const char *prefix, const char *outer_prefix, const char *user_path,
                       struct out_file_slot *slots, size_t count) {
   if (slots == nullptr) return CLI_ERR_OS;
   for (size_t i = 0; i < count; i++) {
@@ -161,10 +205,29 @@ int file_open_outputs(const char *prefix, const char *outer_prefix, const char *
     int r = file_make_name(prefix, s.kind, user_path, s.file_name, sizeof(s.file_name));
     if (r == 0) r = file_prefix_name(outer_prefix, s.file_name, sizeof(s.file_name));
     if (r != 0) return r;
+    const char *name = name_in_dir(dir_fd, s.file_name);
     struct stat st;
-    if (lstat(s.file_name, &st) == 0) cli_msg("file(%s) will be overwritten!\n", s.file_name);
-    r = file_create_stream(s.file_name, &s.fp);
-    if (r != 0) return r;
+    if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      cli_msg("file(%s) will be overwritten!\n", file_shown(s.file_name).c_str());
+      // A file renamed over it would fail only at the end.
+      if (S_ISDIR(st.st_mode)) {
+        diag(0, "open(%s) failed\n", s.file_name);
+        return CLI_ERR_OPEN;
+      }
+    }
+    int fd = file_make_temp_at(dir_fd, name, s.tmp_name, sizeof(s.tmp_name));
+    FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (f == nullptr) {
+      if (fd >= 0) {
+        close(fd);
+        unlinkat(dir_fd, s.tmp_name, 0);
+      }
+      s.tmp_name[0] = '\0';
+      diag(0, "open(%s) failed\n", s.file_name);
+      return CLI_ERR_OPEN;
+    }
+    s.fp = f;
+    s.dir_fd = dir_fd;
   }
   return 0;
 }
@@ -172,7 +235,7 @@ int file_open_outputs(const char *prefix, const char *outer_prefix, const char *
 void file_list_outputs(const struct out_file_slot *slots, size_t count) {
   if (slots == nullptr) return;
   for (size_t i = 0; i < count; i++) {
-    cli_msg("out file%lu:%s\n", static_cast<unsigned long>(i + 1), slots[i].file_name);
+    cli_msg("out file%lu:%s\n", static_cast<unsigned long>(i + 1), file_shown(slots[i].file_name).c_str());
   }
 }
 
@@ -180,12 +243,112 @@ int file_close_all(struct out_file_slot *slots, size_t count) {
   if (slots == nullptr) return 0;
   int ret = 0;
   for (size_t i = 0; i < count; i++) {
-    if (slots[i].fp == nullptr) continue;
-    // A failed close means buffered text never reached the file.
-    if (fclose(slots[i].fp) != 0) ret = -5;
-    slots[i].fp = nullptr;
+    out_file_slot &s = slots[i];
+    if (s.fp == nullptr) continue;
+    // A write that failed earlier leaves the error flag; a failed close
+    // means buffered text never reached the file.
+    bool failed = ferror(s.fp) != 0;
+    if (fclose(s.fp) != 0) failed = true;
+    s.fp = nullptr;
+    if (failed) {
+      diag(0, "Can not write file data right, ret %d\n", -1);
+      ret = CLI_ERR_OS;
+    }
+    if (s.tmp_name[0] != '\0' &&
+        file_commit_temp(s.dir_fd, s.tmp_name, name_in_dir(s.dir_fd, s.file_name)) != 0) {
+      ret = CLI_ERR_OS;
+    }
+    s.tmp_name[0] = '\0';
+    s.dir_fd = -1;
   }
   return ret;
+}
+
+int file_open_dir(const char *path, int create, int *fd) {
+  if (path == nullptr || fd == nullptr) return CLI_ERR_OS;
+  *fd = -1;
+  if (strnlen(path, FILE_PARAM_PATH_MAX + 1) > FILE_PARAM_PATH_MAX) return CLI_ERR_TOO_LONG;
+  if (path[0] == '\0') {
+    cli_msg("mkdir(%s)  error\n", "");
+    return CLI_ERR_OPEN;
+  }
+  std::string rest = path;  // still to walk
+  std::string walked = path[0] == '/' ? "/" : "";
+  fd_closer cur{open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC)};
+  if (cur.fd < 0) return CLI_ERR_OPEN;
+  int links = 0;
+  size_t pos = 0;
+  for (;;) {
+    while (pos < rest.size() && rest[pos] == '/') pos++;
+    if (pos >= rest.size()) break;
+    size_t end = rest.find('/', pos);
+    if (end == std::string::npos) end = rest.size();
+    std::string name = rest.substr(pos, end - pos);
+    pos = end;
+    if (name == ".") continue;
+    std::string here = joined(walked, name);
+    struct stat st;
+    struct stat parent;
+    if (fstat(cur.fd, &parent) != 0) return CLI_ERR_OPEN;
+    if (fstatat(cur.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT || create == 0) return CLI_ERR_OPEN;
+      // A directory made here is written into its parent.
+      if (!dir_is_private(parent)) return refuse_dir(walked.empty() ? "." : walked, parent);
+      mode_t old = umask(0);
+      int r = mkdirat(cur.fd, name.c_str(), DIR_MODE);
+      umask(old);
+      if ((r != 0 && errno != EEXIST) || fstatat(cur.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        cli_msg("mkdir(%s)  error\n", file_shown(here.c_str()).c_str());
+        return CLI_ERR_OPEN;
+      }
+    }
+    if (S_ISLNK(st.st_mode)) {
+      // Whoever can change the link chooses where the files go.
+      if (!own_user(st.st_uid) || !dir_is_private(parent)) {
+        cli_msg("The link(%s) can be changed by another user, refused.\n", file_shown(here.c_str()).c_str());
+        return CLI_ERR_OPEN;
+      }
+      char target[WALK_MAX];
+      ssize_t n = readlinkat(cur.fd, name.c_str(), target, sizeof(target) - 1);
+      if (n <= 0 || ++links > LINKS_MAX || static_cast<size_t>(n) + rest.size() - pos + 1 > WALK_MAX) {
+        cli_msg("mkdir(%s)  error\n", file_shown(here.c_str()).c_str());
+        return CLI_ERR_OPEN;
+      }
+      target[n] = '\0';
+      rest = std::string(target) + "/" + rest.substr(pos);
+      pos = 0;
+      if (target[0] == '/') {
+        fd_closer top{open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)};
+        if (top.fd < 0) return CLI_ERR_OPEN;
+        std::swap(cur.fd, top.fd);
+        walked = "/";
+      }
+      continue;
+    }
+    int next = S_ISDIR(st.st_mode) ? openat(cur.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                   : -1;
+    if (next < 0) {
+      cli_msg("mkdir(%s)  error\n", file_shown(here.c_str()).c_str());
+      return CLI_ERR_OPEN;
+    }
+    close(cur.fd);
+    cur.fd = next;
+    walked = here;
+  }
+  struct stat st;
+  if (fstat(cur.fd, &st) != 0) return CLI_ERR_OPEN;
+  if (!dir_is_private(st)) return refuse_dir(walked.empty() ? "." : walked, st);
+  *fd = cur.fd;
+  cur.fd = -1;
+  return 0;
+}
+
+int file_open_dir_of(const char *path, int *fd) {
+  if (path == nullptr || fd == nullptr) return CLI_ERR_OS;
+  const char *slash = strrchr(path, '/');
+  if (slash == nullptr) return file_open_dir(".", 0, fd);
+  std::string dir(path, static_cast<size_t>(slash - path) + 1);
+  return file_open_dir(dir.c_str(), 0, fd);
 }
 
 int file_mkdir_p(const char *path) {
@@ -210,12 +373,52 @@ int file_mkdir_p(const char *path) {
   return 0;
 }
 
+int file_make_temp_at(int dir_fd, const char *name, char *tmp, size_t size) {
+  if (name == nullptr || tmp == nullptr || size == 0) return -1;
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const char *slash = strrchr(name, '/');
+  int dir_len = slash != nullptr ? static_cast<int>(slash - name) + 1 : 0;
+  const char *base = name + dir_len;
+  for (int attempt = 0; attempt < TEMP_TRIES; attempt++) {
+    unsigned char pick[6];
+    if (getrandom(pick, sizeof(pick), 0) != static_cast<ssize_t>(sizeof(pick))) return -1;
+    char suffix[7];
+    for (size_t i = 0; i < sizeof(pick); i++) suffix[i] = letters[pick[i] % (sizeof(letters) - 1)];
+    suffix[6] = '\0';
+    if (sprintf_s(tmp, size, "%.*s.%s.%s", dir_len, name, base, suffix) < 0) {
+      tmp[0] = '\0';
+      return -1;
+    }
+    // O_EXCL: nothing planted at the name is opened or followed.
+    int fd = openat(dir_fd, tmp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, FILE_OUTPUT_MODE);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) break;
+    if (fchmod(fd, FILE_OUTPUT_MODE) != 0) {
+      close(fd);
+      unlinkat(dir_fd, tmp, 0);
+      break;
+    }
+    return fd;
+  }
+  tmp[0] = '\0';
+  return -1;
+}
+
+int file_commit_temp(int dir_fd, const char *tmp, const char *name) {
+  if (tmp == nullptr || name == nullptr) return CLI_ERR_OS;
+  if (renameat(dir_fd, tmp, dir_fd, name) == 0) return 0;
+  diag(0, "rename(%s) failed, error = %d.\n", name, errno);
+  unlinkat(dir_fd, tmp, 0);
+  return CLI_ERR_OS;
+}
+
 int file_write_all(const char *path, const void *data, size_t len) {
   if (path == nullptr || data == nullptr || len == 0) {
     diag(0, "file_name or data_len is 0");
     return CLI_ERR_OS;
   }
-  int fd = open_output_fd(path);
+  char tmp[FILE_TMP_NAME_SIZE];
+  int fd = file_make_temp_at(AT_FDCWD, path, tmp, sizeof(tmp));
   if (fd < 0) {
     diag(0, "Can not open file %s, error = %d.\n", path, errno);
     return CLI_ERR_OPEN;
@@ -224,9 +427,10 @@ int file_write_all(const char *path, const void *data, size_t len) {
   int c = close(fd);
   if (w != 0 || c != 0) {
     diag(0, "Can not write file data right, ret %d\n", w != 0 ? w : c);
+    unlinkat(AT_FDCWD, tmp, 0);
     return CLI_ERR_OS;
   }
-  return 0;
+  return file_commit_temp(AT_FDCWD, tmp, path);
 }
 
 int file_open_append(const char *path, int *created) {
@@ -319,8 +523,9 @@ int file_get_prefix(const char *match, const char *name, char *out, size_t size)
   return 0;
 }
 
-int file_get_path_param(char **value, struct cli_minor_node *node) {
-  if (value == nullptr || node == nullptr) return CLI_ERR_OS;
+int file_get_path_param(char **value, struct cli_minor_node *node, int *dir_fd) {
+  if (value == nullptr || node == nullptr || dir_fd == nullptr) return CLI_ERR_OS;
+  *dir_fd = -1;
   cli_param *row = param_find("path", node->params, node->param_num);
   if (row == nullptr || row->value == nullptr) {
     diag(0, "param path is NULL!");
@@ -328,6 +533,5 @@ int file_get_path_param(char **value, struct cli_minor_node *node) {
   }
   *value = row->value;
   if (strlen(row->value) > FILE_PARAM_PATH_MAX) return CLI_ERR_TOO_LONG;
-  if (file_mkdir_p(row->value) != 0) return CLI_ERR_OPEN;
-  return 0;
+  return file_open_dir(row->value, 1, dir_fd) != 0 ? CLI_ERR_OPEN : 0;
 }

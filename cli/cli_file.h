@@ -1,7 +1,11 @@
 // Output files of the download commands and the decoders: directory paths,
 // output names built from a user path, a prefix and a kind word, creating,
 // listing and closing them, whole-buffer writes and sibling paths.
-// Files are created with mode 0640 and never through a symbolic link.
+// A directory the run writes into is opened once and checked on its
+// descriptor: nobody but root and the run's user may be able to change it.
+// Every output is made anew as a temporary file beside its name, with mode
+// 0640, and renamed over the name when it is closed: whatever was planted
+// at the name is replaced, never written through.
 #ifndef CORVEX_CLI_FILE_H
 #define CORVEX_CLI_FILE_H
 
@@ -16,6 +20,9 @@ struct cli_minor_node;
 #define FILE_OUT_NAME_SIZE 768   // full output name
 #define FILE_PARAM_PATH_MAX 511  // directory of file_mkdir_p and "path="
 #define FILE_OUTPUT_MODE 0640
+#define FILE_DIR_MODE 0750
+// A temporary output: its directory part and ".<name>.XXXXXX".
+#define FILE_TMP_NAME_SIZE (FILE_OUT_NAME_SIZE + 16)
 
 // One output file of a decoder; kind is preset, the rest is filled by
 // file_open_outputs and cleared by file_close_all.
@@ -23,6 +30,18 @@ struct out_file_slot {
   FILE *fp;
   const char *kind;  // "regdump", "flash", ...: placed after "-" in the name
   char file_name[FILE_OUT_NAME_SIZE];
+  // While open: the directory (not owned) and the temporary file in it that
+  // is renamed over the name on closing.
+  int dir_fd = -1;
+  char tmp_name[FILE_TMP_NAME_SIZE] = "";
+};
+
+// A name from a directory, a file or a user as the terminal is shown it:
+// bytes it would act on become "?", one for one (fmt_printable).
+struct file_shown {
+  explicit file_shown(const char *name);
+  const char *c_str() const { return text; }
+  char text[FILE_TMP_NAME_SIZE];
 };
 
 // Directory (up to and including the last "/", which must exist) and name.
@@ -41,20 +60,45 @@ int file_prefix_name(const char *prefix, char *path, size_t size);
 // 0 with the stream in *fp, else -65544.
 int file_create_stream(const char *path, FILE **fp);
 // Opens every slot as outer_prefix + prefix + name + "-" + kind + extension
-// in the directory of user_path, warning when a file is overwritten. 0, or
-// the first failure (slots opened so far stay open for file_close_all).
-int file_open_outputs(const char *prefix, const char *outer_prefix, const char *user_path,
+// in the directory of user_path, warning when a file is overwritten. dir_fd
+// is that directory, opened by file_open_dir (AT_FDCWD: the names are
+// taken as they are). Each slot is a new temporary file until it is closed;
+// a directory at the name fails it. 0, or -65544 or a name's failure for
+// the first slot that fails (slots opened so far stay open for
+// file_close_all).
+int file_open_outputs(int dir_fd, const char *prefix, const char *outer_prefix, const char *user_path,
                       struct out_file_slot *slots, size_t count);
 void file_list_outputs(const struct out_file_slot *slots, size_t count);
-// Closes every open slot: 0, or -5 when a close lost data.
+// Closes every open slot and renames it over its name, also after a failed
+// write, so that what was written stays: 0, or -65555 when a write, the
+// close or the rename of a slot failed.
 int file_close_all(struct out_file_slot *slots, size_t count);
 
+// Opens the directory path for the files of a run and checks it on the
+// descriptor: owned by root or the effective user, and not writable by
+// group or others unless sticky. A link on the way is followed only when
+// root or the effective user owns it in such a directory. With create,
+// missing directories are made with mode 0750 whatever the umask, each in
+// a directory that passes the same check. 0 with the descriptor in *fd;
+// -65544, with a line that says why, when it is refused, missing, not a
+// directory or cannot be made; -65558 for a path over 511 characters.
+int file_open_dir(const char *path, int create, int *fd);
+// The directory part of path (up to its last "/"; "." without one)
+// opened by file_open_dir without creating it.
+int file_open_dir_of(const char *path, int *fd);
 // Creates every missing directory of path with mode 0750 whatever the
 // umask. 0 when the whole path is a directory; -1 when a part is not a
 // directory or cannot be made; the copy's code for a path over 511.
 int file_mkdir_p(const char *path);
-// Writes data as the whole file (mode 0640): 0; -65544 when it cannot be
-// created; -65555 for a NULL path or data, a length of 0 or a failed write.
+// A new temporary file (mode 0640) beside name in dir_fd, named
+// ".<name>.XXXXXX" (with name's directory part when dir_fd is AT_FDCWD)
+// into tmp. The descriptor, or -1.
+int file_make_temp_at(int dir_fd, const char *name, char *tmp, size_t size);
+// Renames tmp over name in dir_fd: 0, or -65555 (tmp is then removed).
+int file_commit_temp(int dir_fd, const char *tmp, const char *name);
+// Writes data as the whole file (mode 0640), made anew and renamed into
+// place: 0; -65544 when it cannot be created; -65555 for a NULL path or
+// data, a length of 0 or a failed write.
 int file_write_all(const char *path, const void *data, size_t len);
 // Opens path for appending, created (mode 0640) when missing; a symbolic
 // link, a file that is not regular or one with another hard link is
@@ -80,9 +124,11 @@ int util_replace_str(const char *src, char *dst, size_t size, const char *search
 // size - 1 characters): 0 or the copy's code; -1 for a NULL out, a size of 0
 // or no occurrence.
 int file_get_prefix(const char *match, const char *name, char *out, size_t size);
-// The "path" parameter of a download command, created as a directory: 0 with
-// the text in *value (also on a later failure); -65558 over 511 characters;
-// -65544 when the directory cannot be made; -65555 without the parameter.
-int file_get_path_param(char **value, struct cli_minor_node *node);
+// The "path" parameter of a download command, created as a directory and
+// opened by file_open_dir: 0 with the text in *value (also on a later
+// failure) and the descriptor in *dir_fd; -65558 over 511 characters;
+// -65544 when the directory is refused or cannot be made; -65555 without
+// the parameter.
+int file_get_path_param(char **value, struct cli_minor_node *node, int *dir_fd);
 
 #endif

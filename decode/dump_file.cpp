@@ -364,22 +364,20 @@ int dump_parse_image(const struct log_run *run, const uint8_t *image, uint64_t s
   return parse_modules(image, size, outs[2]);
 }
 
-int dump_parse_file(struct log_run *run, const char *path, const char *prefix, const char *out_file) {
+int dump_parse_fd(struct log_run *run, int fd, const char *path, const char *prefix, const char *out_file) {
   if (run == nullptr || path == nullptr) return ERR_OPEN;
-  fd_closer in{log_open_input(path)};
   struct stat st;
-  if (in.fd < 0 || fstat(in.fd, &st) != 0) {
+  if (fd < 0 || fstat(fd, &st) != 0) {
     diag(0, "open dump file(%s) failed\n", path);
     return ERR_OPEN;
   }
   uint64_t size = static_cast<uint64_t>(st.st_size);
   if (size == 0) {
-    cli_msg("[warning] file(%s) is NULL\n", path);
+    cli_msg("[warning] file(%s) is NULL\n", file_shown(path).c_str());
     return 0;
   }
   dump_file_header h;
-  if (pread(in.fd, &h, sizeof(h), 0) != static_cast<ssize_t>(sizeof(h)) ||
-      h.magic != DUMP_FILE_MAGIC) {
+  if (pread(fd, &h, sizeof(h), 0) != static_cast<ssize_t>(sizeof(h)) || h.magic != DUMP_FILE_MAGIC) {
     diag(0, "dump file(%s) header invalid\n", path);
     return ERR_HEADER;
   }
@@ -389,20 +387,21 @@ int dump_parse_file(struct log_run *run, const char *path, const char *prefix, c
   } else {
     sprintf_s(type_word, sizeof(type_word), "type%d", h.type);
   }
-  int r = file_open_outputs(type_word, prefix != nullptr ? prefix : "", out_file, run->dump_out_files, 3);
+  int r = log_run_open_outputs(run, type_word, prefix != nullptr ? prefix : "", out_file, run->dump_out_files, 3);
   if (r != 0) {
-    file_close_all(run->dump_out_files, 3);
+    log_run_close_outputs(run, run->dump_out_files, 3);
     return r;
   }
-  cli_msg("parse %s start.\n", path);
+  cli_msg("parse %s start.\n", file_shown(path).c_str());
 
   std::unique_ptr<dump_out[]> outs(new (std::nothrow) dump_out[3]);
   dump_image img;
   if (outs == nullptr) {
     r = ERR_NO_MEM;
   } else {
-    r = load_image(in.fd, size, &img);
+    r = load_image(fd, size, &img);
   }
+  int w = 0;
   if (r == 0) {
     dump_out *o[3];
     for (int i = 0; i < 3; i++) {
@@ -412,12 +411,27 @@ int dump_parse_file(struct log_run *run, const char *path, const char *prefix, c
     r = dump_parse_image(run, img.data, img.size, o);
     // What was decoded before a failure stays in the files.
     for (int i = 0; i < 3; i++) {
-      if (dump_out_flush(&outs[i]) != 0) diag(0, "write %s failed\n", run->dump_out_files[i].file_name);
+      if (dump_out_flush(&outs[i]) != 0 || outs[i].failed != 0) {
+        diag(0, "write %s failed\n", run->dump_out_files[i].file_name);
+        w = CLI_ERR_OS;
+        log_run_output_failed(run, w);
+      }
     }
   }
   if (r == 0) file_list_outputs(run->dump_out_files, 3);
-  file_close_all(run->dump_out_files, 3);
-  return r;
+  int c = log_run_close_outputs(run, run->dump_out_files, 3);
+  if (r != 0) return r;
+  return w != 0 ? w : c;
+}
+
+int dump_parse_file(struct log_run *run, const char *path, const char *prefix, const char *out_file) {
+  if (run == nullptr || path == nullptr) return ERR_OPEN;
+  fd_closer in{log_run_open_input(run, path)};
+  if (in.fd < 0) {
+    diag(0, "open dump file(%s) failed\n", path);
+    return ERR_OPEN;
+  }
+  return dump_parse_fd(run, in.fd, path, prefix, out_file);
 }
 
 int dump_decode_to_dir(struct log_run *run, const char *path, const char *out_dir) {

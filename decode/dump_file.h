@@ -131,8 +131,11 @@ int dump_parse_image(const struct log_run *run, const uint8_t *image, uint64_t s
 // 0 (also for an empty file or one without module data); -65544 open
 // failures, also for a path that is not a regular file; -65556 bad header;
 // -65555 register list cut short; -22 bad SerDes registers; 5 the trailer,
-// a module head or module data cut short; 12 no memory; naming errors.
+// a module head or module data cut short; 12 no memory; naming errors;
+// -65555 an output that could not be written.
 int dump_parse_file(struct log_run *run, const char *path, const char *prefix, const char *out_file);
+// The same for the file open on fd (path names it in messages).
+int dump_parse_fd(struct log_run *run, int fd, const char *path, const char *prefix, const char *out_file);
 // dump.bin at path decoded into out_dir as the download does it (file.txt).
 int dump_decode_to_dir(struct log_run *run, const char *path, const char *out_dir);
 

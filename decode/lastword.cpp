@@ -216,32 +216,29 @@ void lastword_parse_image(struct log_run *run, const uint8_t *data, uint32_t siz
   }
 }
 
-int lastword_parse_file(struct log_run *run, const char *path, const char *prefix, const char *out_file) {
+int lastword_parse_fd(struct log_run *run, int fd, const char *path, const char *prefix, const char *out_file) {
   if (run == nullptr || path == nullptr) return CLI_ERR_OPEN;
-  log_file_ptr in(log_fopen_input(path));
-  if (in == nullptr) {
+  if (fd < 0) {
     diag(0, "open lastword file(%s) failed\n", path);
     return CLI_ERR_OPEN;
   }
-  int r = file_open_outputs("", prefix != nullptr ? prefix : "", out_file, run->lastword_out_files, 1);
+  int r = log_run_open_outputs(run, "", prefix != nullptr ? prefix : "", out_file, run->lastword_out_files, 1);
   if (r != 0) {
-    file_close_all(run->lastword_out_files, 1);
+    log_run_close_outputs(run, run->lastword_out_files, 1);
     return r;
   }
-  cli_msg("parse %s start.\n", path);
+  cli_msg("parse %s start.\n", file_shown(path).c_str());
   struct stat st;
-  uint64_t size = fstat(fileno(in.get()), &st) == 0 && st.st_size > 0
-                      ? static_cast<uint64_t>(st.st_size)
-                      : 0;
+  uint64_t size = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
   if (size == 0 || size > LASTWORD_FILE_MAX) {
-    cli_msg("[warning] lastword file(%s) size(%llu) error\n", path,
+    cli_msg("[warning] lastword file(%s) size(%llu) error\n", file_shown(path).c_str(),
            static_cast<unsigned long long>(size));
   } else {
     std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size]);
     if (data == nullptr) {
       diag(0, "malloc lastword buffer failed\n");
       r = ERR_READ;
-    } else if (fread(data.get(), 1, size, in.get()) != size) {
+    } else if (log_read_fd_at(fd, data.get(), 0, size) != 0) {
       diag(0, "read lastword file(%s) failed\n", path);
       r = ERR_READ;
     } else {
@@ -249,6 +246,12 @@ int lastword_parse_file(struct log_run *run, const char *path, const char *prefi
     }
   }
   file_list_outputs(run->lastword_out_files, 1);
-  file_close_all(run->lastword_out_files, 1);
-  return r;
+  int c = log_run_close_outputs(run, run->lastword_out_files, 1);
+  return r != 0 ? r : c;
+}
+
+int lastword_parse_file(struct log_run *run, const char *path, const char *prefix, const char *out_file) {
+  if (run == nullptr || path == nullptr) return CLI_ERR_OPEN;
+  fd_closer in{log_run_open_input(run, path)};
+  return lastword_parse_fd(run, in.fd, path, prefix, out_file);
 }

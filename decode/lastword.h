@@ -109,6 +109,8 @@ static_assert(offsetof(exc_svc_info, host_ms) == 8 && offsetof(exc_svc_info, chi
 // output-opening errors; -22 when memory is short or the file cannot be
 // read whole.
 int lastword_parse_file(struct log_run *run, const char *path, const char *prefix, const char *out_file);
+// The same for the file open on fd (path names it in messages).
+int lastword_parse_fd(struct log_run *run, int fd, const char *path, const char *prefix, const char *out_file);
 // The contents of a whole lastword.bin (1 to LASTWORD_FILE_MAX bytes, as
 // read) into the run's open output: four slots when it is exactly
 // LASTWORD_FILE_MAX bytes, else one.

@@ -38,15 +38,16 @@ inline int log_read_fd_at(int fd, void *buf, uint64_t offset, size_t len) {
 // log_open_input for a path that names something other than a regular file.
 #define LOG_INPUT_NOT_REGULAR (-2)
 
-// Opens an input file of a reader. The open never blocks (the command
-// ignores SIGINT and SIGTERM, so a FIFO in the file's place would hold it
-// for ever), and the descriptor is kept only when it is a regular file;
+// Opens an input file of a reader, name relative to dir_fd, with extra
+// open flags (O_NOFOLLOW). The open never blocks (the command ignores
+// SIGINT and SIGTERM, so a FIFO in the file's place would hold it for
+// ever), and the descriptor is kept only when it is a regular file;
 // everything is then read through it, so a swap after the check is not
 // followed. The descriptor; -1 when the path cannot be opened;
 // LOG_INPUT_NOT_REGULAR (nothing stays open).
-inline int log_open_input(const char *path) {
-  int fd = path != nullptr ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-  if (fd < 0) return -1;
+inline int log_open_input_at(int dir_fd, const char *name, int extra_flags) {
+  int fd = name != nullptr ? openat(dir_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | extra_flags) : -1;
+  if (fd < 0) return errno == ELOOP && (extra_flags & O_NOFOLLOW) != 0 ? LOG_INPUT_NOT_REGULAR : -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
@@ -57,6 +58,9 @@ inline int log_open_input(const char *path) {
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
+
+// log_open_input_at of a path.
+inline int log_open_input(const char *path) { return log_open_input_at(AT_FDCWD, path, 0); }
 
 // A stream on a descriptor of log_open_input, which it takes over: NULL
 // for a negative one or when no stream can be had (the descriptor is then

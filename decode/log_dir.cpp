@@ -67,7 +67,7 @@ int log_parse_dir(struct log_run *run, const char *dir, const char *out_path, in
     }
     if (r == CLI_ERR_TOO_LONG) return r;
     if (r != 0) {
-      cli_msg("[warning] parse file(%s) failed\n", e->d_name);
+      cli_msg("[warning] parse file(%s) failed\n", file_shown(e->d_name).c_str());
       // The scan goes on, but the command must not end as a success.
       if (first_failure == 0) first_failure = r;
     }
@@ -86,7 +86,7 @@ int nandlog_parse_dir(struct log_run *run, const char *dir, const char *out_path
     log_print_rule();
     *found = 1;
     int r = nandlog_parse_file(run, path, out_path, NANDLOG_ALL_COPIES);
-    if (r != 0) cli_msg("[warning] parse file(%s) failed\n", e->d_name);
+    if (r != 0) cli_msg("[warning] parse file(%s) failed\n", file_shown(e->d_name).c_str());
     return r;
   }
   return 0;

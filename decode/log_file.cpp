@@ -111,11 +111,11 @@ namespace {
 // be).
 void parse_bin_stream(log_run *run, const char *bin_path, FILE *in, const char *index_path,
                       const char *index_text) {
-  cli_msg("parse %s start.\n", bin_path);
+  cli_msg("parse %s start.\n", file_shown(bin_path).c_str());
   log_index_header ih;
-  if (log_read_index_header(index_path, &ih) != 0) return;
+  if (log_read_index_header(run, index_path, &ih) != 0) return;
   if (in == nullptr) {
-    cli_msg("[warning] log file(%s) open failed\n", bin_path);
+    cli_msg("[warning] log file(%s) open failed\n", file_shown(bin_path).c_str());
     return;
   }
   log_bin_header h;
@@ -194,7 +194,7 @@ int log_parse_ap_imu_files(struct log_run *run, const char *path, const char *pr
   // The named file is read through the descriptor checked here. Something
   // other than a regular file fails it (a missing one is warned about as
   // the pair is decoded).
-  int fd = log_open_input(path);
+  int fd = log_run_open_input(run, path);
   if (fd == LOG_INPUT_NOT_REGULAR) {
     diag(0, "log file(%s) is not a regular file\n", path);
     return CLI_ERR_OPEN;
@@ -217,10 +217,10 @@ int log_parse_ap_imu_files(struct log_run *run, const char *path, const char *pr
                          imu ? "ap_index.gz" : "imu_index.gz");
   }
   if (r != 0) return r;
-  r = file_open_outputs("", prefix != nullptr ? prefix : "", out_path, run->log_out_files, LOG_OUT_NUM);
+  r = log_run_open_outputs(run, "", prefix != nullptr ? prefix : "", out_path, run->log_out_files, LOG_OUT_NUM);
   if (r == 0) r = log_prepare_index_files(run, own_index);
   if (r == 0) {
-    log_file_ptr other(log_fopen_input(other_bin));
+    log_file_ptr other(log_fdopen_input(log_run_open_input(run, other_bin)));
     parse_bin_stream(run, imu ? path : other_bin, imu ? named.get() : other.get(),
                      imu ? own_index : other_index, run->imu_index_tmp_path);
     parse_bin_stream(run, imu ? other_bin : path, imu ? other.get() : named.get(),
@@ -231,7 +231,7 @@ int log_parse_ap_imu_files(struct log_run *run, const char *path, const char *pr
     cli_msg("   total log num | %u\n", run->log_total_num);
   }
   // A close that lost text is a failed decode.
-  int c = file_close_all(run->log_out_files, LOG_OUT_NUM);
+  int c = log_run_close_outputs(run, run->log_out_files, LOG_OUT_NUM);
   log_remove_index_files(run);
   return r != 0 ? r : c;
 }

@@ -40,7 +40,7 @@ int gunzip_to(gzFile gz, FILE *out, const char *gz_name, const char *out_name) {
     if (n <= 0) return 0;
     total += static_cast<uint64_t>(n);
     if (total > LOG_INDEX_TEXT_MAX) {
-      cli_msg("[error] index file(%s) unpacks to more than %u MiB, refused\n", gz_name,
+      cli_msg("[error] index file(%s) unpacks to more than %u MiB, refused\n", file_shown(gz_name).c_str(),
              static_cast<unsigned>(LOG_INDEX_TEXT_MAX >> 20));
       fflush(out);
       if (ftruncate(fileno(out), 0) != 0) diag(0, "write data failed,file(%s)!\n", out_name);
@@ -65,10 +65,17 @@ FILE *reopen_fd(int fd) {
 }
 
 void drop_temp(char *path, int *fd) {
-  if (path[0] != '\0') unlink(path);
   if (*fd >= 0) close(*fd);
   path[0] = '\0';
   *fd = -1;
+}
+
+// A temporary file of /var/tmp whose name is gone as soon as it is made:
+// the descriptor, or a negative code. path keeps the name it had.
+int make_unnamed_temp(const char *abs_template, char *path, size_t size) {
+  int fd = file_make_temp(abs_template, path, size);
+  if (fd >= 0) unlink(path);
+  return fd;
 }
 
 // "/var/tmp" of the host, made when missing: 0 or the failure.
@@ -107,21 +114,21 @@ namespace {
 // opened) and the gzip magic after it; path names it in the messages.
 int read_index_header(int fd, const char *path, log_index_header *hdr) {
   if (fd < 0) {
-    cli_msg("[warning] open indexfile(%s) failed\n", path);
+    cli_msg("[warning] open indexfile(%s) failed\n", file_shown(path).c_str());
     return CLI_ERR_OPEN;
   }
   if (log_read_fd_at(fd, hdr, 0, sizeof(*hdr)) != 0) {
-    cli_msg("[error] read indexfile(%s) index header failed\n", path);
+    cli_msg("[error] read indexfile(%s) index header failed\n", file_shown(path).c_str());
     return CLI_ERR_INDEX_FILE;
   }
   uint8_t magic[2];
   if (log_read_fd_at(fd, magic, sizeof(*hdr), sizeof(magic)) != 0) {
-    cli_msg("[error] read gzfile(%s) header failed\n", path);
+    cli_msg("[error] read gzfile(%s) header failed\n", file_shown(path).c_str());
     return CLI_ERR_INDEX_FILE;
   }
   unsigned value = bytes_le16(magic);
   if (value != LOG_GZIP_MAGIC) {
-    cli_msg("[warning] read gzfile(%s) header(0x%x) checkfailed\n", path, value);
+    cli_msg("[warning] read gzfile(%s) header(0x%x) checkfailed\n", file_shown(path).c_str(), value);
     return CLI_ERR_INDEX_FILE;
   }
   return 0;
@@ -129,8 +136,8 @@ int read_index_header(int fd, const char *path, log_index_header *hdr) {
 
 }  // namespace
 
-int log_read_index_header(const char *path, log_index_header *hdr) {
-  fd_closer fd{log_open_input(path)};
+int log_read_index_header(const struct log_run *run, const char *path, log_index_header *hdr) {
+  fd_closer fd{log_run_open_input(run, path)};
   return read_index_header(fd.fd, path, hdr);
 }
 
@@ -154,15 +161,16 @@ int log_gunzip_file(const char *gz_path, const char *out_path) {
   return r;
 }
 
-int log_unpack_index_fd(const char *index_path, int out_fd) {
+int log_unpack_index_fd(const struct log_run *run, const char *index_path, int out_fd) {
   char stage_path[LOG_TMP_PATH_SIZE];
-  int stage_fd = make_tmp_dir() != 0 ? -1 : file_make_temp("/var/tmp/tmp_gz_XXXXXX", stage_path, sizeof(stage_path));
+  int stage_fd =
+      make_tmp_dir() != 0 ? -1 : make_unnamed_temp("/var/tmp/tmp_gz_XXXXXX", stage_path, sizeof(stage_path));
   if (stage_fd < 0) {
     diag(0, "create tmp gz file failed");
     return CLI_ERR_OS;
   }
   // Header, size and body all from one descriptor of the index file.
-  fd_closer in{log_open_input(index_path)};
+  fd_closer in{log_run_open_input(run, index_path)};
   log_index_header hdr;
   struct stat st;
   uint64_t size = 0;
@@ -199,7 +207,6 @@ int log_unpack_index_fd(const char *index_path, int out_fd) {
     if (out != nullptr && fclose(out) != 0 && r == 0) r = CLI_ERR_INDEX_FILE;
     if (r != 0) diag(0, "uncompress file(%s) failed\n", index_path);
   }
-  unlink(stage_path);
   close(stage_fd);
   return r;
 }
@@ -210,7 +217,7 @@ int log_unpack_index_file(const char *index_path, const char *out_path) {
     diag(0, "open dst_file(%s) failed!\n", out_path);
     return CLI_ERR_OPEN;
   }
-  int r = log_unpack_index_fd(index_path, fileno(out));
+  int r = log_unpack_index_fd(nullptr, index_path, fileno(out));
   if (fclose(out) != 0 && r == 0) r = CLI_ERR_INDEX_FILE;
   return r;
 }
@@ -221,15 +228,15 @@ int log_prepare_index_files(struct log_run *run, const char *index_path) {
   log_remove_index_files(run);
   int r = make_tmp_dir();
   if (r != 0) return r;
-  run->ap_index_tmp_fd = file_make_temp("/var/tmp/ap_index_XXXXXX", run->ap_index_tmp_path,
-                                        sizeof(run->ap_index_tmp_path));
+  run->ap_index_tmp_fd = make_unnamed_temp("/var/tmp/ap_index_XXXXXX", run->ap_index_tmp_path,
+                                           sizeof(run->ap_index_tmp_path));
   if (run->ap_index_tmp_fd < 0) {
     run->ap_index_tmp_path[0] = '\0';
     diag(0, "create tmp ap index file failed");
     return CLI_ERR_OS;
   }
-  run->imu_index_tmp_fd = file_make_temp("/var/tmp/imu_index_XXXXXX", run->imu_index_tmp_path,
-                                         sizeof(run->imu_index_tmp_path));
+  run->imu_index_tmp_fd = make_unnamed_temp("/var/tmp/imu_index_XXXXXX", run->imu_index_tmp_path,
+                                            sizeof(run->imu_index_tmp_path));
   if (run->imu_index_tmp_fd < 0) {
     run->imu_index_tmp_path[0] = '\0';
     diag(0, "create tmp imu index file failed");
@@ -242,9 +249,9 @@ int log_prepare_index_files(struct log_run *run, const char *index_path) {
   r = util_replace_str(index_path, other, sizeof(other), is_imu ? IMU_INDEX_NAME : AP_INDEX_NAME,
                        is_imu ? AP_INDEX_NAME : IMU_INDEX_NAME);
   if (r != 0) return r;
-  r = log_unpack_index_fd(index_path, is_imu ? run->imu_index_tmp_fd : run->ap_index_tmp_fd);
+  r = log_unpack_index_fd(run, index_path, is_imu ? run->imu_index_tmp_fd : run->ap_index_tmp_fd);
   if (r != 0) return r;
-  return log_unpack_index_fd(other, is_imu ? run->ap_index_tmp_fd : run->imu_index_tmp_fd);
+  return log_unpack_index_fd(run, other, is_imu ? run->ap_index_tmp_fd : run->imu_index_tmp_fd);
 }
 
 int nandlog_prepare_index_files(struct log_run *run, const char *nandlog_path, uint8_t versions[32]) {
@@ -255,10 +262,10 @@ int nandlog_prepare_index_files(struct log_run *run, const char *nandlog_path, u
                                    IMU_INDEX_NAME);
   if (r != 0) return r;
   log_index_header hdr;
-  r = log_read_index_header(ap_path, &hdr);
+  r = log_read_index_header(run, ap_path, &hdr);
   if (r != 0) return r;
   memcpy_s(versions, 32, &hdr, sizeof(hdr));
-  r = log_read_index_header(imu_path, &hdr);
+  r = log_read_index_header(run, imu_path, &hdr);
   if (r != 0) return r;
   memcpy_s(versions + 16, 16, &hdr, sizeof(hdr));
   return log_prepare_index_files(run, ap_path);

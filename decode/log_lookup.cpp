@@ -3,6 +3,7 @@
 // them (a 1024-byte buffer: a line of up to 1023 characters is whole, a
 // longer one is skipped whole, a NUL ends the text of its line), so every
 // item finds the line a scan of the text from its first line would find.
+#include <errno.h>
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -98,14 +99,32 @@ constexpr size_t kLineChars = LOG_INDEX_LINE_SIZE - 1;  // what one read of the 
 
 uint32_t key_of(uint16_t file_id, uint16_t n) { return static_cast<uint32_t>(file_id) << 16 | n; }
 
+// From the file's start whatever the descriptor's position: the run's own
+// texts are read through the descriptor they were written with.
 bool read_all(int fd, std::string *out) {
   char buf[65536];
+  off_t at = 0;
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof(buf));
+    ssize_t n = pread(fd, buf, sizeof(buf), at);
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
     out->append(buf, static_cast<size_t>(n));
+    at += n;
   }
+}
+
+// The index text at path: the run's own temporary texts through their
+// descriptors (their names are gone), any other by its path, never
+// through a planted link. A new descriptor, or -1.
+int open_index_text(const log_run *run, const char *path) {
+  if (run->ap_index_tmp_fd >= 0 && strcmp(path, run->ap_index_tmp_path) == 0) {
+    return fcntl(run->ap_index_tmp_fd, F_DUPFD_CLOEXEC, 0);
+  }
+  if (run->imu_index_tmp_fd >= 0 && strcmp(path, run->imu_index_tmp_path) == 0) {
+    return fcntl(run->imu_index_tmp_fd, F_DUPFD_CLOEXEC, 0);
+  }
+  return open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // Calls take(text, len) for each line the reader takes whole, in order.
@@ -177,8 +196,7 @@ log_run::~log_run() { log_remove_index_files(this); }
 
 const log_index_map *log_index_map_get(struct log_run *run, const char *path) {
   if (run == nullptr || path == nullptr) return nullptr;
-  // Never through a planted link.
-  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = open_index_text(run, path);
   if (fd < 0) return nullptr;
   struct stat sb;
   if (fstat(fd, &sb) != 0) {

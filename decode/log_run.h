@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fd.h"
 #include "cli/cli_file.h"
 #include "decode/log_file.h"
 #include "decode/log_index.h"
@@ -52,8 +53,21 @@ struct log_run {
   struct out_file_slot lastword_out_files[1] = {{nullptr, "lastword", {0}}};
   struct out_file_slot nandlog_out_files[1] = {{nullptr, "nand", {0}}};
 
+  // The directories of the run, opened once and checked (file_open_dir);
+  // -1 when not open. An input named by a path is opened relative to
+  // in_dir by its file name, never through a link, when in_dir is open
+  // (the download commands' directory), else by its path. Every output is
+  // made in out_dir, opened at the first output when not given.
+  fd_closer in_dir{-1};
+  fd_closer out_dir{-1};
+  // Outputs of the run that could not be made or written: their count and
+  // the latest code.
+  unsigned output_failures = 0;
+  int output_failure = 0;
+
   // The temporary index texts and their descriptors, kept open while they
-  // are used; empty paths and -1 when not made.
+  // are used; empty paths and -1 when not made. The names are removed as
+  // soon as the files are made: the paths only tell the texts apart.
   char ap_index_tmp_path[LOG_TMP_PATH_SIZE] = "";
   char imu_index_tmp_path[LOG_TMP_PATH_SIZE] = "";
   int ap_index_tmp_fd = -1;
@@ -62,5 +76,18 @@ struct log_run {
   std::unique_ptr<log_index_map> index_maps[LOG_RUN_INDEX_MAPS];
   size_t next_map = 0;
 };
+
+// The directory of the run's outputs, opened and checked as the directory
+// of out_path at the first call: the descriptor, or the failure.
+int log_run_out_dir(struct log_run *run, const char *out_path);
+// file_open_outputs and file_close_all in the run's output directory; a
+// failure is counted in the run.
+int log_run_open_outputs(struct log_run *run, const char *prefix, const char *outer_prefix,
+                         const char *out_path, struct out_file_slot *slots, size_t count);
+int log_run_close_outputs(struct log_run *run, struct out_file_slot *slots, size_t count);
+// Counts an output of the run that could not be written (r not 0).
+void log_run_output_failed(struct log_run *run, int r);
+// An input of a reader opened as the run says (log_open_input's results).
+int log_run_open_input(const struct log_run *run, const char *path);
 
 #endif

@@ -115,23 +115,24 @@ void parse_image_area(const nandlog_file_ctx *fctx, const nandlog_area &area, in
     diag(0, "mkstemp failed\n");
     return;
   }
+  // Read through the descriptor only: a killed run leaves nothing behind.
+  unlink(tmp);
   fd_closer keep{fd};
   int r = area.size > UINT32_MAX
               ? CLI_ERR_OS
               : copy_range(fileno(fctx->in), fd, area.offset, static_cast<uint32_t>(area.size));
   if (r == 0) {
-    r = type == NAND_AREA_DUMP ? dump_parse_file(fctx->run, tmp, prefix, fctx->out_path)
-                               : lastword_parse_file(fctx->run, tmp, prefix, fctx->out_path);
+    r = type == NAND_AREA_DUMP ? dump_parse_fd(fctx->run, fd, tmp, prefix, fctx->out_path)
+                               : lastword_parse_fd(fctx->run, fd, tmp, prefix, fctx->out_path);
     if (r != 0) diag(0, "parse nand area type(%d) failed, ret(%d)\n", type, r);
   }
-  unlink(tmp);
 }
 
 void parse_copy(const nandlog_file_ctx *fctx, uint64_t copy, const uint8_t versions[32]) {
   log_run *run = fctx->run;
-  int r = file_open_outputs("", fctx->prefix, fctx->out_path, run->nandlog_out_files, 1);
+  int r = log_run_open_outputs(run, "", fctx->prefix, fctx->out_path, run->nandlog_out_files, 1);
   if (r != 0) {
-    file_close_all(run->nandlog_out_files, 1);
+    log_run_close_outputs(run, run->nandlog_out_files, 1);
     return;
   }
   run->log_print_mode = LOG_MODE_NORMAL;
@@ -178,7 +179,7 @@ void parse_copy(const nandlog_file_ctx *fctx, uint64_t copy, const uint8_t versi
     if (type > NAND_AREA_LASTWORD) cli_msg("unsurpported nand log type(%d)\n", static_cast<int>(type));
   }
   file_list_outputs(run->nandlog_out_files, 1);
-  file_close_all(run->nandlog_out_files, 1);
+  log_run_close_outputs(run, run->nandlog_out_files, 1);
 }
 
 }  // namespace
@@ -206,10 +207,10 @@ int log_copy_file_range(const char *src, const char *dst, uint64_t offset, uint3
 
 int nandlog_parse_file(struct log_run *run, const char *path, const char *out_path, uint64_t id) {
   if (run == nullptr || path == nullptr || out_path == nullptr) return CLI_ERR_OS;
-  uint64_t size = 0;
-  if (file_get_size(path, &size) != 0) return CLI_ERR_OS;
   // From here on the file is read only through this checked stream.
-  log_file_ptr in(log_fopen_input(path));
+  int fd = log_run_open_input(run, path);
+  if (fd == -1) return CLI_ERR_OS;  // no size to take
+  log_file_ptr in(log_fdopen_input(fd));
   if (in == nullptr) return CLI_ERR_OPEN;
   nandlog_file_ctx fctx{};
   fctx.run = run;
@@ -218,7 +219,8 @@ int nandlog_parse_file(struct log_run *run, const char *path, const char *out_pa
   fctx.out_path = out_path;
   fctx.file_size = file_stream_size(in.get());
   if (fctx.file_size == 0) {
-    cli_msg("[warning] file(%s) size(%llu).\n", path, static_cast<unsigned long long>(fctx.file_size));
+    cli_msg("[warning] file(%s) size(%llu).\n", file_shown(path).c_str(),
+            static_cast<unsigned long long>(fctx.file_size));
     return 0;
   }
   if (fread(&fctx.hdr, sizeof(fctx.hdr), 1, in.get()) != 1) return CLI_ERR_LOG_FILE;
@@ -239,6 +241,9 @@ int nandlog_parse_file(struct log_run *run, const char *path, const char *out_pa
     return CLI_ERR_LOG_FILE;
   }
   uint8_t versions[32] = {0};
+  // The results of the single areas are not collected, but an output that
+  // could not be made or written fails the file.
+  const unsigned output_failures = run->output_failures;
   int r = nandlog_prepare_index_files(run, path, versions);
   if (r == 0 && fctx.copy_size == 0) r = CLI_ERR_LOG_FILE;
   if (r == 0) {
@@ -260,5 +265,6 @@ int nandlog_parse_file(struct log_run *run, const char *path, const char *out_pa
     }
   }
   log_remove_index_files(run);
+  if (r == 0 && run->output_failures != output_failures) r = run->output_failure;
   return r;
 }

@@ -25,30 +25,20 @@ struct free_deleter {
   void operator()(void *p) const { free(p); }
 };
 
-// The file being fetched: a temporary file beside its target, removed
-// unless it was renamed into place.
+// The file being fetched: a temporary file beside its target in the run's
+// directory, removed unless it was renamed into place.
 class fetch_target {
  public:
   ~fetch_target() {
     if (fd_ >= 0) close(fd_);
-    if (tmp_[0] != '\0') unlink(tmp_);
+    if (tmp_[0] != '\0') unlinkat(dir_fd_, tmp_, 0);
   }
-  // 0, the formatter's code, or -1 when the temporary file cannot be made.
-  int open(const char *dir, const char *name) {
-    int n = sprintf_s(path_, sizeof(path_), "%s/%s", dir, name);
-    if (n < 0) return n;
-    n = sprintf_s(tmp_, sizeof(tmp_), "%s/.%s.XXXXXX", dir, name);
-    if (n < 0) {
-      tmp_[0] = '\0';
-      return n;
-    }
-    // mkostemp creates with O_EXCL: nothing planted at the name is followed.
-    fd_ = mkostemp(tmp_, O_CLOEXEC);
-    if (fd_ < 0 || fchmod(fd_, FILE_OUTPUT_MODE) != 0) {
-      if (fd_ < 0) tmp_[0] = '\0';
-      return RES_FAIL;
-    }
-    return 0;
+  // 0, or -1 when the temporary file cannot be made.
+  int open(int dir_fd, const char *name) {
+    dir_fd_ = dir_fd;
+    name_ = name;
+    fd_ = file_make_temp_at(dir_fd, name, tmp_, sizeof(tmp_));
+    return fd_ >= 0 ? 0 : RES_FAIL;
   }
   int append(const uint8_t *data, uint32_t len) {
     while (len > 0) {
@@ -65,15 +55,17 @@ class fetch_target {
     int r = fsync(fd_) != 0 ? CLI_ERR_OS : 0;
     if (close(fd_) != 0) r = CLI_ERR_OS;
     fd_ = -1;
-    if (r == 0 && rename(tmp_, path_) != 0) r = CLI_ERR_OS;
-    if (r == 0) tmp_[0] = '\0';
+    if (r != 0) return r;
+    r = file_commit_temp(dir_fd_, tmp_, name_);
+    tmp_[0] = '\0';
     return r;
   }
 
  private:
   int fd_ = -1;
-  char path_[FETCH_PATH_SIZE];
-  char tmp_[FETCH_PATH_SIZE] = {0};
+  int dir_fd_ = -1;
+  const char *name_ = nullptr;
+  char tmp_[FILE_TMP_NAME_SIZE] = {0};
 };
 
 int send_fetch(struct cli_minor_node *node, uint16_t code, const fetch_req_param &p, void *buf,
@@ -89,9 +81,9 @@ int send_fetch(struct cli_minor_node *node, uint16_t code, const fetch_req_param
   return lib_send_adm_cmd(&req);
 }
 
-int fetch_one(struct cli_minor_node *node, const char *dir, const fetch_file_entry &f, uint16_t code) {
+int fetch_one(struct cli_minor_node *node, int dir_fd, const fetch_file_entry &f, uint16_t code) {
   fetch_target target;
-  int r = target.open(dir, f.name);
+  int r = target.open(dir_fd, f.name);
   if (r != 0) return r;
   std::unique_ptr<uint8_t, free_deleter> buf(
       static_cast<uint8_t *>(calloc(1, FETCH_CHUNK_MAX + FETCH_REPLY_HEAD)));
@@ -156,11 +148,11 @@ int ctrl_fetch_plan(uint32_t total, uint32_t max_payload, uint32_t *chunk, uint3
   return 0;
 }
 
-int ctrl_fetch_files(struct cli_minor_node *node, const char *dir, const struct fetch_file_entry *files,
+int ctrl_fetch_files(struct cli_minor_node *node, int dir_fd, const struct fetch_file_entry *files,
                      size_t count, uint16_t code) {
-  if (node == nullptr || dir == nullptr || files == nullptr) return CLI_ERR_OS;
+  if (node == nullptr || dir_fd < 0 || files == nullptr) return CLI_ERR_OS;
   for (size_t i = 0; i < count; i++) {
-    int r = fetch_one(node, dir, files[i], code);
+    int r = fetch_one(node, dir_fd, files[i], code);
     if (r != 0) {
       diag(0, "file:%s get failed.\n", files[i].name);
       return r;

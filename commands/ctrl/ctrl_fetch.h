@@ -53,11 +53,12 @@ struct fetch_file_entry {
 // or more chunks than the sequence number can count.
 int ctrl_fetch_plan(uint32_t total, uint32_t max_payload, uint32_t *chunk, uint32_t *count);
 
-// Fetches the files in list order with admin command code. Each file is
-// written to a temporary file in dir and renamed over <dir>/<name> only
-// when it arrived whole, so a failed transfer leaves the previous copy.
-// 0, or the first failure's code; later files are not fetched.
-int ctrl_fetch_files(struct cli_minor_node *node, const char *dir, const struct fetch_file_entry *files,
+// Fetches the files in list order with admin command code into the
+// directory open on dir_fd (file_open_dir). Each file is written to a
+// temporary file there and renamed over its name only when it arrived
+// whole, so a failed transfer leaves the previous copy. 0, or the first
+// failure's code; later files are not fetched.
+int ctrl_fetch_files(struct cli_minor_node *node, int dir_fd, const struct fetch_file_entry *files,
                      size_t count, uint16_t code);
 
 #endif

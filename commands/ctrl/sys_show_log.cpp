@@ -63,12 +63,15 @@ int sys_show_log_exec(struct cli_minor_node *node, struct cli_type_node *) {
     r = parse_time_zone(zone->value, &run.time_zone);
     if (r != 0) return r;
   }
+  // The directory of the outputs is checked before anything is decoded.
+  r = log_run_out_dir(&run, out);
+  if (r < 0) return r;
   int found = 0;
   int log_r = log_parse_dir(&run, dir, out, &found);
   if (log_r != 0) diag(0, "parse log file failed!,ret(%d)\n", log_r);
   r = nandlog_parse_dir(&run, dir, out, &found);
   if (r != 0) diag(0, "parse nand log file failed!,ret(%d)\n", r);
-  if (found == 0) cli_msg("This directory(%s) has no files that can be parsed\n", dir);
+  if (found == 0) cli_msg("This directory(%s) has no files that can be parsed\n", file_shown(dir).c_str());
   // A file that failed to decode fails the command, whichever scan met it.
   return log_r != 0 ? log_r : r;
 }

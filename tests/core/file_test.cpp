@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -132,7 +133,7 @@ TEST_F(FileTest, OpenOutputsWithModesUnderAnyUmask) {
     write_text(path("pre_ras" + base + "-sdsdump.txt"), "old text", 0666);
     int r = 1;
     std::string msg =
-        capture_stdout([&] { r = file_open_outputs("ras", "pre_", user.c_str(), slots, 3); });
+        capture_stdout([&] { r = file_open_outputs(AT_FDCWD, "ras", "pre_", user.c_str(), slots, 3); });
     ASSERT_EQ(r, 0);
     EXPECT_EQ(msg, "file(" + path("pre_ras" + base + "-sdsdump.txt") + ") will be overwritten!\n");
     const char *kinds[] = {"regdump", "sdsdump", "datadump"};
@@ -141,7 +142,6 @@ TEST_F(FileTest, OpenOutputsWithModesUnderAnyUmask) {
       std::string want = path("pre_ras" + base + "-" + kinds[i] + ".txt");
       EXPECT_EQ(std::string(slots[i].file_name), want);
       ASSERT_NE(slots[i].fp, nullptr);
-      EXPECT_EQ(mode_of(want), 0640u) << "umask " << mask;
       fprintf(slots[i].fp, "%s\n", kinds[i]);
       listing += "out file" + std::to_string(i + 1) + ":" + want + "\n";
     }
@@ -150,76 +150,73 @@ TEST_F(FileTest, OpenOutputsWithModesUnderAnyUmask) {
     for (int i = 0; i < 3; i++) {
       EXPECT_EQ(slots[i].fp, nullptr);
       EXPECT_EQ(read_file(slots[i].file_name), std::string(kinds[i]) + "\n");  // old text gone
+      EXPECT_EQ(mode_of(slots[i].file_name), 0640u) << "umask " << mask;
     }
     EXPECT_EQ(file_close_all(slots, 3), 0);  // nothing left open
   }
 }
 
-TEST_F(FileTest, PlantedLinkOrFifoIsRefused) {
+// Whatever was planted at an output's name (a link to another file, a link
+// to nothing, a FIFO, a second name of another file) is replaced by a new
+// file of the run, never written through: the other file keeps its text and
+// mode, and nothing is made where a link points.
+TEST_F(FileTest, PlantedNamesAreReplacedNotWrittenThrough) {
   std::string target = path("target");
   write_text(target, "keep me", 0600);
-  ASSERT_EQ(symlink(target.c_str(), path("out-flash.txt").c_str()), 0);
-  ASSERT_EQ(symlink(path("absent").c_str(), path("out-ram.txt").c_str()), 0);
-  ASSERT_EQ(mkfifo(path("fifo-flash").c_str(), 0600), 0);
+  struct Plant {
+    const char *name;
+    std::function<void(const std::string &)> make;
+  };
+  const Plant plants[] = {
+      {"link", [&](const std::string &p) { ASSERT_EQ(symlink(target.c_str(), p.c_str()), 0); }},
+      {"dangling", [&](const std::string &p) { ASSERT_EQ(symlink(path("absent").c_str(), p.c_str()), 0); }},
+      {"fifo", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"hard", [&](const std::string &p) { ASSERT_EQ(link(target.c_str(), p.c_str()), 0); }},
+  };
+  for (const Plant &plant : plants) {
+    SCOPED_TRACE(plant.name);
+    // Through the slots of a decoder and as a whole file.
+    std::string user = path(std::string(plant.name) + ".txt");
+    std::string slot_name = path(std::string(plant.name) + "-flash.txt");
+    std::string whole = path(std::string(plant.name) + "-whole");
+    plant.make(slot_name);
+    plant.make(whole);
+    out_file_slot slots[1] = {{nullptr, "flash", ""}};
+    int r = 1;
+    std::string msg = capture_stdout([&] { r = file_open_outputs(AT_FDCWD, "", "", user.c_str(), slots, 1); });
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(msg, "file(" + slot_name + ") will be overwritten!\n");
+    fputs("new text", slots[0].fp);
+    EXPECT_EQ(file_close_all(slots, 1), 0);
+    EXPECT_EQ(file_write_all(whole.c_str(), "new text", 8), 0);
+    for (const std::string &p : {slot_name, whole}) {
+      struct stat st;
+      ASSERT_EQ(lstat(p.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_nlink, 1u);
+      EXPECT_EQ(mode_of(p), 0640u);
+      EXPECT_EQ(read_file(p), "new text");
+    }
+    EXPECT_EQ(read_file(target), "keep me");
+    EXPECT_EQ(mode_of(target), 0600u);
+    EXPECT_NE(access(path("absent").c_str(), F_OK), 0);
+  }
 
-  out_file_slot slots[2] = {{nullptr, "flash", ""}, {nullptr, "ram", ""}};
-  std::string user = path("out.txt");
-  int r = 0;
-  capture_stdout([&] { r = file_open_outputs("", "", user.c_str(), slots, 2); });
-  EXPECT_EQ(r, -65544);
-  EXPECT_EQ(slots[0].fp, nullptr);
-  file_close_all(slots, 2);
-
-  // The second slot's link points nowhere: it must not be created either.
-  out_file_slot ram[1] = {{nullptr, "ram", ""}};
-  capture_stdout([&] { r = file_open_outputs("", "", user.c_str(), ram, 1); });
-  EXPECT_EQ(r, -65544);
-  EXPECT_NE(access(path("absent").c_str(), F_OK), 0);
-
-  // A FIFO is no output file, and opening it does not wait for a reader.
-  out_file_slot fifo[1] = {{nullptr, "flash", ""}};
-  std::string fifo_user = path("fifo");
-  capture_stdout([&] { r = file_open_outputs("", "", fifo_user.c_str(), fifo, 1); });
-  EXPECT_EQ(r, -65544);
-
-  EXPECT_EQ(file_write_all(path("out-flash.txt").c_str(), "x", 1), -65544);
-  EXPECT_EQ(file_write_all(path("fifo-flash").c_str(), "x", 1), -65544);
-  FILE *fp = nullptr;
-  EXPECT_EQ(file_create_stream(path("out-ram.txt").c_str(), &fp), -65544);
-  EXPECT_EQ(fp, nullptr);
+  // The whole-stream open of the index texts still refuses them.
+  ASSERT_EQ(symlink(target.c_str(), path("s").c_str()), 0);
+  ASSERT_EQ(link(target.c_str(), path("h").c_str()), 0);
+  ASSERT_EQ(mkfifo(path("f").c_str(), 0600), 0);
+  for (const char *name : {"s", "h", "f"}) {
+    FILE *fp = nullptr;
+    EXPECT_EQ(file_create_stream(path(name).c_str(), &fp), -65544) << name;
+    EXPECT_EQ(fp, nullptr);
+  }
   EXPECT_EQ(read_file(target), "keep me");
-  EXPECT_EQ(mode_of(target), 0600u);
-  EXPECT_NE(access(path("absent").c_str(), F_OK), 0);
-}
-
-// A second name of another file at the output path: refused before anything
-// is cut, so the other file keeps its text and mode.
-TEST_F(FileTest, HardLinkedTargetIsRefusedUncut) {
-  std::string target = path("linked");
-  write_text(target, "keep me", 0600);
-  ASSERT_EQ(link(target.c_str(), path("out-flash.txt").c_str()), 0);
-  ASSERT_EQ(link(target.c_str(), path("w").c_str()), 0);
-  ASSERT_EQ(link(target.c_str(), path("s").c_str()), 0);
-
-  out_file_slot slots[1] = {{nullptr, "flash", ""}};
-  std::string user = path("out.txt");
-  int r = 0;
-  capture_stdout([&] { r = file_open_outputs("", "", user.c_str(), slots, 1); });
-  EXPECT_EQ(r, -65544);
-  EXPECT_EQ(slots[0].fp, nullptr);
-  EXPECT_EQ(file_write_all(path("w").c_str(), "x", 1), -65544);
-  FILE *fp = nullptr;
-  EXPECT_EQ(file_create_stream(path("s").c_str(), &fp), -65544);
-  EXPECT_EQ(fp, nullptr);
-  EXPECT_EQ(read_file(target), "keep me");
-  EXPECT_EQ(mode_of(target), 0600u);
-
-  // Once it is the only name left, the file is an ordinary output again.
-  ASSERT_EQ(unlink(path("w").c_str()), 0);
-  ASSERT_EQ(unlink(path("s").c_str()), 0);
-  ASSERT_EQ(unlink(target.c_str()), 0);
-  EXPECT_EQ(file_write_all(path("out-flash.txt").c_str(), "x", 1), 0);
-  EXPECT_EQ(read_file(path("out-flash.txt")), "x");
+  // No temporary file is left beside the outputs.
+  for (const char *name : {".link-flash.txt", ".hard-whole"}) {
+    std::string cmd = "ls -a '" + dir_ + "' | grep -q '^" + name + "'";
+    EXPECT_NE(system(cmd.c_str()), 0) << name;
+  }
 }
 
 TEST_F(FileTest, PartialOpenLeavesSlotsForTheCaller) {
@@ -227,7 +224,7 @@ TEST_F(FileTest, PartialOpenLeavesSlotsForTheCaller) {
   out_file_slot slots[2] = {{nullptr, "flash", ""}, {nullptr, "ram", ""}};
   std::string user = path("ram");
   int r = 0;
-  capture_stdout([&] { r = file_open_outputs("", "", user.c_str(), slots, 2); });
+  capture_stdout([&] { r = file_open_outputs(AT_FDCWD, "", "", user.c_str(), slots, 2); });
   EXPECT_EQ(r, -65544);
   EXPECT_NE(slots[0].fp, nullptr);
   EXPECT_EQ(slots[1].fp, nullptr);
@@ -385,31 +382,40 @@ TEST_F(FileTest, PathParameterIsCreatedAsADirectory) {
   node.param_num = 2;
 
   char *got = nullptr;
+  int fd = -1;
   value = path("new/dir");
   row.value = value.data();
-  EXPECT_EQ(file_get_path_param(&got, &node), 0);
+  EXPECT_EQ(file_get_path_param(&got, &node, &fd), 0);
   EXPECT_EQ(got, row.value);
   EXPECT_EQ(mode_of(value), 0750u);
+  // The descriptor is the directory made.
+  struct stat by_fd;
+  struct stat by_name;
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fstat(fd, &by_fd), 0);
+  ASSERT_EQ(stat(value.c_str(), &by_name), 0);
+  EXPECT_EQ(by_fd.st_ino, by_name.st_ino);
+  close(fd);
 
   value = "/" + std::string(511, 'p');
   row.value = value.data();
   got = nullptr;
-  EXPECT_EQ(file_get_path_param(&got, &node), -65558);
+  EXPECT_EQ(file_get_path_param(&got, &node, &fd), -65558);
   EXPECT_EQ(got, row.value);  // handed back all the same
   value.pop_back();
   row.value = value.data();
-  capture_stdout([&] { EXPECT_EQ(file_get_path_param(&got, &node), -65544); });
+  capture_stdout([&] { EXPECT_EQ(file_get_path_param(&got, &node, &fd), -65544); });
 
   write_text(path("file"), "", 0600);
   value = path("file");
   row.value = value.data();
-  capture_stdout([&] { EXPECT_EQ(file_get_path_param(&got, &node), -65544); });
+  capture_stdout([&] { EXPECT_EQ(file_get_path_param(&got, &node, &fd), -65544); });
 
   row.value = nullptr;
-  EXPECT_EQ(file_get_path_param(&got, &node), -65555);
+  EXPECT_EQ(file_get_path_param(&got, &node, &fd), -65555);
   node.param_num = 1;  // the path row is not among the command's rows
   row.value = value.data();
-  EXPECT_EQ(file_get_path_param(&got, &node), -65555);
+  EXPECT_EQ(file_get_path_param(&got, &node, &fd), -65555);
 }
 
 }  // namespace

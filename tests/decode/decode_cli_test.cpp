@@ -304,7 +304,7 @@ TEST_F(NotRegularInput, ReadersRefuseADirectory) {
       {"ap_index.gz",
        [](log_run *, const char *in, const char *) {
          log_index_header h;
-         return log_read_index_header(in, &h);
+         return log_read_index_header(nullptr, in, &h);
        },
        -65544},
       {"imu_index.gz",

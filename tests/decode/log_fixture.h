@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -57,6 +58,14 @@ class LogDirTest : public ::testing::Test {
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
+  }
+  // The whole file open on fd, from its start.
+  static std::string read_fd(int fd) {
+    std::string out;
+    char buf[65536];
+    off_t at = 0;
+    for (ssize_t n; (n = pread(fd, buf, sizeof(buf), at)) > 0; at += n) out.append(buf, static_cast<size_t>(n));
+    return out;
   }
   // Names in the scratch /var/tmp (made by the readers).
   std::vector<std::string> var_tmp_files() const {

@@ -41,7 +41,7 @@ TEST_F(IndexTest, HeaderChecksAndTheirWarnings) {
     if (strcmp(c.name, "missing") != 0) write_file(p, c.bytes);
     log_index_header hdr{};
     int ret = 1;
-    std::string out = capture_stdout([&] { ret = log_read_index_header(p.c_str(), &hdr); });
+    std::string out = capture_stdout([&] { ret = log_read_index_header(nullptr, p.c_str(), &hdr); });
     EXPECT_EQ(ret, c.ret) << c.name;
     std::string expect = c.message;
     size_t at = expect.find("%s");
@@ -92,16 +92,20 @@ TEST_F(IndexTest, PreparesBothTextsFromEitherName) {
   write_index(path("x_ap_index.gz"), VER, "ap text\n");
   write_index(path("x_imu_index.gz"), VER, "imu text\n");
   ASSERT_EQ(log_prepare_index_files(run_.get(), path("x_imu_index.gz").c_str()), 0);
-  EXPECT_EQ(read_file(run_->imu_index_tmp_path), "imu text\n");
-  EXPECT_EQ(read_file(run_->ap_index_tmp_path), "ap text\n");
+  EXPECT_EQ(read_fd(run_->imu_index_tmp_fd), "imu text\n");
+  EXPECT_EQ(read_fd(run_->ap_index_tmp_fd), "ap text\n");
   EXPECT_EQ(std::string(run_->ap_index_tmp_path).find(dir_ + "/var/tmp/ap_index_"), 0u);
-  EXPECT_EQ(var_tmp_files().size(), 2u);
+  // In use through their descriptors, the texts have no name a killed run
+  // could leave behind.
+  EXPECT_TRUE(var_tmp_files().empty());
+  EXPECT_NE(access(run_->ap_index_tmp_path, F_OK), 0);
   log_remove_index_files(run_.get());
+  EXPECT_EQ(run_->ap_index_tmp_fd, -1);
   EXPECT_TRUE(var_tmp_files().empty());
 
   EXPECT_EQ(log_prepare_index_files(run_.get(), path("x_ap_index.gz").c_str()), 0);
-  EXPECT_EQ(read_file(run_->ap_index_tmp_path), "ap text\n");
-  EXPECT_EQ(read_file(run_->imu_index_tmp_path), "imu text\n");
+  EXPECT_EQ(read_fd(run_->ap_index_tmp_fd), "ap text\n");
+  EXPECT_EQ(read_fd(run_->imu_index_tmp_fd), "imu text\n");
   log_remove_index_files(run_.get());
 
   EXPECT_EQ(log_prepare_index_files(run_.get(), path("x_log.gz").c_str()), -65544);
@@ -125,7 +129,7 @@ TEST_F(IndexTest, NandlogVersionsOfBothIndexFiles) {
   EXPECT_EQ(got[3], 4);
   EXPECT_EQ(got[8], 5);
   EXPECT_EQ(got[11], 8);
-  EXPECT_EQ(read_file(run_->imu_index_tmp_path), "b\n");
+  EXPECT_EQ(read_fd(run_->imu_index_tmp_fd), "b\n");
 }
 
 TEST(IndexLine, Grammar) {

@@ -2,6 +2,7 @@
 // its cap is refused and leaves nothing in /var/tmp; an item that fails
 // ends its file (no later area, no operation log), while an unreadable area
 // header only skips its area.
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "cli/cli_util.h"
@@ -41,9 +42,9 @@ std::string index_of_size(uint64_t size) {
   return out + gz;
 }
 
-uint64_t size_of(const char *p) {
-  uint64_t n = UINT64_MAX;
-  return file_get_size(p, &n) == 0 ? n : UINT64_MAX;
+uint64_t size_of(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : UINT64_MAX;
 }
 
 using CapTest = LogRunTest;
@@ -67,9 +68,9 @@ TEST_F(CapTest, IndexTextPastTheCapIsRefusedAndLeavesNothingInVarTmp) {
     if (c.result != 0) {
       EXPECT_NE(out.find("unpacks to more than 64 MiB, refused"), std::string::npos) << out;
       // Nothing past the cap was written, and the text written is gone.
-      EXPECT_EQ(size_of(run_->ap_index_tmp_path), 0u);
+      EXPECT_EQ(size_of(run_->ap_index_tmp_fd), 0u);
     } else {
-      EXPECT_EQ(size_of(run_->ap_index_tmp_path), c.size);
+      EXPECT_EQ(size_of(run_->ap_index_tmp_fd), c.size);
     }
     log_remove_index_files(run_.get());
     EXPECT_TRUE(var_tmp_files().empty());
