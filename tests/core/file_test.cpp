@@ -370,6 +370,62 @@ TEST(FileNames, PrefixBeforeAMatch) {
   EXPECT_EQ(file_get_prefix("ap.bin", "x_ap.bin", out, 0), -1);
 }
 
+// The directory a run writes into, opened by its path: links of root's in
+// root's directories are followed as the kernel would, relative paths start
+// at the working directory, and what root's /tmp holds stays usable.
+TEST_F(FileTest, RunDirectoryOpensWhereThePathLeads) {
+  ASSERT_EQ(mkdir(path("real").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(path("real/sub").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("real", path("rel").c_str()), 0);
+  ASSERT_EQ(symlink(path("real/sub").c_str(), path("abs").c_str()), 0);
+  ASSERT_EQ(symlink("rel/sub", path("chain").c_str()), 0);
+  ASSERT_EQ(symlink("loop", path("loop").c_str()), 0);
+  write_text(path("plain"), "", 0600);
+  struct Case {
+    std::string given;
+    int create;
+    int result;
+    std::string lands;  // the directory the descriptor is, when opened
+  };
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  const Case cases[] = {
+      {path("rel/sub"), 0, 0, path("real/sub")},
+      {path("abs"), 0, 0, path("real/sub")},
+      {path("chain/"), 0, 0, path("real/sub")},
+      {"rel/sub/../sub/.", 0, 0, path("real/sub")},
+      {"real//sub", 0, 0, path("real/sub")},
+      {path("chain/made/twice"), 1, 0, path("real/sub/made/twice")},
+      {"/tmp", 0, 0, "/tmp"},
+      {path("loop/x"), 1, -65544, ""},
+      {path("plain/x"), 1, -65544, ""},
+      {path("missing"), 0, -65544, ""},
+      {"", 1, -65544, ""},
+      {"/" + std::string(511, 'a'), 1, -65558, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.given);
+    int fd = -1;
+    int r = 1;
+    capture_stdout([&] { r = file_open_dir(c.given.c_str(), c.create, &fd); });
+    EXPECT_EQ(r, c.result);
+    if (r != 0) {
+      EXPECT_EQ(fd, -1);
+      continue;
+    }
+    struct stat got;
+    struct stat want;
+    ASSERT_EQ(fstat(fd, &got), 0);
+    ASSERT_EQ(stat(c.lands.c_str(), &want), 0);
+    EXPECT_EQ(got.st_ino, want.st_ino);
+    EXPECT_EQ(got.st_dev, want.st_dev);
+    close(fd);
+  }
+  EXPECT_EQ(mode_of(path("real/sub/made")), 0750u);
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
 TEST_F(FileTest, PathParameterIsCreatedAsADirectory) {
   std::string value;
   cli_param row = {};

@@ -3,17 +3,21 @@
 // request sequence of the transfer, the decoded texts, the refusals, and the
 // download faults, each a failure that leaves the previous copy in place.
 #include <dirent.h>
+#include <stdio.h>
+#include <string.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "commands/ctrl/ctrl_fetch.h"
 #include "tests/support/dump_writer.h"
+#include "tests/support/file_hooks.h"
 #include "tests/support/log_set_writer.h"
 #include "tests/support/support.h"
 
@@ -385,6 +389,191 @@ TEST(FetchPlan, ChunkSizeAndCount) {
       EXPECT_EQ(count, c.count) << c.total;
     }
   }
+}
+
+// Directories that another user (65534 plays it) could change under the
+// run: every command that writes into one refuses it before anything is
+// fetched or written, and leaves it as it was.
+class CtrlGetDirs : public CtrlGet {
+ protected:
+  static constexpr uid_t OTHER = 65534;
+  std::string base;  // root's, 0755: the places of the cases
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "playing another user needs root";
+    CtrlGet::SetUp();
+    install_nand();
+    install_dump(dump_image(1700000000000ull));
+    base = support::make_temp_dir();
+    ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+  }
+  void TearDown() override {
+    if (!base.empty()) support::remove_tree(base);
+    CtrlGet::TearDown();
+  }
+  std::string made(const std::string &name, uid_t uid, mode_t mode) const {
+    std::string d = base + "/" + name;
+    EXPECT_EQ(mkdir(d.c_str(), 0700), 0) << d;
+    EXPECT_EQ(chown(d.c_str(), uid, uid), 0);
+    EXPECT_EQ(chmod(d.c_str(), mode), 0);
+    return d;
+  }
+  // The four commands that write into a directory, with the request code
+  // of their transfer (0 for show log, which fetches nothing).
+  struct Command {
+    const char *name;
+    int code;
+    std::vector<std::string> words(const std::string &d, const std::string &in) const {
+      if (strcmp(name, "show log") == 0) return {"show", "log", "path=" + in, "out_file=" + d + "/log.txt"};
+      if (strcmp(name, "get nandlog") == 0) return {"c0", "get", "nandlog", "path=" + d};
+      return {"c0", "get", strcmp(name, "get dump") == 0 ? "dump" : "log", "path=" + d};
+    }
+  };
+  static constexpr Command COMMANDS[] = {{"get dump", 0x53d}, {"get log", 0x67}, {"get nandlog", 0x550}, {"show log", 0}};
+};
+
+TEST_F(CtrlGetDirs, DirectoryAnotherUserCanChangeIsRefused) {
+  struct Place {
+    const char *what;
+    std::function<std::string()> make;  // the path given
+    std::vector<std::string> untouched;  // directories that must stay empty
+  };
+  const std::string sticky = made("sticky", 0, 01777);
+  const std::string secret = made("secret", 0, 0700);
+  const std::string theirs = made("theirs", OTHER, 02777);
+  const Place places[] = {
+      {"2777 of the user", [&] { return theirs; }, {theirs}},
+      {"0755 of the user", [&] { return made("user0755", OTHER, 0755); }, {base + "/user0755"}},
+      {"0777 of root", [&] { return made("root0777", 0, 0777); }, {base + "/root0777"}},
+      {"0775 of root", [&] { return made("root0775", 0, 0775); }, {base + "/root0775"}},
+      {"the user's link to a root-only directory",
+       [&] {
+         std::string l = sticky + "/l";
+         EXPECT_EQ(symlink(secret.c_str(), l.c_str()), 0);
+         EXPECT_EQ(lchown(l.c_str(), OTHER, OTHER), 0);
+         return l;
+       },
+       {secret}},
+      {"a directory to make in the user's", [&] { return theirs + "/new/deeper"; }, {theirs}},
+  };
+  for (const Place &place : places) {
+    const std::string path = place.make();
+    for (const Command &c : COMMANDS) {
+      SCOPED_TRACE(std::string(place.what) + ", " + c.name);
+      clear_journal();
+      run_result r = cli(c.words(path, src));
+      EXPECT_EQ(r.status, support::exit_of(-65544)) << r.out;
+      // show log does not make its output directory: a missing one is not there.
+      const bool missing = strcmp(c.name, "show log") == 0 && place.untouched[0] == theirs &&
+                           path != theirs;
+      if (!missing) {
+        EXPECT_NE(r.out.find(", refused.\n"), std::string::npos) << r.out;
+      }
+      EXPECT_TRUE(journal().empty());
+      for (const std::string &d : place.untouched) EXPECT_TRUE(files_in(d).empty()) << d;
+    }
+  }
+}
+
+// Root's sticky directory (as /tmp), a directory of root's and one the run
+// makes are used as before; a made one is 0750 whatever the umask.
+TEST_F(CtrlGetDirs, StickyAndOwnDirectoriesWork) {
+  const std::string sticky = made("sticky", 0, 01777);
+  for (const Command &c : COMMANDS) {
+    SCOPED_TRACE(c.name);
+    for (const std::string &d : {sticky + "/" + std::to_string(c.code), base + "/made/" + std::to_string(c.code)}) {
+      const bool show = strcmp(c.name, "show log") == 0;
+      if (show) {
+        ASSERT_EQ(system(("mkdir -p '" + d + "'").c_str()), 0);
+      }
+      run_result r = cli(c.words(d, src));
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_FALSE(files_in(d).empty()) << d;
+      if (!show && d.find("/made/") != std::string::npos) {
+        EXPECT_EQ(mode_of(d) & 07777, 0750u);
+      }
+      for (const std::string &f : files_in(d)) {
+        struct stat st{};
+        ASSERT_EQ(lstat((d + "/" + f).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << f;
+        EXPECT_EQ(st.st_uid, 0u) << f;
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << f;
+        EXPECT_NE(f[0], '.') << "a temporary file left: " << f;
+      }
+    }
+  }
+  run_result r = cli(COMMANDS[3].words(sticky, src));
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// In a sticky directory another user can still plant files at the names of
+// the outputs and downloads: each is replaced by a file of the run, and the
+// planted file is never written through.
+TEST_F(CtrlGetDirs, PlantedFilesOfAnotherUserAreReplaced) {
+  const std::string sticky = made("sticky", 0, 01777);
+  const std::string keep = made("keep", 0, 0755);
+  struct Case {
+    const char *command;
+    std::vector<std::string> planted;
+  };
+  const Case cases[] = {
+      {"get log", {"log-flash.txt", "log-lastword.txt", "ap.bin", "lastword.bin"}},
+      {"get dump", {"rasfile-regdump.txt", "dump.bin"}},
+      {"get nandlog", {"0log-nand.txt", "nandlog.bin"}},
+      {"show log", {"rasx-regdump.txt", "x-flash.txt", "x-lastword.txt", "0x-nand.txt"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string d = sticky + "/" + std::to_string(&c - cases);
+    ASSERT_EQ(mkdir(d.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(d.c_str(), 01777), 0);
+    for (const std::string &name : c.planted) {
+      const std::string p = d + "/" + name;
+      write_file(p, "planted");
+      ASSERT_EQ(chown(p.c_str(), OTHER, OTHER), 0);
+      ASSERT_EQ(chmod(p.c_str(), 0666), 0);
+      // The user keeps the file open under another name.
+      ASSERT_EQ(link(p.c_str(), (keep + "/" + std::to_string(&c - cases) + name).c_str()), 0);
+    }
+    std::vector<std::string> words;
+    for (const Command &k : COMMANDS) {
+      if (strcmp(k.name, c.command) == 0) words = k.words(d, src);
+    }
+    if (strcmp(c.command, "show log") == 0) words.back() = "out_file=" + d + "/x.txt";
+    run_result r = cli(words);
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const std::string &name : c.planted) {
+      const std::string p = d + "/" + name;
+      if (name.find(".txt") != std::string::npos) {
+        EXPECT_NE(r.out.find("file(" + p + ") will be overwritten!\n"), std::string::npos) << name;
+      }
+      struct stat st{};
+      ASSERT_EQ(lstat(p.c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, 0u) << name;
+      EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+      EXPECT_NE(read_file(p), "planted") << name;
+      EXPECT_EQ(read_file(keep + "/" + std::to_string(&c - cases) + name), "planted") << name;
+    }
+  }
+}
+
+// A link renamed over a fetched file right after it landed (the preloaded
+// hook does it at once) is not followed by the decoder: the root-only file
+// it points to is not decoded into the directory.
+TEST_F(CtrlGetDirs, LinkSwappedOverAFetchedFileIsNotFollowed) {
+  const std::string secret = made("secret", 0, 0700) + "/lastword.bin";
+  write_file(secret, logw::lastword_svc(7));
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  const std::string d = made("sticky", 0, 01777) + "/dl";
+  run_result r;
+  {
+    support::file_hooks hooks(support::file_hooks::settings{{"CORVEX_HOOK_SWAP_NAME", "lastword.bin"}, {"CORVEX_HOOK_SWAP_TARGET", secret}});
+    r = cli({"c0", "get", "log", "path=" + d});
+  }
+  EXPECT_EQ(r.status, support::exit_of(-65544)) << r.out;
+  struct stat st{};
+  ASSERT_EQ(lstat((d + "/lastword.bin").c_str(), &st), 0);
+  ASSERT_TRUE(S_ISLNK(st.st_mode)) << "the hook did not swap";
+  EXPECT_EQ(read_file(d + "/log-lastword.txt").find("max core num:7"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // decoded from another one's bytes; inputs that are not regular files fail
 // only their own decode instead of holding the command; the longest entry
 // path show log takes.
+#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,6 +21,7 @@
 #include "decode/log_run.h"
 #include "decode/nandlog.h"
 #include "tests/decode/dump_test_util.h"
+#include "tests/support/file_hooks.h"
 #include "tests/support/log_set_writer.h"
 #include "tests/support/support.h"
 
@@ -271,6 +273,100 @@ TEST_F(DecodeCli, InputThatIsNotARegularFileFailsOnlyItself) {
       EXPECT_NE(read_file(out + "/0res-nand.txt").find("ap fw 70\n"), std::string::npos) << r.out;
     }
   }
+}
+
+// Each reader's outputs cut by a file-size limit (as a full disk would cut
+// them) fail its file and so the command; without the limit the same files
+// decode.
+TEST_F(DecodeCli, OutputCutByAFileSizeLimitFailsTheDecode) {
+  dumpw::DumpImage dump;
+  for (uint32_t i = 0; i < 64; i++) dump.regs.push_back({0x1000 + 4 * i, i});
+  dump.all_macros_valid();
+  std::vector<std::string> items;
+  for (uint32_t i = 0; i < 40; i++) items.push_back(logw::item(i + 1, 1, 10, {i}));
+  const std::string ap = logw::bin_file({{logw::mgmt(), items}});
+  const std::string imu = logw::bin_file({{logw::mgmt(0, 1), {logw::item(2, 4, 40, {2})}}});
+  const std::string nand = logw::nand_image(1, {{0, {logw::area(logw::mgmt(), items)}, 2048 + 40 * 32}});
+  std::string lastword;
+  for (uint32_t k = 0; k < 4; k++) {
+    std::string slot = logw::lastword_svc(k + 1);
+    slot.resize(LASTWORD_FILE_MAX / 4, '\0');
+    lastword += slot;
+  }
+  struct Case {
+    const char *name;  // the entry show log reports
+    std::vector<std::pair<const char *, std::string>> files;
+  };
+  const std::string ap_index = logw::index_file(logw::AP_INDEX_TEXT);
+  const std::string imu_index = logw::index_file(logw::IMU_INDEX_TEXT);
+  const Case cases[] = {
+      {"dump.bin", {{"dump.bin", dump.bytes()}}},
+      {"lastword.bin", {{"lastword.bin", lastword}}},
+      {"ap.bin", {{"ap.bin", ap}, {"imu.bin", imu}, {"ap_index.gz", ap_index}, {"imu_index.gz", imu_index}}},
+      {"nandlog.bin", {{"nandlog.bin", nand}, {"ap_index.gz", ap_index}, {"imu_index.gz", imu_index}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string &d : {in, out}) {
+      support::remove_tree(d);
+      ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+    }
+    for (const auto &f : c.files) write_file(in + "/" + f.first, f.second);
+    const std::string words = "'" + support::sim_tool_path() + "' --sim-root '" + root + "' show log path='" + in +
+                              "' out_file='" + out + "/res.txt'";
+    run_result r = support::run_shell(words);
+    ASSERT_EQ(r.status, 0) << r.out;
+    // The limit's signal ignored, as the tool itself ignores it: the write fails instead.
+    r = support::run_shell("trap '' XFSZ; exec prlimit --fsize=200 " + words);
+    EXPECT_EQ(r.status, support::exit_of(-65555)) << r.out;
+    EXPECT_NE(r.out.find(fmt("[warning] parse file(%s) failed\n", c.name)), std::string::npos) << r.out;
+  }
+}
+
+// A show log killed while it unpacks the index files (SIGKILL is the one
+// signal it cannot ignore) leaves nothing in /var/tmp.
+TEST_F(DecodeCli, KilledWhileUnpackingLeavesNothingInVarTmp) {
+  write_file(in + "/ap.bin", logw::bin_file({{logw::mgmt(), {logw::item(1, 1, 10, {1})}}}));
+  write_file(in + "/imu.bin", logw::bin_file({{logw::mgmt(0, 1), {logw::item(2, 4, 40, {2})}}}));
+  write_file(in + "/ap_index.gz", logw::index_file(logw::AP_INDEX_TEXT));
+  write_file(in + "/imu_index.gz", logw::index_file(logw::IMU_INDEX_TEXT));
+  const std::string var_tmp = root + "/var/tmp";
+  // Each small index takes a read and the read that ends it: the third is
+  // the first of the second index, with both texts made.
+  for (const char *at : {"1", "3", "4"}) {
+    SCOPED_TRACE(at);
+    support::file_hooks hooks(support::file_hooks::settings{{"CORVEX_HOOK_KILL_AT_GZREAD", at}});
+    run_result r = show_log(in);
+    EXPECT_EQ(r.status, -1) << "not killed: " << r.out;
+    std::vector<std::string> left;
+    if (DIR *d = opendir(var_tmp.c_str())) {
+      while (dirent *e = readdir(d)) {
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) left.push_back(e->d_name);
+      }
+      closedir(d);
+    }
+    EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << (left.empty() ? "" : left[0]);
+  }
+}
+
+// Entry names with bytes a terminal acts on (escape sequences, a bell)
+// reach the messages of show log as "?", one for one.
+TEST_F(DecodeCli, EntryNamesReachTheTerminalPrintable) {
+  dumpw::DumpImage dump;
+  dump.regs = {{0x1000, 0x11}};
+  dump.all_macros_valid();
+  write_file(in + "/\x1b]0;t\x07n_dump.bin", dump.bytes());
+  write_file(in + "/\x1b[2Jx_lastword.bin", "short");
+  write_file(in + "/\x1b[31mk_ap.bin", "bad");
+  run_result r = show_log(in);
+  EXPECT_NE(r.status, 0);
+  for (char ch : r.out + r.err) {
+    unsigned char u = static_cast<unsigned char>(ch);
+    EXPECT_TRUE(u == '\n' || (u >= 0x20 && u < 0x7f)) << "byte " << static_cast<int>(u) << " in " << r.out;
+  }
+  EXPECT_NE(r.out.find("?]0;t?n_dump.bin start.\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("out file1:" + out + "/?]0;t?n_rasres-regdump.txt\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[warning] parse file(?[31mk_ap.bin) failed\n"), std::string::npos) << r.out;
 }
 
 // Each reader with a directory in its input's place, in this process (a
