@@ -107,7 +107,7 @@ static_assert(offsetof(exc_svc_info, host_ms) == 8 && offsetof(exc_svc_info, chi
 // from prefix and out_file. 0 (also for a file size out of range, after a
 // warning); -65544 when it cannot be opened or is not a regular file; the
 // output-opening errors; -22 when memory is short or the file cannot be
-// read whole.
+// read whole; -65555 when the output could not be written whole.
 int lastword_parse_file(struct log_run *run, const char *path, const char *prefix, const char *out_file);
 // The same for the file open on fd (path names it in messages).
 int lastword_parse_fd(struct log_run *run, int fd, const char *path, const char *prefix, const char *out_file);

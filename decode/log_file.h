@@ -42,7 +42,8 @@ enum { LOG_OUT_FLASH = 0, LOG_OUT_RAM = 1, LOG_OUT_NUM = 2 };
 // pair (its path up to "ap.bin" or "imu.bin") is decoded once per run; a
 // later call for the same pair returns 0. -65544 when path names something
 // other than a regular file (nothing is decoded); the failures of naming
-// and opening the outputs and of unpacking the index files.
+// and opening the outputs and of unpacking the index files; -65555 when an
+// output could not be written whole.
 int log_parse_ap_imu_files(struct log_run *run, const char *path, const char *prefix, const char *out_path);
 // The reserved (part 0) or normal (part 1) items of an IMU area.
 int log_parse_imu_part(struct log_run *run, const struct log_area_ctx *ctx, FILE *out, int part,

@@ -55,7 +55,9 @@ struct nandlog_area {
 // every copy k, its outputs prefixed with k; any other id: the one copy the
 // file holds, prefixed with id. 0 (also for an empty file); -65555 no size
 // or a prefix not formed; -65544 not opened or not a regular file; -65556
-// bad header, size or copy size; the index files' failures.
+// bad header, size or copy size; the index files' failures; the code of an
+// output of a copy (its own or an embedded image's) that could not be made
+// or written, although the results of the single areas are not collected.
 int nandlog_parse_file(struct log_run *run, const char *path, const char *out_path, uint64_t id);
 // The copy size of a header: the sum of its valid descriptors' sizes.
 uint64_t nandlog_copy_size(const struct nandlog_header *hdr);
