@@ -1,6 +1,5 @@
 #include "commands/ctrl/ctrl_fetch.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -40,16 +39,7 @@ class fetch_target {
     fd_ = file_make_temp_at(dir_fd, name, tmp_, sizeof(tmp_));
     return fd_ >= 0 ? 0 : RES_FAIL;
   }
-  int append(const uint8_t *data, uint32_t len) {
-    while (len > 0) {
-      ssize_t n = write(fd_, data, len);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return CLI_ERR_OS;
-      data += n;
-      len -= static_cast<uint32_t>(n);
-    }
-    return 0;
-  }
+  int append(const uint8_t *data, uint32_t len) { return file_append_fd(fd_, data, len); }
   // The whole file, into place.
   int commit() {
     int r = fsync(fd_) != 0 ? CLI_ERR_OS : 0;
