@@ -306,12 +306,12 @@ TEST_F(PdUpdateFw, ImageReplacedAfterItsFirstChunkSendsTheFirstImageOnly) {
       const std::string name = std::string(slot == 0 ? "SAS" : "NVMe") + (fifo ? ", FIFO" : ", regular file");
       const fwimg::bytes img = drive_image(12000, "ORIG1");
       fwimg::write_file(image_path(), img);
+      // Other bytes all through, so that any chunk read from it shows.
+      const fwimg::bytes replacement = fwimg::pattern(12000, 77);
       if (fifo) {
         ASSERT_EQ(mkfifo(other.c_str(), 0600), 0);
       } else {
-        fwimg::bytes swap = fwimg::pattern(12000, 77);
-        swap[0] = 'S';
-        fwimg::write_file(other, swap);
+        fwimg::write_file(other, replacement);
       }
       clear_journal();
       run_result r;
@@ -323,6 +323,9 @@ TEST_F(PdUpdateFw, ImageReplacedAfterItsFirstChunkSendsTheFirstImageOnly) {
       struct stat st;
       ASSERT_EQ(lstat(image_path().c_str(), &st), 0) << name;
       EXPECT_EQ(S_ISFIFO(st.st_mode), fifo) << name << ": the image was not replaced";
+      if (!fifo) {
+        EXPECT_TRUE(support::read_file(image_path()) == text_of(replacement)) << name << ": the image was not replaced";
+      }
       EXPECT_EQ(requests(slot == 0 ? kScsi : kNvme).size(), 3u) << name;
       EXPECT_TRUE(received(slot) == text_of(img)) << name << ": the drive got other bytes";
       EXPECT_EQ(drive_key(slot, "fw_pending"), "ORIG1") << name;
