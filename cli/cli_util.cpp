@@ -75,23 +75,47 @@ int file_mkdir(const char *path) {
   return 0;
 }
 
+int file_open_input(const char *path, struct stat *st) { return file_open_input_at(AT_FDCWD, path, 0, st); }
+
+int file_open_input_at(int dir_fd, const char *name, int extra_flags, struct stat *st) {
+  int fd = name != nullptr ? openat(dir_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | extra_flags) : -1;
+  if (fd < 0) return errno == ELOOP && (extra_flags & O_NOFOLLOW) != 0 ? FILE_INPUT_NOT_REGULAR : -1;
+  struct stat own;
+  struct stat *s = st != nullptr ? st : &own;
+  if (fstat(fd, s) != 0 || !S_ISREG(s->st_mode)) {
+    close(fd);
+    return FILE_INPUT_NOT_REGULAR;
+  }
+  // The file itself is then read as through a blocking open.
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int file_read_fd_at(int fd, void *buf, uint64_t offset, size_t len) {
+  if (buf == nullptr) return -22;
+  auto *p = static_cast<uint8_t *>(buf);
+  size_t done = 0;
+  while (done < len) {
+    ssize_t n = pread(fd, p + done, len - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return -22;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 int file_read_at(const char *path, void *buf, uint32_t offset, uint32_t len) {
   if (path == nullptr || buf == nullptr || offset == 0xFFFFFFFFU || len == 0xFFFFFFFFU) return -22;
-  fd_closer f{open(path, O_RDONLY | O_CLOEXEC)};
+  fd_closer f{file_open_input(path)};
   if (f.fd < 0) {
     diag(0, "open(%s) failed\n", path);
     return CLI_ERR_OPEN;
   }
-  if (lseek(f.fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(-1)) return -1;
-  auto *p = static_cast<uint8_t *>(buf);
-  uint32_t done = 0;
-  while (done < len) {
-    ssize_t n = read(f.fd, p + done, len - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return -22;
-    done += static_cast<uint32_t>(n);
-  }
-  return 0;
+  return file_read_fd_at(f.fd, buf, offset, len);
 }
 
 uint64_t file_stream_size(FILE *fp) {
@@ -120,6 +144,8 @@ void util_ignore_signals(void) {
   signal(SIGTERM, SIG_IGN);
   signal(SIGHUP, SIG_IGN);
   signal(SIGTSTP, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 int util_is_decimal(const char *text, uint32_t len) {

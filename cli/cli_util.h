@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 // Diagnostic level: internal messages print only above a threshold
 // (>0 errors, >1 rejected input, >2 information, >4 request dumps).
@@ -22,9 +23,27 @@ int file_get_size(const char *path, uint64_t *size);
 int file_exists(const char *path);
 // Creates one directory with mode 0700: 0 or -1.
 int file_mkdir(const char *path);
+// file_open_input for a path that names something other than a regular file.
+#define FILE_INPUT_NOT_REGULAR (-2)
+
+// Opens a file the run reads from a user-given path. The open never blocks
+// (signals are ignored, so a FIFO in the file's place would hold the run for
+// ever) and the descriptor is kept only when it is a regular file; the
+// caller then reads everything through it, so a file renamed over the path
+// later is never read. The descriptor, open for blocking reads, with its
+// status in *st when st is given; -1 when the path cannot be opened;
+// FILE_INPUT_NOT_REGULAR (nothing stays open).
+int file_open_input(const char *path, struct stat *st = nullptr);
+// The same for name relative to dir_fd, with extra open flags; with
+// O_NOFOLLOW a link at the name is FILE_INPUT_NOT_REGULAR.
+int file_open_input_at(int dir_fd, const char *name, int extra_flags, struct stat *st = nullptr);
+// Exactly len bytes at offset of fd into buf, without moving the file
+// position: 0, or -22 for a NULL buffer or when the file ends first or a
+// read fails.
+int file_read_fd_at(int fd, void *buf, uint64_t offset, size_t len);
 // Reads exactly len bytes at offset into buf (which holds at least len).
 // 0; -22 for a NULL argument, offset or len of 0xFFFFFFFF, or a short read;
-// -65544 when the file cannot be opened; -1 when the seek fails.
+// -65544 when the file cannot be opened or is not a regular file.
 int file_read_at(const char *path, void *buf, uint32_t offset, uint32_t len);
 // Size of an open stream, keeping its position; 0 for NULL or on failure.
 uint64_t file_stream_size(FILE *fp);
@@ -33,7 +52,9 @@ uint64_t file_stream_size(FILE *fp);
 void *util_alloc_page_buf(void);
 #define UTIL_PAGE_BUF_SIZE 4096
 
-// Ignores SIGINT, SIGTERM, SIGHUP and SIGTSTP.
+// Ignores SIGINT, SIGTERM, SIGHUP and SIGTSTP, and SIGPIPE and SIGXFSZ:
+// a closed output pipe or a file-size limit makes the write fail instead
+// of ending the run half-way.
 void util_ignore_signals(void);
 
 // 0 when all len characters are digits; -22 for NULL or len 0; -1 otherwise.

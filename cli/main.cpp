@@ -1,10 +1,12 @@
 #include <ctype.h>
+#include <errno.h>
 #include <json-c/json.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
+#include "base/result.h"
 #include "cli/cli_dispatch.h"
 #include "cli/cli_help.h"
 #include "cli/cli_json.h"
@@ -133,6 +135,23 @@ int start_up(cli_root *root, cli_type_ops **ops, const cli_reg_entry *table, siz
   return 0;
 }
 
+// Standard output once the run's output is complete (the JSON document
+// included): a closed pipe, a full disk or a file-size limit fails the run,
+// as SIGPIPE and SIGXFSZ are ignored and the write fails instead of ending
+// the process. A run that failed already keeps its own code.
+int check_stdout(int result) {
+  errno = 0;
+  const int flushed = fflush(stdout);
+  const int err = errno;
+  if (flushed == 0 && ferror(stdout) == 0) return result;
+  if (flushed != 0 && err != 0) {
+    fprintf(stderr, "Standard output could not be written: %s\n", strerror(err));
+  } else {
+    fprintf(stderr, "Standard output could not be written.\n");
+  }
+  return result != 0 ? result : CLI_ERR_OS;
+}
+
 }  // namespace
 
 namespace {
@@ -157,6 +176,8 @@ int cli_main_with(int argc, char **argv, const struct cli_reg_entry *table, size
     argv = no_args;
   }
   lower_words(argc, argv);
+  // A failed write of an earlier run in this process is not this run's.
+  clearerr(stdout);
   // Known before the log is prepared, so that its notices already keep out
   // of a JSON document.
   bool json = json_word_last(argc, argv);
@@ -186,10 +207,11 @@ int cli_main_with(int argc, char **argv, const struct cli_reg_entry *table, size
       cli_print_usage(root.tool_name);
     }
   }
+  // The result line says whether the output reached standard output.
+  result = check_stdout(result);
   oplog_end(result);
   clean_up(&root, ops);
   cli_set_run_root(nullptr);
-  fflush(stdout);
   cli_msg_set_json(0);
   return cli_exit_status(result);
 }

@@ -14,6 +14,7 @@
 
 #include "base/fd.h"
 #include "cli/cli_msg.h"
+#include "cli/cli_util.h"
 
 struct log_file_closer {
   void operator()(FILE *fp) const { fclose(fp); }
@@ -24,43 +25,22 @@ using log_file_ptr = std::unique_ptr<FILE, log_file_closer>;
 // Exactly len bytes at offset of fd into buf: 0, or -1 when the file ends
 // first or a read fails.
 inline int log_read_fd_at(int fd, void *buf, uint64_t offset, size_t len) {
-  auto *p = static_cast<uint8_t *>(buf);
-  size_t done = 0;
-  while (done < len) {
-    ssize_t n = pread(fd, p + done, len - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return -1;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
+  return file_read_fd_at(fd, buf, offset, len) == 0 ? 0 : -1;
 }
 
 // log_open_input for a path that names something other than a regular file.
-#define LOG_INPUT_NOT_REGULAR (-2)
+#define LOG_INPUT_NOT_REGULAR FILE_INPUT_NOT_REGULAR
 
-// Opens an input file of a reader, name relative to dir_fd, with extra
-// open flags (O_NOFOLLOW). The open never blocks (the command ignores
-// SIGINT and SIGTERM, so a FIFO in the file's place would hold it for
-// ever), and the descriptor is kept only when it is a regular file;
-// everything is then read through it, so a swap after the check is not
-// followed. The descriptor; -1 when the path cannot be opened;
+// An input file of a reader (file_open_input_at): the open never blocks,
+// and only a regular file is kept, through which everything is then read.
+// The descriptor; -1 when the path cannot be opened;
 // LOG_INPUT_NOT_REGULAR (nothing stays open).
 inline int log_open_input_at(int dir_fd, const char *name, int extra_flags) {
-  int fd = name != nullptr ? openat(dir_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | extra_flags) : -1;
-  if (fd < 0) return errno == ELOOP && (extra_flags & O_NOFOLLOW) != 0 ? LOG_INPUT_NOT_REGULAR : -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return LOG_INPUT_NOT_REGULAR;
-  }
-  // The file itself is then read as through a blocking open.
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
+  return file_open_input_at(dir_fd, name, extra_flags);
 }
 
 // log_open_input_at of a path.
-inline int log_open_input(const char *path) { return log_open_input_at(AT_FDCWD, path, 0); }
+inline int log_open_input(const char *path) { return file_open_input(path); }
 
 // A stream on a descriptor of log_open_input, which it takes over: NULL
 // for a negative one or when no stream can be had (the descriptor is then

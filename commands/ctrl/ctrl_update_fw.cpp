@@ -3,7 +3,6 @@
 // line runs, then asks for a cold activation; cx active fw: the activation
 // alone.
 #include <errno.h>
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -102,10 +101,10 @@ struct fw_image {
 };
 
 int load_image(const char *path, fw_image *img) {
-  fd_closer file{open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   struct stat st;
   // An image is a regular file: a pipe or a device would have no size to check.
-  if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  fd_closer file{file_open_input(path, &st)};
+  if (file.fd < 0) {
     diag(0, "Can not open file %s\n", path);
     return CLI_ERR_OPEN;
   }

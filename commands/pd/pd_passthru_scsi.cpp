@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "base/diag.h"
+#include "base/fd.h"
 #include "base/result.h"
 #include "cli/cli_file.h"
 #include "cli/cli_param.h"
@@ -32,13 +33,6 @@ struct free_deleter {
   void operator()(void *p) const { free(p); }
 };
 using data_buf = std::unique_ptr<uint8_t[], free_deleter>;
-
-struct file_closer {
-  FILE *fp;
-  ~file_closer() {
-    if (fp != nullptr) fclose(fp);
-  }
-};
 
 // The text of a row, its default when not given; NULL without either.
 const char *row_value(cli_minor_node *node, const char *name) {
@@ -145,17 +139,22 @@ int do_read(pt_request *pt, const char *name, uint16_t data_len) {
   return out.keep(buf.get(), got);
 }
 
+// A write: the first data_len bytes of a regular file, read through the
+// one descriptor that was checked.
 int do_write(pt_request *pt, const char *name, uint16_t data_len) {
-  file_closer f{fopen(name, "re")};
-  if (f.fp == nullptr) return CLI_ERR_OPEN;
+  struct stat st;
+  fd_closer in{file_open_input(name, &st)};
+  if (in.fd < 0) {
+    diag(0, in.fd == FILE_INPUT_NOT_REGULAR ? "%s is not a regular file\n" : "Can not open file %s\n", name);
+    return CLI_ERR_OPEN;
+  }
   data_buf buf(static_cast<uint8_t *>(calloc(1, PT_BUF_LEN)));
   if (buf == nullptr) return CLI_ERR_OS;
-  struct stat st;
-  if (fstat(fileno(f.fp), &st) != 0 || st.st_size < static_cast<off_t>(data_len)) {
+  if (st.st_size < static_cast<off_t>(data_len)) {
     diag(0, "The file is shorter than data_len %u.\n", data_len);
     return CLI_ERR_FILE_TOO_SMALL;
   }
-  if (fread(buf.get(), 1, data_len, f.fp) != data_len) return CLI_ERR_OS;
+  if (file_read_fd_at(in.fd, buf.get(), 0, data_len) != 0) return CLI_ERR_OS;
   return send_passthru(pt, LIB_OPCODE_WRITE, buf.get(), data_len);
 }
 

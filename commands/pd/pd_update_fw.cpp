@@ -6,11 +6,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <memory>
 
 #include "base/diag.h"
+#include "base/fd.h"
 #include "base/result.h"
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
@@ -99,7 +101,10 @@ struct progress_guard {
   }
 };
 
-int scsi_download(cli_minor_node *node, lib_param *req, const char *path) {
+// The image is read only through fd, opened once, so a file renamed over
+// its path during the transfer never reaches the drive; size is its size
+// on that descriptor.
+int scsi_download(cli_minor_node *node, lib_param *req, int fd, uint64_t size) {
   void *page = util_alloc_page_buf();
   if (page == nullptr) {
     diag(0, "Malloc data is NULL\n");
@@ -108,8 +113,7 @@ int scsi_download(cli_minor_node *node, lib_param *req, const char *path) {
   // The core frees the node's buffer after the command.
   free(node->data);
   node->data = page;
-  uint64_t size = 0;
-  if (file_get_size(path, &size) != 0 || size == 0 || size > PD_FW_MAX_SIZE || size > PD_WB_MAX_IMAGE) {
+  if (size == 0 || size > PD_FW_MAX_SIZE || size > PD_WB_MAX_IMAGE) {
     diag(0, "Get file size err!\n");
     return CLI_ERR_FILE_SIZE;
   }
@@ -140,7 +144,7 @@ int scsi_download(cli_minor_node *node, lib_param *req, const char *path) {
     const uint32_t offset = i * PD_FW_CHUNK;
     const uint32_t len =
         (i + 1 == chunks && size % PD_FW_CHUNK != 0) ? static_cast<uint32_t>(size % PD_FW_CHUNK) : PD_FW_CHUNK;
-    ret = file_read_at(path, page, offset, len);
+    ret = file_read_fd_at(fd, page, offset, len);
     if (ret != 0) {
       diag(0, "Read file part fail ret %d\n", ret);
       return RES_EINVAL;
@@ -157,7 +161,9 @@ int scsi_download(cli_minor_node *node, lib_param *req, const char *path) {
       diag(0, "SCSI disk Upgrade Failed!\n");
       return ret;
     }
-    if (progress_set(static_cast<double>(offset + len) / static_cast<double>(size)) != 0) return CLI_ERR_OS;
+    // After chunk i the line shows i x 4096 bytes of the size: the share
+    // sent before it (0 % after the first chunk).
+    if (progress_set(static_cast<double>(offset) / static_cast<double>(size)) != 0) return CLI_ERR_OS;
   }
   progress_stop();
   progress.on = false;
@@ -165,7 +171,7 @@ int scsi_download(cli_minor_node *node, lib_param *req, const char *path) {
   return 0;
 }
 
-int nvme_download(lib_param *req, const char *path) {
+int nvme_download(lib_param *req, int fd, uint64_t size) {
   page_buf cmd_page(static_cast<uint8_t *>(util_alloc_page_buf()));
   if (cmd_page == nullptr) {
     cli_msg("Get NVME Command param failed!\n");
@@ -173,8 +179,7 @@ int nvme_download(lib_param *req, const char *path) {
   }
   page_buf data(static_cast<uint8_t *>(util_alloc_page_buf()));
   if (data == nullptr) return RES_ENXIO;
-  uint64_t size = 0;
-  if (file_get_size(path, &size) != 0 || size > PD_FW_MAX_SIZE) return RES_EINVAL;
+  if (size > PD_FW_MAX_SIZE) return RES_EINVAL;
   if (size % 4 != 0) return RES_EPROTO;
   // An empty image would end "successfully" with nothing downloaded.
   if (size == 0) {
@@ -199,7 +204,7 @@ int nvme_download(lib_param *req, const char *path) {
     cmd->data_len = len;
     cmd->cdw10 = len / 4 - 1;
     cmd->cdw11 = static_cast<uint32_t>(offset / 4);
-    ret = file_read_at(path, data.get(), static_cast<uint32_t>(offset), len);
+    ret = file_read_fd_at(fd, data.get(), offset, len);
     if (ret != 0) {
       cli_msg("Read file part fail ret %d\n", ret);
       return RES_EINVAL;
@@ -241,6 +246,14 @@ int pd_update_fw_exec(cli_minor_node *node, cli_type_node *) {
     cli_msg("This file is not exist!\n");
     return CLI_ERR_OPEN;
   }
+  // Opened once: every chunk of either path comes from this descriptor.
+  struct stat st;
+  fd_closer image{file_open_input(path, &st)};
+  if (image.fd < 0) {
+    diag(0, image.fd == FILE_INPUT_NOT_REGULAR ? "%s is not a regular file\n" : "Can not open file %s\n", path);
+    return CLI_ERR_OPEN;
+  }
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
   lib_param xfer{};
   xfer.opcode = LIB_OPCODE_WRITE;
   xfer.card_id = static_cast<uint8_t>(cmd_path_id(node, CLI_TYPE_CTRL) & 0xff);
@@ -248,7 +261,7 @@ int pd_update_fw_exec(cli_minor_node *node, cli_type_node *) {
   cli_root *root = cmd_root_of(node);
   const time_t start = time(nullptr);
   if (root != nullptr) root->start_time = start;
-  ret = kind == PD_KIND_SCSI ? scsi_download(node, &xfer, path) : nvme_download(&xfer, path);
+  ret = kind == PD_KIND_SCSI ? scsi_download(node, &xfer, image.fd, size) : nvme_download(&xfer, image.fd, size);
   if (ret != 0) return ret;
   fw_done_line(start, "Update drive firmware ");
   return 0;

@@ -1,4 +1,5 @@
 // Host utilities and the CRC-32.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fd.h"
 #include "cli/cli_util.h"
 
 namespace {
@@ -247,3 +249,61 @@ TEST(Util, FileHelpers) {
   unlink(path.c_str());
   rmdir(dir.c_str());
 }
+
+namespace {
+
+// The opener of user-given input files: a regular file (also through a
+// link) comes back open for blocking reads with its status; anything else
+// is refused at once, a FIFO without a writer too. An alarm ends the
+// program should an open block after all.
+TEST(Util, InputOpenerNeverBlocksAndKeepsOnlyRegularFiles) {
+  std::string dir = temp_dir();
+  ASSERT_FALSE(dir.empty());
+  const std::string file = dir + "/f.bin";
+  FILE *f = fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("0123456789", f);
+  fclose(f);
+  ASSERT_EQ(symlink(file.c_str(), (dir + "/link").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
+  struct {
+    std::string path;
+    int want;  // 0: a descriptor
+  } cases[] = {
+      {file, 0},
+      {dir + "/link", 0},
+      {dir + "/fifo", FILE_INPUT_NOT_REGULAR},
+      {dir + "/sub", FILE_INPUT_NOT_REGULAR},
+      {"/dev/null", FILE_INPUT_NOT_REGULAR},
+      {dir + "/none", -1},
+  };
+  alarm(10);
+  for (const auto &c : cases) {
+    struct stat st {};
+    fd_closer fd{file_open_input(c.path.c_str(), &st)};
+    if (c.want != 0) {
+      EXPECT_EQ(fd.fd, c.want) << c.path;
+      continue;
+    }
+    ASSERT_GE(fd.fd, 0) << c.path;
+    EXPECT_EQ(fcntl(fd.fd, F_GETFL) & O_NONBLOCK, 0) << c.path;
+    EXPECT_NE(fcntl(fd.fd, F_GETFD) & FD_CLOEXEC, 0) << c.path;
+    EXPECT_EQ(st.st_size, 10) << c.path;
+    char buf[4] = {};
+    EXPECT_EQ(file_read_fd_at(fd.fd, buf, 6, 4), 0);
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    EXPECT_EQ(file_read_fd_at(fd.fd, buf, 7, 4), -22) << "passes the end";
+    EXPECT_EQ(file_read_fd_at(fd.fd, nullptr, 0, 1), -22);
+  }
+  EXPECT_EQ(file_open_input(nullptr), -1);
+  char buf[4];
+  EXPECT_EQ(file_read_at((dir + "/fifo").c_str(), buf, 0, 1), -65544);
+  EXPECT_EQ(file_read_at((dir + "/sub").c_str(), buf, 0, 1), -65544);
+  alarm(0);
+  for (const char *n : {"/f.bin", "/link", "/fifo"}) unlink((dir + n).c_str());
+  rmdir((dir + "/sub").c_str());
+  rmdir(dir.c_str());
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // targets), activation into the version reports, refused images, faults in
 // the middle of a transfer, and the done line.
 #include <stdio.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "tests/support/capture.h"
 #include "tests/support/clock_back.h"
 #include "tests/support/fw_image_writer.h"
+#include "tests/support/output_run.h"
 #include "tests/support/progress_text.h"
 #include "tests/support/support.h"
 
@@ -294,6 +296,9 @@ TEST_F(CtrlUpdateFw, BrokenImagesAreRefusedAndNothingIsSent) {
   EXPECT_NE(r.err.find(root + "/no-such-image.bin: No such file or directory"), std::string::npos) << r.err;
   EXPECT_EQ(update("/" + std::string(766, 'x')).status, support::exit_of(CLI_ERR_TOO_LONG));
   EXPECT_EQ(update("/dev/null").status, support::exit_of(CLI_ERR_OPEN)) << "not a regular file";
+  // A FIFO without a writer: refused at once, the open does not wait.
+  ASSERT_EQ(mkfifo((root + "/fifo.bin").c_str(), 0600), 0);
+  EXPECT_EQ(update(root + "/fifo.bin").status, support::exit_of(CLI_ERR_OPEN));
   EXPECT_TRUE(journal().empty());
 }
 
@@ -466,6 +471,49 @@ TEST_F(CtrlUpdateFw, ProgressEndsAtHundredAndAClockBeforeTheStartIsNoFailure) {
   EXPECT_DOUBLE_EQ(progress_percent(), 100.0);
   EXPECT_NE(out.find("Update controller firmware done, duration: 0s"), std::string::npos) << out;
   EXPECT_EQ(requests(kActive).size(), 1u);
+}
+
+// The closed pipe of (corvexcli c0 update fw file=X; echo $?) | head -c 1
+// once head has its byte: the upgrade is not cut off half-way. Every chunk
+// and the activation go out, and the run then fails because its output was
+// lost (-65555), or with the transfer's own failure (no activation then);
+// the operation log says so.
+TEST_F(CtrlUpdateFw, ClosedOutputPipeNeitherCutsTheUpgradeNorHidesItsResult) {
+  const fwimg::image img = multi_target(0);
+  size_t chunks = 0;
+  for (const fwimg::target &t : img.targets) {
+    if (t.type != 10) chunks += expected_chunks(t, 0).size();
+  }
+  struct {
+    const char *name;
+    std::vector<std::string> fault;
+    int code;
+    size_t sent;
+    size_t activations;
+  } cases[] = {
+      {"finished", {}, CLI_ERR_OS, chunks, 1},
+      {"chunk refused", {"0x37", "status=0x314", "once", "after=2"}, 0x314, 3, 0},
+  };
+  const std::string log = root + "/opt/corvexcli/operation_logs/operations.log";
+  for (const auto &c : cases) {
+    clear_faults();
+    if (!c.fault.empty()) sim("fault", c.fault);
+    const std::string path = write_image(img);
+    clear_journal();
+    run_result r = support::run_with_output(
+        {support::sim_tool_path(), "--sim-root", root, "c0", "update", "fw", "file=" + path}, {});
+    EXPECT_EQ(r.status, support::exit_of(c.code)) << c.name << r.err;
+    EXPECT_EQ(requests(kUpdate).size(), c.sent) << c.name;
+    EXPECT_EQ(requests(kActive).size(), c.activations) << c.name;
+    if (c.fault.empty()) {
+      EXPECT_EQ(last_request().code, kActive);
+      EXPECT_NE(r.err.find("Standard output could not be written"), std::string::npos) << c.name << r.err;
+    }
+    std::vector<std::string> lines = support::split_lines(support::read_file(log));
+    ASSERT_FALSE(lines.empty());
+    const std::string outcome = "[FAILED<" + std::to_string(c.code) + ">].";
+    EXPECT_TRUE(lines.back().ends_with(outcome)) << c.name << ": " << lines.back();
+  }
 }
 
 }  // namespace

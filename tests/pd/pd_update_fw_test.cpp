@@ -2,14 +2,22 @@
 // for SAS and SATA drives, NVMe Firmware Image Download for NVMe drives, the
 // bytes each drive received, and the refusals before anything is sent.
 #include <json-c/json.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "cli/cli_progress.h"
+#include "commands/pd/pd_cmds.h"
+#include "lib/host.h"
+#include "tests/support/capture.h"
 #include "tests/support/clock_back.h"
 #include "tests/support/fw_image_writer.h"
+#include "tests/support/output_run.h"
 #include "tests/support/progress_text.h"
 #include "tests/support/support.h"
+#include "tests/support/file_hooks.h"
 
 namespace {
 
@@ -52,6 +60,20 @@ class PdUpdateFw : public support::SimHost {
   run_result update(int slot, const fwimg::bytes &image) {
     fwimg::write_file(image_path(), image);
     return cli({"c0:e1:s" + std::to_string(slot), "update", "fw", "file=" + image_path()});
+  }
+  // The download of the file at path, ended after ten seconds: a run that
+  // blocks on its input fails instead of holding the suite.
+  run_result update_within(int slot, const std::string &path) {
+    support::run_opts limit;
+    limit.timeout_ms = 10000;
+    return support::run_prog({support::sim_tool_path(), "--sim-root", root, "c0:e1:s" + std::to_string(slot),
+                              "update", "fw", "file=" + path},
+                             limit);
+  }
+  std::string last_log_line() const {
+    std::vector<std::string> lines =
+        support::split_lines(support::read_file(root + "/opt/corvexcli/operation_logs/operations.log"));
+    return lines.empty() ? std::string() : lines.back();
   }
   std::string drive_key(int slot, const char *key) {
     json_object *st = support::parse_json(support::read_file(root + "/state.json"));
@@ -271,6 +293,146 @@ TEST_F(PdUpdateFw, JsonModePrintsOneDocumentAndTheLinesOnStandardError) {
   support::json_doc doc(r.out);
   EXPECT_EQ(doc.code(), CLI_ERR_OPEN);
   EXPECT_NE(r.err.find("This file is not exist!\n"), std::string::npos) << r.err;
+}
+
+// An image that a file is renamed over right after its first chunk was
+// read, on the SAS and the NVMe path: the drive still gets the bytes of the
+// image that was opened, every chunk of it, also when the file put in its
+// place is a FIFO (read by name, it would block the run for good).
+TEST_F(PdUpdateFw, ImageReplacedAfterItsFirstChunkSendsTheFirstImageOnly) {
+  const std::string other = root + "/other.bin";
+  for (int slot : {0, 2}) {
+    for (bool fifo : {false, true}) {
+      const std::string name = std::string(slot == 0 ? "SAS" : "NVMe") + (fifo ? ", FIFO" : ", regular file");
+      const fwimg::bytes img = drive_image(12000, "ORIG1");
+      fwimg::write_file(image_path(), img);
+      // Other bytes all through, so that any chunk read from it shows.
+      const fwimg::bytes replacement = fwimg::pattern(12000, 77);
+      if (fifo) {
+        ASSERT_EQ(mkfifo(other.c_str(), 0600), 0);
+      } else {
+        fwimg::write_file(other, replacement);
+      }
+      clear_journal();
+      run_result r;
+      {
+        support::swap_on_first_read swap(image_path(), other);
+        r = update_within(slot, image_path());
+      }
+      EXPECT_EQ(r.status, 0) << name << r.out << r.err;
+      struct stat st;
+      ASSERT_EQ(lstat(image_path().c_str(), &st), 0) << name;
+      EXPECT_EQ(S_ISFIFO(st.st_mode), fifo) << name << ": the image was not replaced";
+      if (!fifo) {
+        EXPECT_TRUE(support::read_file(image_path()) == text_of(replacement)) << name << ": the image was not replaced";
+      }
+      EXPECT_EQ(requests(slot == 0 ? kScsi : kNvme).size(), 3u) << name;
+      EXPECT_TRUE(received(slot) == text_of(img)) << name << ": the drive got other bytes";
+      EXPECT_EQ(drive_key(slot, "fw_pending"), "ORIG1") << name;
+      unlink(image_path().c_str());
+    }
+  }
+}
+
+// A FIFO or a directory named as the image ends the command at once with
+// -65544: nothing but the disk-type query reaches the controller.
+TEST_F(PdUpdateFw, FifoOrDirectoryAsTheImageIsRefusedAtOnce) {
+  const std::string fifo = root + "/fifo.bin";
+  const std::string dir = root + "/dir.bin";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  for (int slot : {0, 2}) {
+    for (const std::string &path : {fifo, dir}) {
+      clear_journal();
+      run_result r = update_within(slot, path);
+      EXPECT_EQ(r.status, support::exit_of(CLI_ERR_OPEN)) << slot << " " << path << r.out;
+      EXPECT_EQ(requests(kDiskType).size(), 1u) << path;
+      EXPECT_TRUE(requests(kScsi).empty()) << path;
+      EXPECT_TRUE(requests(kNvme).empty()) << path;
+    }
+  }
+}
+
+// The closed pipe of (corvexcli c0:e1:sx update fw file=X; echo $?) |
+// head -c 1 once head has its byte: the download is not cut off half-way.
+// Every chunk goes out; the run then fails because its output was lost
+// (-65555), or with the transfer's own failure, and the operation log says
+// so.
+TEST_F(PdUpdateFw, ClosedOutputPipeNeitherCutsTheDownloadNorHidesItsResult) {
+  struct {
+    const char *name;
+    int slot;
+    std::vector<std::string> fault;
+    int code;
+    size_t sent;
+  } cases[] = {
+      {"SAS finished", 0, {}, CLI_ERR_OS, 10},
+      {"NVMe finished", 2, {}, CLI_ERR_OS, 10},
+      {"SAS chunk refused", 0, {"0x51e", "status=2", "once", "after=5"}, 2, 6},
+  };
+  for (const auto &c : cases) {
+    clear_faults();
+    if (!c.fault.empty()) sim("fault", c.fault);
+    const fwimg::bytes img = drive_image(40000, "PIPE1");
+    fwimg::write_file(image_path(), img);
+    clear_journal();
+    run_result r = support::run_with_output({support::sim_tool_path(), "--sim-root", root,
+                                             "c0:e1:s" + std::to_string(c.slot), "update", "fw",
+                                             "file=" + image_path()},
+                                            {});
+    EXPECT_EQ(r.status, support::exit_of(c.code)) << c.name << r.err;
+    EXPECT_EQ(requests(c.slot == 0 ? kScsi : kNvme).size(), c.sent) << c.name;
+    if (c.fault.empty()) {
+      EXPECT_TRUE(received(c.slot) == text_of(img)) << c.name << ": the drive got other bytes";
+      EXPECT_NE(r.err.find("Standard output could not be written"), std::string::npos) << c.name << r.err;
+    }
+    const std::string outcome = "[FAILED<" + std::to_string(c.code) + ">].";
+    EXPECT_TRUE(last_log_line().ends_with(outcome)) << c.name << ": " << last_log_line();
+  }
+}
+
+// Records the progress value at every request the tool sends.
+std::vector<double> g_progress_at_send;
+const host_ops *g_sim_host = nullptr;
+int recording_ioctl(int fd, unsigned long request, void *arg) {
+  g_progress_at_send.push_back(progress_percent());
+  return g_sim_host->ioctl(fd, request, arg);
+}
+
+// After chunk i the progress is i x 4096 over the size: a 10000-byte SAS
+// image shows 0 %, then about 41 % and about 82 %. Seen at the next
+// request, and after the last chunk once the command has ended.
+TEST_F(PdUpdateFw, ProgressAfterEachChunkIsTheShareSentBeforeIt) {
+  fwimg::write_file(image_path(), drive_image(10000, "PG1"));
+  support::command cmd(CLI_TYPE_SLOT);
+  cmd.cur(CLI_TYPE_ENCL) = 1;
+  cmd.cur(CLI_TYPE_SLOT) = 0;
+  cli_param file{};
+  file.name = "file";
+  std::string value = image_path();
+  file.value = value.data();
+  cmd.noun.params = &file;
+  cmd.noun.param_num = 1;
+  g_sim_host = host_get();
+  host_ops recording = *g_sim_host;
+  recording.ioctl = recording_ioctl;
+  g_progress_at_send.clear();
+  progress_set(0.5);  // the value before the download
+  support::new_run();
+  host_set(&recording);
+  int ret = -1;
+  support::capture_stdout([&] { ret = pd_update_fw_exec(&cmd.noun, cmd.verb.type); });
+  host_set(g_sim_host);
+  support::new_run();
+  EXPECT_EQ(ret, 0);
+  // The disk-type query, then the three chunks.
+  ASSERT_EQ(g_progress_at_send.size(), 4u);
+  EXPECT_DOUBLE_EQ(g_progress_at_send[0], 50.0);
+  EXPECT_DOUBLE_EQ(g_progress_at_send[1], 50.0);
+  const std::vector<double> after_chunk = {g_progress_at_send[2], g_progress_at_send[3], progress_percent()};
+  const std::vector<double> want = {0.0, 40.96, 81.92};
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(after_chunk[i], want[i], 1e-9) << "after chunk " << i;
+  EXPECT_EQ(requests(kScsi).size(), 3u);
 }
 
 }  // namespace

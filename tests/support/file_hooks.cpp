@@ -3,13 +3,24 @@
 // CORVEX_HOOK_SWAP_NAME, CORVEX_HOOK_SWAP_TARGET: right after a file of
 // that name has been renamed into place (rename or renameat), a symbolic
 // link to the target is renamed over it, once, as another process could.
+// CORVEX_SWAP_PATH, CORVEX_SWAP_WITH: right after the first read that
+// returns data from the file at that path, the other file is renamed over
+// it, once. So a program that opens the path again for its next read gets
+// the other file, and one that reads through the descriptor it opened
+// first does not. Every read entry point a build may call is covered
+// (plain, positioned, fortified).
 // CORVEX_HOOK_KILL_AT_GZREAD=N: the N-th gzread kills the process.
+// The fortified headers would define read() inline here: this file defines
+// the real entry points instead.
+#undef _FORTIFY_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +29,7 @@
 namespace {
 
 std::atomic<bool> swapped{false};
+std::atomic<bool> read_swapped{false};
 std::atomic<long> gzreads{0};
 
 using renameat_fn = int (*)(int, const char *, int, const char *);
@@ -44,6 +56,29 @@ void maybe_swap(int dir_fd, const char *new_path) {
   next<renameat_fn>("renameat")(dir_fd, link.c_str(), dir_fd, new_path);
 }
 
+bool names_path(int fd, const char *path) {
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char target[4096];
+  ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n <= 0) return false;
+  target[n] = '\0';
+  return strcmp(target, path) == 0;
+}
+
+void after_read(int fd, ssize_t got) {
+  if (got <= 0 || read_swapped.load()) return;
+  const int saved = errno;
+  const char *path = getenv("CORVEX_SWAP_PATH");
+  const char *with = getenv("CORVEX_SWAP_WITH");
+  if (path != nullptr && with != nullptr && names_path(fd, path) && !read_swapped.exchange(true)) {
+    if (next<rename_fn>("rename")(with, path) != 0) {
+      dprintf(2, "file_hooks: rename %s: %s\n", with, strerror(errno));
+    }
+  }
+  errno = saved;
+}
+
 }  // namespace
 
 extern "C" int renameat(int old_dir, const char *old_path, int new_dir, const char *new_path) {
@@ -63,3 +98,49 @@ extern "C" int gzread(void *file, void *buf, unsigned len) {
   if (at != nullptr && gzreads.fetch_add(1) + 1 == atol(at)) raise(SIGKILL);
   return next<gzread_fn>("gzread")(file, buf, len);
 }
+
+extern "C" {
+
+ssize_t read(int fd, void *buf, size_t n) {
+  static auto real = next<ssize_t (*)(int, void *, size_t)>("read");
+  ssize_t got = real(fd, buf, n);
+  after_read(fd, got);
+  return got;
+}
+
+ssize_t pread(int fd, void *buf, size_t n, off_t off) {
+  static auto real = next<ssize_t (*)(int, void *, size_t, off_t)>("pread");
+  ssize_t got = real(fd, buf, n, off);
+  after_read(fd, got);
+  return got;
+}
+
+ssize_t pread64(int fd, void *buf, size_t n, off_t off) {
+  static auto real = next<ssize_t (*)(int, void *, size_t, off_t)>("pread64");
+  ssize_t got = real(fd, buf, n, off);
+  after_read(fd, got);
+  return got;
+}
+
+ssize_t __read_chk(int fd, void *buf, size_t n, size_t buflen) {
+  static auto real = next<ssize_t (*)(int, void *, size_t, size_t)>("__read_chk");
+  ssize_t got = real(fd, buf, n, buflen);
+  after_read(fd, got);
+  return got;
+}
+
+ssize_t __pread_chk(int fd, void *buf, size_t n, off_t off, size_t buflen) {
+  static auto real = next<ssize_t (*)(int, void *, size_t, off_t, size_t)>("__pread_chk");
+  ssize_t got = real(fd, buf, n, off, buflen);
+  after_read(fd, got);
+  return got;
+}
+
+ssize_t __pread64_chk(int fd, void *buf, size_t n, off_t off, size_t buflen) {
+  static auto real = next<ssize_t (*)(int, void *, size_t, off_t, size_t)>("__pread64_chk");
+  ssize_t got = real(fd, buf, n, off, buflen);
+  after_read(fd, got);
+  return got;
+}
+
+}  // extern "C"

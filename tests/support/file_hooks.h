@@ -1,52 +1,38 @@
-// Programs started while a guard lives run with file_hooks.cpp preloaded
-// and its settings in their environment.
+// Programs started while a guard lives run with file_hooks.cpp preloaded,
+// which makes the races and deaths of file handling certain.
 #ifndef CORVEX_TESTS_SUPPORT_FILE_HOOKS_H
 #define CORVEX_TESTS_SUPPORT_FILE_HOOKS_H
 
+#include <limits.h>
 #include <stdlib.h>
 
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "tests/support/preload.h"
 
 namespace support {
 
-class file_hooks {
+// With the hooks' settings (file_hooks.cpp).
+class file_hooks : public preloaded {
  public:
-  // {"CORVEX_HOOK_SWAP_NAME", "ap.bin"}, ...
-  using settings = std::vector<std::pair<std::string, std::string>>;
-  explicit file_hooks(settings given) : settings_(std::move(given)) {
-    settings_.emplace_back("LD_PRELOAD", CORVEX_FILE_HOOKS_LIB);
-    // The preloaded library comes before the sanitizer runtime.
-    const char *asan = getenv("ASAN_OPTIONS");
-    settings_.emplace_back("ASAN_OPTIONS",
-                           (asan != nullptr ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0");
-    for (const auto &s : settings_) {
-      const char *old = getenv(s.first.c_str());
-      saved_.push_back({s.first, old != nullptr, old != nullptr ? old : ""});
-      setenv(s.first.c_str(), s.second.c_str(), 1);
-    }
-  }
-  ~file_hooks() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->set) {
-        setenv(it->name.c_str(), it->value.c_str(), 1);
-      } else {
-        unsetenv(it->name.c_str());
-      }
-    }
-  }
-  file_hooks(const file_hooks &) = delete;
-  file_hooks &operator=(const file_hooks &) = delete;
+  explicit file_hooks(const settings &given) : preloaded(CORVEX_FILE_HOOKS_LIB, given) {}
+};
+
+// The file `with` renamed over `path` right after the first read from
+// `path` returns data: the race of a user who replaces an input file while
+// the program works on it.
+class swap_on_first_read : public file_hooks {
+ public:
+  // path must exist: the hook compares it with the names of open
+  // descriptors, which are resolved.
+  swap_on_first_read(const std::string &path, const std::string &with)
+      : file_hooks({{"CORVEX_SWAP_PATH", resolved(path)}, {"CORVEX_SWAP_WITH", with}}) {}
 
  private:
-  struct saved {
-    std::string name;
-    bool set;
-    std::string value;
-  };
-  settings settings_;
-  std::vector<saved> saved_;
+  static std::string resolved(const std::string &path) {
+    char real[PATH_MAX];
+    return realpath(path.c_str(), real) != nullptr ? real : path;
+  }
 };
 
 }  // namespace support
