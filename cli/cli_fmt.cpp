@@ -409,6 +409,17 @@ void fmt_printable(const char *field, size_t size, char *out, size_t out_size) {
   out[n] = '\0';
 }
 
+fmt_shown_text fmt_shown(const char *field, size_t size) {
+  fmt_shown_text t;
+  fmt_printable(field, size, t.s, sizeof(t.s));
+  return t;
+}
+
+fmt_shown_text fmt_shown_or_na(const char *field, size_t size) {
+  const char *text = fmt_str_or_na(field, size);
+  return fmt_shown(text, text == field ? size : strlen(text));
+}
+
 void fmt_centered(const char *text, size_t len, size_t width) {
   if (text == nullptr) return;
   // A text shorter than len would leave the cell narrow.

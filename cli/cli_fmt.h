@@ -92,6 +92,16 @@ void fmt_centered(const char *text, size_t len, size_t width);
 // out holds out_size bytes and is always terminated.
 void fmt_printable(const char *field, size_t size, char *out, size_t out_size);
 
+// A device text as fmt_printable makes it, held for one line's printf.
+#define FMT_SHOWN_MAX 300
+struct fmt_shown_text {
+  char s[FMT_SHOWN_MAX + 1];
+};
+// The field made printable (fmt_printable), at most FMT_SHOWN_MAX bytes.
+fmt_shown_text fmt_shown(const char *field, size_t size);
+// "NA" for a field without a terminator (fmt_str_or_na), else fmt_shown.
+fmt_shown_text fmt_shown_or_na(const char *field, size_t size);
+
 // "%Y-%m-%d %H:%M:%S" of local time into buf: 0 or -65555.
 int fmt_local_time(time_t seconds, char *buf, size_t size);
 // "<text>done, duration: ..." and a newline on out, measured from start to

@@ -2,6 +2,7 @@
 #include "cli/cli_json.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "base/diag.h"
 #include "cli/cli_out.h"
@@ -161,8 +162,67 @@ int out_json_list_root(cli_root *root) {
   return replace_root(root, json_row_obj("CommandList", json_object_new_array()), nullptr);
 }
 
+namespace {
+
+// The range of the continuation byte at index k (1..3) of a sequence that
+// starts with lead: the second byte's range excludes overlong forms,
+// surrogates and code points above U+10FFFF.
+bool continues(unsigned char lead, size_t k, unsigned char c) {
+  unsigned char lo = 0x80, hi = 0xbf;
+  if (k == 1) {
+    if (lead == 0xe0) lo = 0xa0;
+    else if (lead == 0xed) hi = 0x9f;
+    else if (lead == 0xf0) lo = 0x90;
+    else if (lead == 0xf4) hi = 0x8f;
+  }
+  return c >= lo && c <= hi;
+}
+
+// Length of the sequence a lead byte starts; 0 for a byte that starts none.
+size_t sequence_len(unsigned char lead) {
+  if (lead >= 0xc2 && lead <= 0xdf) return 2;
+  if (lead >= 0xe0 && lead <= 0xef) return 3;
+  if (lead >= 0xf0 && lead <= 0xf4) return 4;
+  return 0;
+}
+
+}  // namespace
+
+std::string out_utf8_repair(const char *text, size_t len) {
+  static constexpr char kReplacement[] = "\xef\xbf\xbd";
+  std::string out;
+  if (text == nullptr) return out;
+  out.reserve(len);
+  const auto *p = reinterpret_cast<const unsigned char *>(text);
+  size_t i = 0;
+  while (i < len) {
+    if (p[i] < 0x80) {
+      out.push_back(static_cast<char>(p[i++]));
+      continue;
+    }
+    size_t need = sequence_len(p[i]);
+    size_t k = 1;
+    while (k < need && i + k < len && continues(p[i], k, p[i + k])) k++;
+    if (need != 0 && k == need) {
+      out.append(text + i, need);
+    } else {
+      out.append(kReplacement, 3);
+    }
+    // A cut sequence is replaced as one; the byte that cut it starts anew.
+    i += k;
+  }
+  return out;
+}
+
 void out_json_print(json_object *doc) {
   const char *text = doc != nullptr ? json_object_to_json_string_ext(doc, JSON_PRINT_FLAGS) : nullptr;
   if (text == nullptr) return;
-  printf("%s\n", text);
+  // json-c escapes control bytes but copies bytes of 0x80 and above as they
+  // come, so a device text can make the document invalid UTF-8. Repaired on
+  // the serialized text, which holds every key and value, copied or not,
+  // however they entered the document: everything json-c writes outside the
+  // strings is ASCII, and no ASCII byte is part of a multi-byte sequence, so
+  // a repair never reaches past a string's quotes.
+  std::string shown = out_utf8_repair(text, strlen(text));
+  printf("%s\n", shown.c_str());
 }

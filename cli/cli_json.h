@@ -5,6 +5,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 #include <json-c/json.h>
 
 #include "cli/cli_types.h"
@@ -65,7 +67,13 @@ int json_add_array_item(struct json_object *array, struct json_object *val);
 int out_json_root_create(struct cli_root *root);
 // Replaces the run's document by {ToolInformation, CommandList []}. 0 or -22.
 int out_json_list_root(struct cli_root *root);
-// Prints the document pretty with tabs and a newline.
+// Prints the document pretty with tabs and a newline, as valid UTF-8
+// (out_utf8_repair of the serialized text).
 void out_json_print(struct json_object *doc);
+// text[0..len) with every byte that is not part of a valid UTF-8 sequence
+// replaced by U+FFFD: one replacement per maximal invalid subpart (an
+// overlong form, a surrogate, a code point above U+10FFFF, a lone or cut
+// sequence), valid sequences kept as they are.
+std::string out_utf8_repair(const char *text, size_t len);
 
 #endif

@@ -37,12 +37,45 @@ void fw_put16(uint8_t *buf, size_t len, size_t off, uint64_t v) { fw_put_le(buf,
 void fw_put32(uint8_t *buf, size_t len, size_t off, uint64_t v) { fw_put_le(buf, len, off, 4, v); }
 void fw_put64(uint8_t *buf, size_t len, size_t off, uint64_t v) { fw_put_le(buf, len, off, 8, v); }
 
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool is_hex_text(const char *digits) {
+  size_t n = 0;
+  for (; digits[n] != '\0'; ++n) {
+    if (hex_digit(digits[n]) < 0) return false;
+  }
+  return n % 2 == 0;
+}
+
+}  // namespace
+
+size_t fw_text_bytes(const char *text, uint8_t *out, size_t width) {
+  if (text == nullptr || out == nullptr) return 0;
+  static constexpr char kHex[] = "hex:";
+  if (strncmp(text, kHex, sizeof(kHex) - 1) == 0 && is_hex_text(text + sizeof(kHex) - 1)) {
+    const char *d = text + sizeof(kHex) - 1;
+    size_t n = 0;
+    for (; n < width && d[2 * n] != '\0'; ++n)
+      out[n] = static_cast<uint8_t>(hex_digit(d[2 * n]) << 4 | hex_digit(d[2 * n + 1]));
+    return n;
+  }
+  size_t n = strnlen(text, width);
+  memcpy_s(out, width, text, n);
+  return n;
+}
+
 void fw_put_text(uint8_t *buf, size_t len, size_t off, size_t width, const char *text) {
   if (buf == nullptr || text == nullptr || off > len || width > len - off) return;
-  size_t n = strnlen(text, width);
   // The rest of the field is NUL, as the firmware writes its texts.
   memset_s(buf + off, width, 0, width);
-  memcpy_s(buf + off, width, text, n);
+  (void)fw_text_bytes(text, buf + off, width);
 }
 
 bool fw_zero(const uint8_t *p, size_t from, size_t to) {

@@ -35,7 +35,14 @@ void fw_put16(uint8_t *buf, size_t len, size_t off, uint64_t v);
 void fw_put32(uint8_t *buf, size_t len, size_t off, uint64_t v);
 void fw_put64(uint8_t *buf, size_t len, size_t off, uint64_t v);
 void fw_put_le(uint8_t *buf, size_t len, size_t off, size_t width, uint64_t v);
-// Copies at most width bytes of text; the rest of the field is NUL.
+// The bytes a text of the state stands for, at most width of them, into
+// out: the number written. The state is UTF-8 JSON, so the raw bytes a
+// controller may send (0xff, a lone continuation byte) are kept there as
+// "hex:" and two hexadecimal digits per byte; any other text, and one
+// whose digits do not make whole bytes, stands for itself up to its NUL.
+size_t fw_text_bytes(const char *text, uint8_t *out, size_t width);
+// The bytes of a state text (fw_text_bytes) into a field of width bytes;
+// the rest of the field is NUL.
 void fw_put_text(uint8_t *buf, size_t len, size_t off, size_t width, const char *text);
 
 // Whether bytes from..to-1 of p are all zero.

@@ -316,8 +316,9 @@ uint32_t create_vd(fw_ctx *ctx) {
   uint32_t st = check_create_block(ctx, *ctx->req, &strip, &size);
   if (st != FW_ST_OK) return st;
   json_object *vds = fw_array_of(ctx, ctx->ctrl, "virtual_drives");
+  // The name as the tool sent it (no state text: not read as "hex:").
   char name[25] = {};
-  fw_put_text(reinterpret_cast<uint8_t *>(name), sizeof(name), 0, 24, reinterpret_cast<const char *>(p));
+  memcpy(name, p, strnlen(reinterpret_cast<const char *>(p), 24));
   for (size_t i = 0; name[0] != '\0' && i < json_object_array_length(vds); ++i) {
     if (strcmp(fw_str(json_object_array_get_idx(vds, i), "name", ""), name) == 0) return kStNameExists;
   }

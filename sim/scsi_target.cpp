@@ -38,8 +38,8 @@ void put_be(bytes &b, size_t off, uint64_t v, size_t width) {
 
 void put_text(bytes &b, size_t off, size_t width, const char *text) {
   if (b.size() < off + width) b.resize(off + width, 0);
-  size_t n = text != nullptr ? strnlen(text, width) : 0;
-  for (size_t i = 0; i < width; ++i) b[off + i] = i < n ? static_cast<uint8_t>(text[i]) : ' ';
+  size_t n = fw_text_bytes(text, b.data() + off, width);
+  for (size_t i = n; i < width; ++i) b[off + i] = ' ';
 }
 
 // One log parameter: code, control byte, value bytes.

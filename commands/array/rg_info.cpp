@@ -182,7 +182,7 @@ int rg_show_print(struct cli_major_node *node) {
   } else {
     printf("%u\n", rg.rg_id);
   }
-  printf("Name                    | %.32s\n", rg.name);
+  printf("Name                    | %.32s\n", fmt_shown(rg.name, sizeof(rg.name)).s);
   printf("RAID Level              | ");
   fmt_raid_level(rg.raid_level);
   printf("\nStatus                  | ");

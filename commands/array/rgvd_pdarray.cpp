@@ -72,7 +72,7 @@ void print_row(const member_drive &d) {
   } else {
     printf("%4uB ", d.sector_size);
   }
-  printf("%.40s\n", fmt_str_or_na(d.model, sizeof(d.model)));
+  printf("%.40s\n", fmt_shown_or_na(d.model, sizeof(d.model)).s);
 }
 
 json_object *member_json(const member_drive &d) {

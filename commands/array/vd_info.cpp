@@ -174,7 +174,7 @@ int vd_show_print(struct cli_major_node *node) {
   out_print_rule("-", OUT_RULE_WIDTH);
   printf("ID                          | ");
   vd_print_u_or_na(vd.vd_id, 0xffff);
-  printf("Name                        | %.32s\n", fmt_str_or_na(vd.name, sizeof(vd.name)));
+  printf("Name                        | %.32s\n", fmt_shown_or_na(vd.name, sizeof(vd.name)).s);
   printf("RAID ID                     | ");
   vd_print_u_or_na(vd.rg_id, 255);
   printf("RAID Level                  | ");

@@ -36,6 +36,8 @@ struct elabel_line {
   size_t size;
 };
 
+static_assert(sizeof(elabel_info::description) <= FMT_SHOWN_MAX, "the longest text is shown whole");
+
 constexpr elabel_line elabel_lines[] = {
     {"BoardType", offsetof(elabel_info, board_type), 32},
     {"BarCode", offsetof(elabel_info, bar_code), 32},
@@ -77,7 +79,7 @@ int ctrl_show_elabel_print(struct cli_minor_node *node) {
   const auto *base = static_cast<const char *>(reply_or_diag(node, "elabel_info"));
   if (base == nullptr) return RES_FAIL;
   for (const elabel_line &line : elabel_lines) {
-    printf("%s=%s\n", line.label, fmt_str_or_na(base + line.offset, line.size));
+    printf("%s=%s\n", line.label, fmt_shown_or_na(base + line.offset, line.size).s);
   }
   return 0;
 }

@@ -41,8 +41,8 @@ void print_region(const fw_version_entry *entries, char region) {
   puts("fw_name         region          version        time");
   for (uint32_t i = 0; i < kFwComponents; ++i) {
     printf("%-16s%c               %-15s%s\n", fw_component_names[i], region,
-           fmt_str_or_na(entries[i].version, sizeof(entries[i].version)),
-           fmt_str_or_na(entries[i].time, sizeof(entries[i].time)));
+           fmt_shown_or_na(entries[i].version, sizeof(entries[i].version)).s,
+           fmt_shown_or_na(entries[i].time, sizeof(entries[i].time)).s);
   }
 }
 
@@ -75,8 +75,8 @@ int ctrl_show_inactivefw_print(struct cli_minor_node *node) {
   for (uint32_t i = 0; i < kFwComponents; ++i) {
     const fw_version_entry &e = reply->entries[i];
     // Once active, whatever the entries still hold is no longer loaded firmware.
-    printf("%-16s%-15s%s\n", fw_component_names[i], active ? "NA" : fmt_str_or_na(e.version, sizeof(e.version)),
-           active ? "NA" : fmt_str_or_na(e.time, sizeof(e.time)));
+    printf("%-16s%-15s%s\n", fw_component_names[i], active ? "NA" : fmt_shown_or_na(e.version, sizeof(e.version)).s,
+           active ? "NA" : fmt_shown_or_na(e.time, sizeof(e.time)).s);
   }
   out_print_rule("=", OUT_RULE_WIDTH);
   return 0;

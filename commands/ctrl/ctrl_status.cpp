@@ -105,8 +105,8 @@ int ctrl_show_status_print(struct cli_minor_node *node) {
   if (ret != 0) return ret;
   const pci_dev_info &pci = status_pci_of(node);
   printf("SAS Address         | %llx\n", static_cast<unsigned long long>(st->sas_address));
-  printf("FW Version0         | %s\n", fmt_str_or_na(st->fw_version0, sizeof(st->fw_version0)));
-  printf("FW Version1         | %s\n", fmt_str_or_na(st->fw_version1, sizeof(st->fw_version1)));
+  printf("FW Version0         | %s\n", fmt_shown_or_na(st->fw_version0, sizeof(st->fw_version0)).s);
+  printf("FW Version1         | %s\n", fmt_shown_or_na(st->fw_version1, sizeof(st->fw_version1)).s);
   printf("Current FW          | %u\n", st->current_fw);
   printf("Vendor Id           | %04x\n", pci.vendor);
   printf("Device Id           | %04x\n", pci.device);
@@ -116,13 +116,13 @@ int ctrl_show_status_print(struct cli_minor_node *node) {
   printf("Bus Number          | %02x\n", pci.bus);
   printf("Device Number       | %02x\n", pci.dev);
   printf("Function Number     | %02x\n", pci.func);
-  printf("Board SN            | %s\n", fmt_str_or_na(st->board_sn, sizeof(st->board_sn)));
+  printf("Board SN            | %s\n", fmt_shown_or_na(st->board_sn, sizeof(st->board_sn)).s);
   printf("PF0                 | %s\n", enable_text(st->pf0_enable));
   printf("PF1                 | %s\n", enable_text(st->pf1_enable));
   printf("EP PCIe Width       | x%u\n", st->ep_pcie_width);
   printf("EP PCIe Speed       | %s\n", pcie_speed_text(st->ep_pcie_speed));
-  printf("Chip Name           | %s\n", fmt_str_or_na(st->chip_name, sizeof(st->chip_name)));
-  printf("Chip Version        | %s\n", fmt_str_or_na(st->chip_version, sizeof(st->chip_version)));
+  printf("Chip Name           | %s\n", fmt_shown_or_na(st->chip_name, sizeof(st->chip_name)).s);
+  printf("Chip Version        | %s\n", fmt_shown_or_na(st->chip_version, sizeof(st->chip_version)).s);
   printf("Die ID              | %s", die);
   printf("\nTempature           | %dc\n", st->temperature);
   printf("PD Number           | %u\n", st->pd_number);
@@ -145,7 +145,7 @@ int ctrl_show_status_print(struct cli_minor_node *node) {
   printf("Board Power Error   | %u\n", st->power_err);
   printf("Board Capacity Error| %u\n", st->capacity_err);
   printf("Board Flash Error   | %u\n", st->flash_err);
-  printf("Board Name          | %s\n", fmt_str_or_na(st->board_name, sizeof(st->board_name)));
+  printf("Board Name          | %s\n", fmt_shown_or_na(st->board_name, sizeof(st->board_name)).s);
   return 0;
 }
 

@@ -85,11 +85,10 @@ void print_row(uint32_t i, const pd_list_item &d) {
   printf("%-3s ", (d.flags & kFlagFua) != 0 ? "Sup" : "Not");
   printf("%-3s ", d.sed == 0 ? "No" : "Yes");
   fmt_spin_state(d.spin);
-  printf("%-8.8s ", fmt_str_or_na(d.firmware, sizeof(d.firmware)));
-  const char *model = fmt_str_or_na(d.model, sizeof(d.model));
-  printf("%.40s", model);
-  size_t shown = strnlen(model, 40);
-  if (shown == 0 || model[shown - 1] != '\n') printf("\n");
+  printf("%-8.8s ", fmt_shown_or_na(d.firmware, sizeof(d.firmware)).s);
+  // A newline of the model's own is shown as '?' like any control byte, so
+  // the row always ends here.
+  printf("%.40s\n", fmt_shown_or_na(d.model, sizeof(d.model)).s);
 }
 
 json_object *drive_json(uint32_t i, const pd_list_item &d) {

@@ -95,7 +95,7 @@ void print_major(const pd_info *pd) {
   // An unknown sector size counts no sectors.
   fmt_sectors_of_bytes(pd->capacity, pd->logical_sector == k_na32 ? 0 : pd->logical_sector);
   printf("\nHibernated Status       | %s\n", spin_text(pd->hibernated));
-  printf("Model                   | %.40s\n", fmt_str_or_na(pd->model, sizeof(pd->model)));
+  printf("Model                   | %.40s\n", fmt_shown_or_na(pd->model, sizeof(pd->model)).s);
 }
 
 void print_logical(const pd_info *pd) {
@@ -140,9 +140,9 @@ void print_detail(const pd_info *pd) {
   printf("SAS Address             | 0x%-llx\n", static_cast<unsigned long long>(pd->sas_address));
   printf("Drive WWN               | %-llx\n", static_cast<unsigned long long>(pd->wwn));
   printf("OS Drive Letter         | %s\n", disk);
-  printf("Vendor                  | %s\n", fmt_str_or_na(pd->vendor, sizeof(pd->vendor)));
-  printf("Serial Number           | %s\n", fmt_str_or_na(pd->serial, sizeof(pd->serial)));
-  printf("Firmware Version        | %s\n", fmt_str_or_na(pd->firmware, sizeof(pd->firmware)));
+  printf("Vendor                  | %s\n", fmt_shown_or_na(pd->vendor, sizeof(pd->vendor)).s);
+  printf("Serial Number           | %s\n", fmt_shown_or_na(pd->serial, sizeof(pd->serial)).s);
+  printf("Firmware Version        | %s\n", fmt_shown_or_na(pd->firmware, sizeof(pd->firmware)).s);
   printf("Drive Max Speed         | ");
   fmt_link_speed(pd->max_speed);
   printf("\nLogical Sector Size     | ");

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "sim/fw_util.h"
 #include "sim/sim_fw.h"
 #include "tests/support/run.h"
 #include "tests/support/sim_device.h"
@@ -440,4 +441,30 @@ TEST(FirmwareTable, EachAdminCodeHasOneHandler) {
     }
   }
   EXPECT_GT(seen.size(), 100u);
+}
+
+// A state text of "hex:" and whole bytes stands for those bytes (NUL and
+// 0xff among them), cut to the field; anything else for itself.
+TEST(StateText, HexFormStandsForRawBytes) {
+  struct row {
+    const char *text;
+    size_t width;
+    std::string bytes;
+  };
+  const row rows[] = {
+      {"hex:411b07ff00", 8, std::string("A\x1b\x07\xff\0", 5)},
+      {"hex:41FF42", 8, "A\xff" "B"},
+      {"hex:41424344", 2, "AB"},
+      {"hex:", 8, ""},
+      {"hex:4", 8, "hex:4"},
+      {"hex:zz", 8, "hex:zz"},
+      {"HEX:41", 8, "HEX:41"},
+      {"plain", 3, "pla"},
+      {"plain", 16, "plain"},
+  };
+  for (const row &r : rows) {
+    uint8_t out[16] = {};
+    size_t n = fw_text_bytes(r.text, out, r.width);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(out), n), r.bytes) << r.text;
+  }
 }

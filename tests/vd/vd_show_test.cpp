@@ -124,7 +124,8 @@ TEST_F(VdShow, SanitizeRecordTextAndJson) {
   EXPECT_EQ(support::str_at(doc, {"CommandData", "Name"}), "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
   json_object_put(doc);
   support::json_doc esc(cli({"c0:vd7", "show", "sanitize", "j"}).out);
-  EXPECT_EQ(esc.str("CommandData.Name"), "esc\x1b[2Jbell\x07\xff.");
+  // The byte that is not UTF-8 is U+FFFD in the document.
+  EXPECT_EQ(esc.str("CommandData.Name"), "esc\x1b[2Jbell\x07\xef\xbf\xbd.");
 }
 
 TEST_F(VdShow, ConsistencyCheckDelayOnlyWithItsValidityWord) {
