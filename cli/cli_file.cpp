@@ -28,6 +28,7 @@ constexpr mode_t DIR_MODE = FILE_DIR_MODE;
 constexpr int LINKS_MAX = 40;       // as the kernel's own walk
 constexpr size_t WALK_MAX = 4096;   // the path still to walk, links spliced in
 constexpr int TEMP_TRIES = 100;
+static_assert(FMT_SHOWN_PATH_MAX + 1 >= FILE_TMP_NAME_SIZE, "an output name is shown whole");
 
 const char *or_empty(const char *text) { return text != nullptr ? text : ""; }
 
@@ -84,12 +85,8 @@ bool dir_is_private(const struct stat &st) {
 
 // Why dir may not be written into, shown always: -65544.
 int refuse_dir(const std::string &dir, const struct stat &st) {
-  file_shown shown(dir.c_str());
-  if (!own_user(st.st_uid)) {
-    cli_msg("The directory(%s) belongs to another user, refused.\n", shown.c_str());
-  } else {
-    cli_msg("The directory(%s) can be written by other users, refused.\n", shown.c_str());
-  }
+  const char *why = own_user(st.st_uid) ? "can be written by other users" : "belongs to another user";
+  cli_msg("The directory(%s) %s, refused.\n", fmt_shown_path(dir.c_str()).s, why);
   return CLI_ERR_OPEN;
 }
 
@@ -109,9 +106,6 @@ const char *name_in_dir(int dir_fd, const char *name) {
 
 }  // namespace
 
-file_shown::file_shown(const char *name) {
-  fmt_printable(name, name != nullptr ? strlen(name) : 0, text, sizeof(text));
-}
 
 int file_split_path(const char *path, char *dir, size_t dir_size, char *name, size_t name_size) {
   if (path == nullptr || dir == nullptr || name == nullptr || dir_size == 0) return CLI_ERR_OS;
@@ -128,7 +122,7 @@ int file_split_path(const char *path, char *dir, size_t dir_size, char *name, si
     }
     dir[dir_len] = '\0';
     if (access(dir, F_OK) != 0) {
-      cli_msg("input dir(%s) is not exist\n", file_shown(dir).c_str());
+      cli_msg("input dir(%s) is not exist\n", fmt_shown_path(dir).s);
       return CLI_ERR_OPEN;
     }
     base = slash + 1;
@@ -208,7 +202,7 @@ int file_open_outputs(int dir_fd, const char *prefix, const char *outer_prefix, 
     const char *name = name_in_dir(dir_fd, s.file_name);
     struct stat st;
     if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      cli_msg("file(%s) will be overwritten!\n", file_shown(s.file_name).c_str());
+      cli_msg("file(%s) will be overwritten!\n", fmt_shown_path(s.file_name).s);
       // A file renamed over it would fail only at the end.
       if (S_ISDIR(st.st_mode)) {
         diag(0, "open(%s) failed\n", s.file_name);
@@ -235,7 +229,7 @@ int file_open_outputs(int dir_fd, const char *prefix, const char *outer_prefix, 
 void file_list_outputs(const struct out_file_slot *slots, size_t count) {
   if (slots == nullptr) return;
   for (size_t i = 0; i < count; i++) {
-    cli_msg("out file%lu:%s\n", static_cast<unsigned long>(i + 1), file_shown(slots[i].file_name).c_str());
+    cli_msg("out file%lu:%s\n", static_cast<unsigned long>(i + 1), fmt_shown_path(slots[i].file_name).s);
   }
 }
 
@@ -298,20 +292,20 @@ int file_open_dir(const char *path, int create, int *fd) {
       int r = mkdirat(cur.fd, name.c_str(), DIR_MODE);
       umask(old);
       if ((r != 0 && errno != EEXIST) || fstatat(cur.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        cli_msg("mkdir(%s)  error\n", file_shown(here.c_str()).c_str());
+        cli_msg("mkdir(%s)  error\n", fmt_shown_path(here.c_str()).s);
         return CLI_ERR_OPEN;
       }
     }
     if (S_ISLNK(st.st_mode)) {
       // Whoever can change the link chooses where the files go.
       if (!own_user(st.st_uid) || !dir_is_private(parent)) {
-        cli_msg("The link(%s) can be changed by another user, refused.\n", file_shown(here.c_str()).c_str());
+        cli_msg("The link(%s) can be changed by another user, refused.\n", fmt_shown_path(here.c_str()).s);
         return CLI_ERR_OPEN;
       }
       char target[WALK_MAX];
       ssize_t n = readlinkat(cur.fd, name.c_str(), target, sizeof(target) - 1);
       if (n <= 0 || ++links > LINKS_MAX || static_cast<size_t>(n) + rest.size() - pos + 1 > WALK_MAX) {
-        cli_msg("mkdir(%s)  error\n", file_shown(here.c_str()).c_str());
+        cli_msg("mkdir(%s)  error\n", fmt_shown_path(here.c_str()).s);
         return CLI_ERR_OPEN;
       }
       target[n] = '\0';
@@ -328,7 +322,7 @@ int file_open_dir(const char *path, int create, int *fd) {
     int next = S_ISDIR(st.st_mode) ? openat(cur.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
                                    : -1;
     if (next < 0) {
-      cli_msg("mkdir(%s)  error\n", file_shown(here.c_str()).c_str());
+      cli_msg("mkdir(%s)  error\n", fmt_shown_path(here.c_str()).s);
       return CLI_ERR_OPEN;
     }
     close(cur.fd);

@@ -36,13 +36,6 @@ struct out_file_slot {
   char tmp_name[FILE_TMP_NAME_SIZE] = "";
 };
 
-// A name from a directory, a file or a user as the terminal is shown it:
-// bytes it would act on become "?", one for one (fmt_printable).
-struct file_shown {
-  explicit file_shown(const char *name);
-  const char *c_str() const { return text; }
-  char text[FILE_TMP_NAME_SIZE];
-};
 
 // Directory (up to and including the last "/", which must exist) and name.
 // 0; -65544 when the directory does not exist; -65555 when a part does not fit.

@@ -415,6 +415,12 @@ fmt_shown_text fmt_shown(const char *field, size_t size) {
   return t;
 }
 
+fmt_shown_buf<FMT_SHOWN_PATH_MAX> fmt_shown_path(const char *text) {
+  fmt_shown_buf<FMT_SHOWN_PATH_MAX> t;
+  fmt_printable(text, text != nullptr ? strlen(text) : 0, t.s, sizeof(t.s));
+  return t;
+}
+
 fmt_shown_text fmt_shown_or_na(const char *field, size_t size) {
   const char *text = fmt_str_or_na(field, size);
   return fmt_shown(text, text == field ? size : strlen(text));

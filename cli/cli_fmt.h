@@ -94,11 +94,18 @@ void fmt_printable(const char *field, size_t size, char *out, size_t out_size);
 
 // A device text as fmt_printable makes it, held for one line's printf.
 #define FMT_SHOWN_MAX 300
-struct fmt_shown_text {
-  char s[FMT_SHOWN_MAX + 1];
+// A path, or a name from a directory or a file, as the terminal is shown it.
+#define FMT_SHOWN_PATH_MAX 783
+template <size_t N>
+struct fmt_shown_buf {
+  char s[N + 1];
 };
+using fmt_shown_text = fmt_shown_buf<FMT_SHOWN_MAX>;
 // The field made printable (fmt_printable), at most FMT_SHOWN_MAX bytes.
 fmt_shown_text fmt_shown(const char *field, size_t size);
+// The text made printable, at most FMT_SHOWN_PATH_MAX bytes (an output
+// name with the room of its temporary form).
+fmt_shown_buf<FMT_SHOWN_PATH_MAX> fmt_shown_path(const char *text);
 // "NA" for a field without a terminator (fmt_str_or_na), else fmt_shown.
 fmt_shown_text fmt_shown_or_na(const char *field, size_t size);
 

@@ -14,6 +14,7 @@
 
 #include "base/diag.h"
 #include "base/result.h"
+#include "cli/cli_fmt.h"
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
 #include "cli/cli_types.h"
@@ -373,7 +374,7 @@ int dump_parse_fd(struct log_run *run, int fd, const char *path, const char *pre
   }
   uint64_t size = static_cast<uint64_t>(st.st_size);
   if (size == 0) {
-    cli_msg("[warning] file(%s) is NULL\n", file_shown(path).c_str());
+    cli_msg("[warning] file(%s) is NULL\n", fmt_shown_path(path).s);
     return 0;
   }
   dump_file_header h;
@@ -392,7 +393,7 @@ int dump_parse_fd(struct log_run *run, int fd, const char *path, const char *pre
     log_run_close_outputs(run, run->dump_out_files, 3);
     return r;
   }
-  cli_msg("parse %s start.\n", file_shown(path).c_str());
+  cli_msg("parse %s start.\n", fmt_shown_path(path).s);
 
   std::unique_ptr<dump_out[]> outs(new (std::nothrow) dump_out[3]);
   dump_image img;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "cli/cli_fmt.h"
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
@@ -227,11 +228,11 @@ int lastword_parse_fd(struct log_run *run, int fd, const char *path, const char 
     log_run_close_outputs(run, run->lastword_out_files, 1);
     return r;
   }
-  cli_msg("parse %s start.\n", file_shown(path).c_str());
+  cli_msg("parse %s start.\n", fmt_shown_path(path).s);
   struct stat st;
   uint64_t size = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
   if (size == 0 || size > LASTWORD_FILE_MAX) {
-    cli_msg("[warning] lastword file(%s) size(%llu) error\n", file_shown(path).c_str(),
+    cli_msg("[warning] lastword file(%s) size(%llu) error\n", fmt_shown_path(path).s,
            static_cast<unsigned long long>(size));
   } else {
     std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size]);

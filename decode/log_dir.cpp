@@ -8,6 +8,7 @@
 #include "base/result.h"
 #include "cli/cli_msg.h"
 #include "cli/cli_file.h"
+#include "cli/cli_fmt.h"
 #include "cli/cli_out.h"
 #include "decode/dump_file.h"
 #include "decode/lastword.h"
@@ -67,7 +68,7 @@ int log_parse_dir(struct log_run *run, const char *dir, const char *out_path, in
     }
     if (r == CLI_ERR_TOO_LONG) return r;
     if (r != 0) {
-      cli_msg("[warning] parse file(%s) failed\n", file_shown(e->d_name).c_str());
+      cli_msg("[warning] parse file(%s) failed\n", fmt_shown_path(e->d_name).s);
       // The scan goes on, but the command must not end as a success.
       if (first_failure == 0) first_failure = r;
     }
@@ -86,7 +87,7 @@ int nandlog_parse_dir(struct log_run *run, const char *dir, const char *out_path
     log_print_rule();
     *found = 1;
     int r = nandlog_parse_file(run, path, out_path, NANDLOG_ALL_COPIES);
-    if (r != 0) cli_msg("[warning] parse file(%s) failed\n", file_shown(e->d_name).c_str());
+    if (r != 0) cli_msg("[warning] parse file(%s) failed\n", fmt_shown_path(e->d_name).s);
     return r;
   }
   return 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_fmt.h"
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
@@ -111,11 +112,11 @@ namespace {
 // be).
 void parse_bin_stream(log_run *run, const char *bin_path, FILE *in, const char *index_path,
                       const char *index_text) {
-  cli_msg("parse %s start.\n", file_shown(bin_path).c_str());
+  cli_msg("parse %s start.\n", fmt_shown_path(bin_path).s);
   log_index_header ih;
   if (log_read_index_header(run, index_path, &ih) != 0) return;
   if (in == nullptr) {
-    cli_msg("[warning] log file(%s) open failed\n", file_shown(bin_path).c_str());
+    cli_msg("[warning] log file(%s) open failed\n", fmt_shown_path(bin_path).s);
     return;
   }
   log_bin_header h;

@@ -14,6 +14,7 @@
 #include "base/host.h"
 #include "base/result.h"
 #include "cli/cli_file.h"
+#include "cli/cli_fmt.h"
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
@@ -40,7 +41,7 @@ int gunzip_to(gzFile gz, FILE *out, const char *gz_name, const char *out_name) {
     if (n <= 0) return 0;
     total += static_cast<uint64_t>(n);
     if (total > LOG_INDEX_TEXT_MAX) {
-      cli_msg("[error] index file(%s) unpacks to more than %u MiB, refused\n", file_shown(gz_name).c_str(),
+      cli_msg("[error] index file(%s) unpacks to more than %u MiB, refused\n", fmt_shown_path(gz_name).s,
              static_cast<unsigned>(LOG_INDEX_TEXT_MAX >> 20));
       fflush(out);
       if (ftruncate(fileno(out), 0) != 0) diag(0, "write data failed,file(%s)!\n", out_name);
@@ -114,21 +115,21 @@ namespace {
 // opened) and the gzip magic after it; path names it in the messages.
 int read_index_header(int fd, const char *path, log_index_header *hdr) {
   if (fd < 0) {
-    cli_msg("[warning] open indexfile(%s) failed\n", file_shown(path).c_str());
+    cli_msg("[warning] open indexfile(%s) failed\n", fmt_shown_path(path).s);
     return CLI_ERR_OPEN;
   }
   if (log_read_fd_at(fd, hdr, 0, sizeof(*hdr)) != 0) {
-    cli_msg("[error] read indexfile(%s) index header failed\n", file_shown(path).c_str());
+    cli_msg("[error] read indexfile(%s) index header failed\n", fmt_shown_path(path).s);
     return CLI_ERR_INDEX_FILE;
   }
   uint8_t magic[2];
   if (log_read_fd_at(fd, magic, sizeof(*hdr), sizeof(magic)) != 0) {
-    cli_msg("[error] read gzfile(%s) header failed\n", file_shown(path).c_str());
+    cli_msg("[error] read gzfile(%s) header failed\n", fmt_shown_path(path).s);
     return CLI_ERR_INDEX_FILE;
   }
   unsigned value = bytes_le16(magic);
   if (value != LOG_GZIP_MAGIC) {
-    cli_msg("[warning] read gzfile(%s) header(0x%x) checkfailed\n", file_shown(path).c_str(), value);
+    cli_msg("[warning] read gzfile(%s) header(0x%x) checkfailed\n", fmt_shown_path(path).s, value);
     return CLI_ERR_INDEX_FILE;
   }
   return 0;

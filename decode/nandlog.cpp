@@ -12,6 +12,7 @@
 #include "base/host.h"
 #include "base/result.h"
 #include "cli/cli_file.h"
+#include "cli/cli_fmt.h"
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
@@ -219,7 +220,7 @@ int nandlog_parse_file(struct log_run *run, const char *path, const char *out_pa
   fctx.out_path = out_path;
   fctx.file_size = file_stream_size(in.get());
   if (fctx.file_size == 0) {
-    cli_msg("[warning] file(%s) size(%llu).\n", file_shown(path).c_str(),
+    cli_msg("[warning] file(%s) size(%llu).\n", fmt_shown_path(path).s,
             static_cast<unsigned long long>(fctx.file_size));
     return 0;
   }

@@ -6,6 +6,7 @@
 #include "base/diag.h"
 #include "base/result.h"
 #include "cli/cli_file.h"
+#include "cli/cli_fmt.h"
 #include "cli/cli_msg.h"
 #include "cli/cli_param.h"
 #include "cli/cli_util.h"
@@ -71,7 +72,7 @@ int sys_show_log_exec(struct cli_minor_node *node, struct cli_type_node *) {
   if (log_r != 0) diag(0, "parse log file failed!,ret(%d)\n", log_r);
   r = nandlog_parse_dir(&run, dir, out, &found);
   if (r != 0) diag(0, "parse nand log file failed!,ret(%d)\n", r);
-  if (found == 0) cli_msg("This directory(%s) has no files that can be parsed\n", file_shown(dir).c_str());
+  if (found == 0) cli_msg("This directory(%s) has no files that can be parsed\n", fmt_shown_path(dir).s);
   // A file that failed to decode fails the command, whichever scan met it.
   return log_r != 0 ? log_r : r;
 }
