@@ -316,8 +316,8 @@ TEST_F(DecodeCli, OutputCutByAFileSizeLimitFailsTheDecode) {
                               "' out_file='" + out + "/res.txt'";
     run_result r = support::run_shell(words);
     ASSERT_EQ(r.status, 0) << r.out;
-    // The limit's signal ignored, as the tool itself ignores it: the write fails instead.
-    r = support::run_shell("trap '' XFSZ; exec prlimit --fsize=200 " + words);
+    // The tool ignores the limit's signal: the write fails instead of ending the run.
+    r = support::run_shell("exec prlimit --fsize=200 " + words);
     EXPECT_EQ(r.status, support::exit_of(-65555)) << r.out;
     EXPECT_NE(r.out.find(fmt("[warning] parse file(%s) failed\n", c.name)), std::string::npos) << r.out;
   }
