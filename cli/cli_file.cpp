@@ -106,7 +106,6 @@ const char *name_in_dir(int dir_fd, const char *name) {
 
 }  // namespace
 
-
 int file_split_path(const char *path, char *dir, size_t dir_size, char *name, size_t name_size) {
   if (path == nullptr || dir == nullptr || name == nullptr || dir_size == 0) return CLI_ERR_OS;
   const char *slash = strrchr(path, '/');
@@ -282,10 +281,11 @@ int file_open_dir(const char *path, int create, int *fd) {
     if (name == ".") continue;
     std::string here = joined(walked, name);
     struct stat st;
+    // The parent's status decides only where something is made or a link
+    // is followed.
     struct stat parent;
-    if (fstat(cur.fd, &parent) != 0) return CLI_ERR_OPEN;
     if (fstatat(cur.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT || create == 0) return CLI_ERR_OPEN;
+      if (errno != ENOENT || create == 0 || fstat(cur.fd, &parent) != 0) return CLI_ERR_OPEN;
       // A directory made here is written into its parent.
       if (!dir_is_private(parent)) return refuse_dir(walked.empty() ? "." : walked, parent);
       mode_t old = umask(0);
@@ -298,7 +298,7 @@ int file_open_dir(const char *path, int create, int *fd) {
     }
     if (S_ISLNK(st.st_mode)) {
       // Whoever can change the link chooses where the files go.
-      if (!own_user(st.st_uid) || !dir_is_private(parent)) {
+      if (!own_user(st.st_uid) || fstat(cur.fd, &parent) != 0 || !dir_is_private(parent)) {
         cli_msg("The link(%s) can be changed by another user, refused.\n", fmt_shown_path(here.c_str()).s);
         return CLI_ERR_OPEN;
       }
@@ -479,6 +479,12 @@ int file_make_temp(const char *abs_template, char *path_out, size_t size) {
   if (host_path(path_out, size, abs_template) != 0) return CLI_ERR_OS;
   int fd = mkostemp(path_out, O_CLOEXEC);
   return fd >= 0 ? fd : CLI_ERR_OS;
+}
+
+int file_make_unnamed_temp(const char *abs_template, char *path_out, size_t size) {
+  int fd = file_make_temp(abs_template, path_out, size);
+  if (fd >= 0) unlink(path_out);
+  return fd;
 }
 
 int util_replace_str(const char *src, char *dst, size_t size, const char *search,

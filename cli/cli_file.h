@@ -107,6 +107,9 @@ int file_write_fd(int fd, const void *data, size_t len);
 // "XXXXXX" (for example "/var/tmp/tmp_gz_XXXXXX"), through host_path. The
 // descriptor, or -65555; the name it was given in path_out.
 int file_make_temp(const char *abs_template, char *path_out, size_t size);
+// The same with the name removed as soon as the file is made, so that a
+// killed run leaves nothing behind; path_out keeps the name it had.
+int file_make_unnamed_temp(const char *abs_template, char *path_out, size_t size);
 
 // dst = src with the first occurrence of search in its file-name part and
 // everything after it replaced by repl. -1 when search is not in the file

@@ -409,16 +409,21 @@ void fmt_printable(const char *field, size_t size, char *out, size_t out_size) {
   out[n] = '\0';
 }
 
-fmt_shown_text fmt_shown(const char *field, size_t size) {
-  fmt_shown_text t;
+namespace {
+
+template <size_t N>
+fmt_shown_buf<N> shown(const char *field, size_t size) {
+  fmt_shown_buf<N> t;
   fmt_printable(field, size, t.s, sizeof(t.s));
   return t;
 }
 
+}  // namespace
+
+fmt_shown_text fmt_shown(const char *field, size_t size) { return shown<FMT_SHOWN_MAX>(field, size); }
+
 fmt_shown_buf<FMT_SHOWN_PATH_MAX> fmt_shown_path(const char *text) {
-  fmt_shown_buf<FMT_SHOWN_PATH_MAX> t;
-  fmt_printable(text, text != nullptr ? strlen(text) : 0, t.s, sizeof(t.s));
-  return t;
+  return shown<FMT_SHOWN_PATH_MAX>(text, text != nullptr ? strlen(text) : 0);
 }
 
 fmt_shown_text fmt_shown_or_na(const char *field, size_t size) {

@@ -31,15 +31,10 @@ inline int log_read_fd_at(int fd, void *buf, uint64_t offset, size_t len) {
 // log_open_input for a path that names something other than a regular file.
 #define LOG_INPUT_NOT_REGULAR FILE_INPUT_NOT_REGULAR
 
-// An input file of a reader (file_open_input_at): the open never blocks,
-// and only a regular file is kept, through which everything is then read.
-// The descriptor; -1 when the path cannot be opened;
-// LOG_INPUT_NOT_REGULAR (nothing stays open).
-inline int log_open_input_at(int dir_fd, const char *name, int extra_flags) {
-  return file_open_input_at(dir_fd, name, extra_flags);
-}
-
-// log_open_input_at of a path.
+// An input file of a reader (file_open_input): the open never blocks, and
+// only a regular file is kept, through which everything is then read. The
+// descriptor; -1 when the path cannot be opened; LOG_INPUT_NOT_REGULAR
+// (nothing stays open).
 inline int log_open_input(const char *path) { return file_open_input(path); }
 
 // A stream on a descriptor of log_open_input, which it takes over: NULL

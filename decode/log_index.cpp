@@ -71,14 +71,6 @@ void drop_temp(char *path, int *fd) {
   *fd = -1;
 }
 
-// A temporary file of /var/tmp whose name is gone as soon as it is made:
-// the descriptor, or a negative code. path keeps the name it had.
-int make_unnamed_temp(const char *abs_template, char *path, size_t size) {
-  int fd = file_make_temp(abs_template, path, size);
-  if (fd >= 0) unlink(path);
-  return fd;
-}
-
 // "/var/tmp" of the host, made when missing: 0 or the failure.
 int make_tmp_dir(void) {
   char tmp_dir[LOG_TMP_PATH_SIZE];
@@ -165,7 +157,7 @@ int log_gunzip_file(const char *gz_path, const char *out_path) {
 int log_unpack_index_fd(const struct log_run *run, const char *index_path, int out_fd) {
   char stage_path[LOG_TMP_PATH_SIZE];
   int stage_fd =
-      make_tmp_dir() != 0 ? -1 : make_unnamed_temp("/var/tmp/tmp_gz_XXXXXX", stage_path, sizeof(stage_path));
+      make_tmp_dir() != 0 ? -1 : file_make_unnamed_temp("/var/tmp/tmp_gz_XXXXXX", stage_path, sizeof(stage_path));
   if (stage_fd < 0) {
     diag(0, "create tmp gz file failed");
     return CLI_ERR_OS;
@@ -229,14 +221,14 @@ int log_prepare_index_files(struct log_run *run, const char *index_path) {
   log_remove_index_files(run);
   int r = make_tmp_dir();
   if (r != 0) return r;
-  run->ap_index_tmp_fd = make_unnamed_temp("/var/tmp/ap_index_XXXXXX", run->ap_index_tmp_path,
+  run->ap_index_tmp_fd = file_make_unnamed_temp("/var/tmp/ap_index_XXXXXX", run->ap_index_tmp_path,
                                            sizeof(run->ap_index_tmp_path));
   if (run->ap_index_tmp_fd < 0) {
     run->ap_index_tmp_path[0] = '\0';
     diag(0, "create tmp ap index file failed");
     return CLI_ERR_OS;
   }
-  run->imu_index_tmp_fd = make_unnamed_temp("/var/tmp/imu_index_XXXXXX", run->imu_index_tmp_path,
+  run->imu_index_tmp_fd = file_make_unnamed_temp("/var/tmp/imu_index_XXXXXX", run->imu_index_tmp_path,
                                             sizeof(run->imu_index_tmp_path));
   if (run->imu_index_tmp_fd < 0) {
     run->imu_index_tmp_path[0] = '\0';

@@ -109,15 +109,14 @@ void parse_image_area(const nandlog_file_ctx *fctx, const nandlog_area &area, in
     return;
   }
   char tmp[LOG_TMP_PATH_SIZE];
-  int fd = file_make_temp(type == NAND_AREA_DUMP ? "/var/tmp/dumpbin_XXXXXX"
-                                                 : "/var/tmp/lastword_XXXXXX",
-                          tmp, sizeof(tmp));
+  // Read through the descriptor only: a killed run leaves nothing behind.
+  int fd = file_make_unnamed_temp(type == NAND_AREA_DUMP ? "/var/tmp/dumpbin_XXXXXX"
+                                                         : "/var/tmp/lastword_XXXXXX",
+                                  tmp, sizeof(tmp));
   if (fd < 0) {
     diag(0, "mkstemp failed\n");
     return;
   }
-  // Read through the descriptor only: a killed run leaves nothing behind.
-  unlink(tmp);
   fd_closer keep{fd};
   int r = area.size > UINT32_MAX
               ? CLI_ERR_OS

@@ -46,25 +46,31 @@ int hex_digit(char c) {
   return -1;
 }
 
-bool is_hex_text(const char *digits) {
-  size_t n = 0;
-  for (; digits[n] != '\0'; ++n) {
-    if (hex_digit(digits[n]) < 0) return false;
-  }
-  return n % 2 == 0;
-}
-
 }  // namespace
+
+std::vector<uint8_t> fw_from_hex(const char *text) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; text[i] != '\0' && text[i + 1] != '\0'; i += 2) {
+    int hi = hex_digit(text[i]);
+    int lo = hex_digit(text[i + 1]);
+    if (hi < 0 || lo < 0) break;
+    out.push_back(static_cast<uint8_t>(hi << 4 | lo));
+  }
+  return out;
+}
 
 size_t fw_text_bytes(const char *text, uint8_t *out, size_t width) {
   if (text == nullptr || out == nullptr) return 0;
   static constexpr char kHex[] = "hex:";
-  if (strncmp(text, kHex, sizeof(kHex) - 1) == 0 && is_hex_text(text + sizeof(kHex) - 1)) {
+  if (strncmp(text, kHex, sizeof(kHex) - 1) == 0) {
+    // Only digits that make whole bytes, all of them, are raw bytes.
     const char *d = text + sizeof(kHex) - 1;
-    size_t n = 0;
-    for (; n < width && d[2 * n] != '\0'; ++n)
-      out[n] = static_cast<uint8_t>(hex_digit(d[2 * n]) << 4 | hex_digit(d[2 * n + 1]));
-    return n;
+    std::vector<uint8_t> bytes = fw_from_hex(d);
+    if (bytes.size() * 2 == strlen(d)) {
+      size_t n = bytes.size() < width ? bytes.size() : width;
+      memcpy_s(out, width, bytes.data(), n);
+      return n;
+    }
   }
   size_t n = strnlen(text, width);
   memcpy_s(out, width, text, n);

@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vector>
+
 #include "sim/sim_fw.h"
 
 struct json_object;
@@ -41,6 +43,9 @@ void fw_put_le(uint8_t *buf, size_t len, size_t off, size_t width, uint64_t v);
 // "hex:" and two hexadecimal digits per byte; any other text, and one
 // whose digits do not make whole bytes, stands for itself up to its NUL.
 size_t fw_text_bytes(const char *text, uint8_t *out, size_t width);
+// The bytes of hexadecimal digit pairs, up to the first pair that is not
+// one.
+std::vector<uint8_t> fw_from_hex(const char *text);
 // The bytes of a state text (fw_text_bytes) into a field of width bytes;
 // the rest of the field is NUL.
 void fw_put_text(uint8_t *buf, size_t len, size_t off, size_t width, const char *text);

@@ -37,24 +37,6 @@ namespace {
 
 constexpr const char *kDiskTag = "disk ";
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::vector<uint8_t> from_hex(const char *text) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; text[i] != '\0' && text[i + 1] != '\0'; i += 2) {
-    int hi = hex_digit(text[i]);
-    int lo = hex_digit(text[i + 1]);
-    if (hi < 0 || lo < 0) break;
-    out.push_back(static_cast<uint8_t>(hi << 4 | lo));
-  }
-  return out;
-}
-
 std::string to_hex(const uint8_t *p, size_t n) {
   static const char digits[] = "0123456789abcdef";
   std::string s;
@@ -68,7 +50,7 @@ std::string to_hex(const uint8_t *p, size_t n) {
 // A device identification page with the WWN where the kind puts it: a
 // vendor designator up to it, then an NAA designator holding it.
 std::vector<uint8_t> page_for(int64_t kind, const char *wwn) {
-  std::vector<uint8_t> id = from_hex(wwn);
+  std::vector<uint8_t> id = fw_from_hex(wwn);
   size_t offset = kind == 1 ? 8 : kind == 2 ? 104 : 40;
   size_t len = kind == 1 ? 16 : 8;
   id.resize(len, 0);
@@ -90,7 +72,7 @@ std::vector<uint8_t> page_for(int64_t kind, const char *wwn) {
 std::vector<uint8_t> disk_page(json_object *disk) {
   const char *given = fw_str(disk, "vpd_pg83", nullptr);
   std::vector<uint8_t> page =
-      given != nullptr ? from_hex(given) : page_for(fw_int(disk, "kind", 1), fw_str(disk, "wwn", ""));
+      given != nullptr ? fw_from_hex(given) : page_for(fw_int(disk, "kind", 1), fw_str(disk, "wwn", ""));
   if (given == nullptr && page.size() >= 4) {
     size_t body = page.size() - 4;
     page[2] = static_cast<uint8_t>(body >> 8);

@@ -79,6 +79,14 @@ void after_read(int fd, ssize_t got) {
   errno = saved;
 }
 
+// One read entry point: the real one, then the swap.
+template <class... Args>
+ssize_t read_hooked(ssize_t (*real)(int, Args...), int fd, Args... args) {
+  ssize_t got = real(fd, args...);
+  after_read(fd, got);
+  return got;
+}
+
 }  // namespace
 
 extern "C" int renameat(int old_dir, const char *old_path, int new_dir, const char *new_path) {
@@ -103,44 +111,32 @@ extern "C" {
 
 ssize_t read(int fd, void *buf, size_t n) {
   static auto real = next<ssize_t (*)(int, void *, size_t)>("read");
-  ssize_t got = real(fd, buf, n);
-  after_read(fd, got);
-  return got;
+  return read_hooked(real, fd, buf, n);
 }
 
 ssize_t pread(int fd, void *buf, size_t n, off_t off) {
   static auto real = next<ssize_t (*)(int, void *, size_t, off_t)>("pread");
-  ssize_t got = real(fd, buf, n, off);
-  after_read(fd, got);
-  return got;
+  return read_hooked(real, fd, buf, n, off);
 }
 
 ssize_t pread64(int fd, void *buf, size_t n, off_t off) {
   static auto real = next<ssize_t (*)(int, void *, size_t, off_t)>("pread64");
-  ssize_t got = real(fd, buf, n, off);
-  after_read(fd, got);
-  return got;
+  return read_hooked(real, fd, buf, n, off);
 }
 
 ssize_t __read_chk(int fd, void *buf, size_t n, size_t buflen) {
   static auto real = next<ssize_t (*)(int, void *, size_t, size_t)>("__read_chk");
-  ssize_t got = real(fd, buf, n, buflen);
-  after_read(fd, got);
-  return got;
+  return read_hooked(real, fd, buf, n, buflen);
 }
 
 ssize_t __pread_chk(int fd, void *buf, size_t n, off_t off, size_t buflen) {
   static auto real = next<ssize_t (*)(int, void *, size_t, off_t, size_t)>("__pread_chk");
-  ssize_t got = real(fd, buf, n, off, buflen);
-  after_read(fd, got);
-  return got;
+  return read_hooked(real, fd, buf, n, off, buflen);
 }
 
 ssize_t __pread64_chk(int fd, void *buf, size_t n, off_t off, size_t buflen) {
   static auto real = next<ssize_t (*)(int, void *, size_t, off_t, size_t)>("__pread64_chk");
-  ssize_t got = real(fd, buf, n, off, buflen);
-  after_read(fd, got);
-  return got;
+  return read_hooked(real, fd, buf, n, off, buflen);
 }
 
 }  // extern "C"
