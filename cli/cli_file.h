@@ -36,7 +36,6 @@ struct out_file_slot {
   char tmp_name[FILE_TMP_NAME_SIZE] = "";
 };
 
-
 // Directory (up to and including the last "/", which must exist) and name.
 // 0; -65544 when the directory does not exist; -65555 when a part does not fit.
 int file_split_path(const char *path, char *dir, size_t dir_size, char *name, size_t name_size);

@@ -428,10 +428,6 @@ int dump_parse_fd(struct log_run *run, int fd, const char *path, const char *pre
 int dump_parse_file(struct log_run *run, const char *path, const char *prefix, const char *out_file) {
   if (run == nullptr || path == nullptr) return ERR_OPEN;
   fd_closer in{log_run_open_input(run, path)};
-  if (in.fd < 0) {
-    diag(0, "open dump file(%s) failed\n", path);
-    return ERR_OPEN;
-  }
   return dump_parse_fd(run, in.fd, path, prefix, out_file);
 }
 

@@ -2,7 +2,6 @@
 // files installed in the simulated controller arrive byte for byte, the
 // request sequence of the transfer, the decoded texts, the refusals, and the
 // download faults, each a failure that leaves the previous copy in place.
-#include <dirent.h>
 #include <stdio.h>
 #include <string.h>
 #include <stdlib.h>
@@ -111,16 +110,6 @@ class CtrlGet : public support::SimHost {
   std::string masked(std::string text) const {
     for (size_t at; (at = text.find(dir)) != std::string::npos;) text.replace(at, dir.size(), "DIR");
     return text;
-  }
-  std::vector<std::string> files_in(const std::string &d) const {
-    std::vector<std::string> names;
-    DIR *h = opendir(d.c_str());
-    while (dirent *e = h != nullptr ? readdir(h) : nullptr) {
-      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-    }
-    if (h != nullptr) closedir(h);
-    std::sort(names.begin(), names.end());
-    return names;
   }
   static mode_t mode_of(const std::string &p) {
     struct stat st{};
@@ -324,7 +313,7 @@ TEST_F(CtrlGet, DownloadFaultsKeepThePreviousCopy) {
     EXPECT_EQ(r.status, support::exit_of(c.code)) << c.what;
     EXPECT_EQ(r.out.find("get finish"), std::string::npos) << c.what;
     EXPECT_EQ(read_file(dir + "/dump.bin"), "previous copy") << c.what;
-    EXPECT_EQ(files_in(dir), std::vector<std::string>{"dump.bin"}) << c.what;
+    EXPECT_EQ(support::names_in(dir), std::vector<std::string>{"dump.bin"}) << c.what;
     EXPECT_EQ(requests(0x53d).size(), c.requests) << c.what;
   }
 }
@@ -334,7 +323,7 @@ TEST_F(CtrlGet, FailedFileLeavesEarlierFilesWholeAndLaterOnesUnfetched) {
   set("controllers.0.download_fault", "{\"kind\":\"crc\",\"at\":0,\"file\":3}");
   run_result r = cli({"c0", "get", "log", "path=" + dir});
   EXPECT_EQ(r.status, support::exit_of(-65555));
-  EXPECT_EQ(files_in(dir), (std::vector<std::string>{"ap.bin", "ap_index.gz", "imu.bin"}));
+  EXPECT_EQ(support::names_in(dir), (std::vector<std::string>{"ap.bin", "ap_index.gz", "imu.bin"}));
   for (const char *name : {"ap.bin", "imu.bin", "ap_index.gz"}) {
     EXPECT_EQ(read_file(dir + "/" + name), read_file(src + "/" + name)) << name;
   }
@@ -358,7 +347,7 @@ TEST_F(CtrlGet, ControllerWithoutTheFileAnswersItsStatus) {
   run_result r = cli({"c1", "get", "dump", "path=" + dir});
   EXPECT_EQ(r.status, support::exit_of(0x322));
   EXPECT_NE(r.out.find("Failed to get the dump information of the controller."), std::string::npos);
-  EXPECT_TRUE(files_in(dir).empty());
+  EXPECT_TRUE(support::names_in(dir).empty());
 }
 
 // The plan of a transfer from the size query's answer: the 16-bit sequence
@@ -469,7 +458,7 @@ TEST_F(CtrlGetDirs, DirectoryAnotherUserCanChangeIsRefused) {
         EXPECT_NE(r.out.find(", refused.\n"), std::string::npos) << r.out;
       }
       EXPECT_TRUE(journal().empty());
-      for (const std::string &d : place.untouched) EXPECT_TRUE(files_in(d).empty()) << d;
+      for (const std::string &d : place.untouched) EXPECT_TRUE(support::names_in(d).empty()) << d;
     }
   }
 }
@@ -487,11 +476,11 @@ TEST_F(CtrlGetDirs, StickyAndOwnDirectoriesWork) {
       }
       run_result r = cli(c.words(d, src));
       EXPECT_EQ(r.status, 0) << r.out;
-      EXPECT_FALSE(files_in(d).empty()) << d;
+      EXPECT_FALSE(support::names_in(d).empty()) << d;
       if (!show && d.find("/made/") != std::string::npos) {
         EXPECT_EQ(mode_of(d) & 07777, 0750u);
       }
-      for (const std::string &f : files_in(d)) {
+      for (const std::string &f : support::names_in(d)) {
         struct stat st{};
         ASSERT_EQ(lstat((d + "/" + f).c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode)) << f;

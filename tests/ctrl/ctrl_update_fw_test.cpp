@@ -15,7 +15,6 @@
 #include "tests/support/capture.h"
 #include "tests/support/clock_back.h"
 #include "tests/support/fw_image_writer.h"
-#include "tests/support/output_run.h"
 #include "tests/support/progress_text.h"
 #include "tests/support/support.h"
 
@@ -494,14 +493,12 @@ TEST_F(CtrlUpdateFw, ClosedOutputPipeNeitherCutsTheUpgradeNorHidesItsResult) {
       {"finished", {}, CLI_ERR_OS, chunks, 1},
       {"chunk refused", {"0x37", "status=0x314", "once", "after=2"}, 0x314, 3, 0},
   };
-  const std::string log = root + "/opt/corvexcli/operation_logs/operations.log";
   for (const auto &c : cases) {
     clear_faults();
     if (!c.fault.empty()) sim("fault", c.fault);
     const std::string path = write_image(img);
     clear_journal();
-    run_result r = support::run_with_output(
-        {support::sim_tool_path(), "--sim-root", root, "c0", "update", "fw", "file=" + path}, {});
+    run_result r = cli_to({"c0", "update", "fw", "file=" + path}, {});
     EXPECT_EQ(r.status, support::exit_of(c.code)) << c.name << r.err;
     EXPECT_EQ(requests(kUpdate).size(), c.sent) << c.name;
     EXPECT_EQ(requests(kActive).size(), c.activations) << c.name;
@@ -509,10 +506,10 @@ TEST_F(CtrlUpdateFw, ClosedOutputPipeNeitherCutsTheUpgradeNorHidesItsResult) {
       EXPECT_EQ(last_request().code, kActive);
       EXPECT_NE(r.err.find("Standard output could not be written"), std::string::npos) << c.name << r.err;
     }
-    std::vector<std::string> lines = support::split_lines(support::read_file(log));
-    ASSERT_FALSE(lines.empty());
+    const std::string last = last_log_line();
+    ASSERT_FALSE(last.empty());
     const std::string outcome = "[FAILED<" + std::to_string(c.code) + ">].";
-    EXPECT_TRUE(lines.back().ends_with(outcome)) << c.name << ": " << lines.back();
+    EXPECT_TRUE(last.ends_with(outcome)) << c.name << ": " << last;
   }
 }
 

@@ -137,11 +137,7 @@ class DecodeCli : public support::SimHost {
   // show log with a time-out short enough that a run held in a blocking
   // open fails the case instead of the whole test program.
   run_result show_log(const std::string &dir) {
-    support::run_opts o;
-    o.timeout_ms = 5000;
-    return support::run_prog({support::sim_tool_path(), "--sim-root", root, "show", "log", "path=" + dir,
-                              "out_file=" + out + "/res.txt"},
-                             o);
+    return cli_within({"show", "log", "path=" + dir, "out_file=" + out + "/res.txt"}, 5000);
   }
   // get dump of bytes installed as the controller's flash dump.
   run_result get_dump(const std::string &bytes) {
@@ -338,13 +334,7 @@ TEST_F(DecodeCli, KilledWhileUnpackingLeavesNothingInVarTmp) {
     support::file_hooks hooks(support::file_hooks::settings{{"CORVEX_HOOK_KILL_AT_GZREAD", at}});
     run_result r = show_log(in);
     EXPECT_EQ(r.status, -1) << "not killed: " << r.out;
-    std::vector<std::string> left;
-    if (DIR *d = opendir(var_tmp.c_str())) {
-      while (dirent *e = readdir(d)) {
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) left.push_back(e->d_name);
-      }
-      closedir(d);
-    }
+    const std::vector<std::string> left = support::names_in(var_tmp);
     EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << (left.empty() ? "" : left[0]);
   }
 }

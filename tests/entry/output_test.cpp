@@ -8,26 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/output_run.h"
 #include "tests/support/support.h"
 
 using namespace support;
 
 namespace {
 
-class StdoutFailure : public SimHost {
- protected:
-  std::string log_path() const { return root + "/opt/corvexcli/operation_logs/operations.log"; }
-  std::string last_log_line() const {
-    std::vector<std::string> lines = split_lines(read_file(log_path()));
-    return lines.empty() ? std::string() : lines.back();
-  }
-  run_result run_to(const std::vector<std::string> &words, const output_target &target) {
-    std::vector<std::string> argv{sim_tool_path(), "--sim-root", root};
-    argv.insert(argv.end(), words.begin(), words.end());
-    return run_with_output(argv, target);
-  }
-};
+class StdoutFailure : public SimHost {};
 
 constexpr const char *k_lost = "Standard output could not be written";
 
@@ -65,7 +52,7 @@ TEST_F(StdoutFailure, FullDeviceOrFileSizeLimitFailsTheRunInTextAndJsonMode) {
     // their lines.
     unlink(log_path().c_str());
     clear_journal();
-    run_result r = run_to(c.words, c.target);
+    run_result r = cli_to(c.words, c.target);
     EXPECT_EQ(r.status, exit_of(c.code)) << name << "\n" << r.err;
     EXPECT_EQ(r.err.find(k_lost) != std::string::npos, c.target.path != "/dev/null") << name << "\n" << r.err;
     const std::string outcome = c.code == 0 ? "[SUCCEED]." : "[FAILED<" + std::to_string(c.code) + ">].";

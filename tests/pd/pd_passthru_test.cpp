@@ -248,13 +248,11 @@ TEST_F(PdPassthru, WriteInputThatIsNoRegularFileIsRefusedAtOnce) {
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   std::string zeros;
   for (int i = 0; i < 32; ++i) zeros += "00 ";
-  support::run_opts limit;
-  limit.timeout_ms = 10000;
   for (const std::string &path : {fifo, dir}) {
     clear_journal();
-    run_result r = support::run_prog({support::sim_tool_path(), "--sim-root", root, "c0:e1:s0", "passthru", "scsi",
-                                      "type=write", "cdblen=10", "cdb=0x3b,0x0e", "data_len=20", "file=" + path},
-                                     limit);
+    run_result r = cli_within({"c0:e1:s0", "passthru", "scsi", "type=write", "cdblen=10", "cdb=0x3b,0x0e",
+                               "data_len=20", "file=" + path},
+                              10000);
     EXPECT_EQ(r.status, support::exit_of(CLI_ERR_OPEN)) << path << r.out;
     EXPECT_TRUE(requests(kScsi).empty()) << path;
     EXPECT_NE(r.out.find("Sense Date Len 96\nSense[ 0-31]: " + zeros + "\nSense[32-63]: " + zeros +

@@ -14,7 +14,6 @@
 #include "tests/support/capture.h"
 #include "tests/support/clock_back.h"
 #include "tests/support/fw_image_writer.h"
-#include "tests/support/output_run.h"
 #include "tests/support/progress_text.h"
 #include "tests/support/support.h"
 #include "tests/support/file_hooks.h"
@@ -64,16 +63,7 @@ class PdUpdateFw : public support::SimHost {
   // The download of the file at path, ended after ten seconds: a run that
   // blocks on its input fails instead of holding the suite.
   run_result update_within(int slot, const std::string &path) {
-    support::run_opts limit;
-    limit.timeout_ms = 10000;
-    return support::run_prog({support::sim_tool_path(), "--sim-root", root, "c0:e1:s" + std::to_string(slot),
-                              "update", "fw", "file=" + path},
-                             limit);
-  }
-  std::string last_log_line() const {
-    std::vector<std::string> lines =
-        support::split_lines(support::read_file(root + "/opt/corvexcli/operation_logs/operations.log"));
-    return lines.empty() ? std::string() : lines.back();
+    return cli_within({"c0:e1:s" + std::to_string(slot), "update", "fw", "file=" + path}, 10000);
   }
   std::string drive_key(int slot, const char *key) {
     json_object *st = support::parse_json(support::read_file(root + "/state.json"));
@@ -376,10 +366,7 @@ TEST_F(PdUpdateFw, ClosedOutputPipeNeitherCutsTheDownloadNorHidesItsResult) {
     const fwimg::bytes img = drive_image(40000, "PIPE1");
     fwimg::write_file(image_path(), img);
     clear_journal();
-    run_result r = support::run_with_output({support::sim_tool_path(), "--sim-root", root,
-                                             "c0:e1:s" + std::to_string(c.slot), "update", "fw",
-                                             "file=" + image_path()},
-                                            {});
+    run_result r = cli_to({"c0:e1:s" + std::to_string(c.slot), "update", "fw", "file=" + image_path()}, {});
     EXPECT_EQ(r.status, support::exit_of(c.code)) << c.name << r.err;
     EXPECT_EQ(requests(c.slot == 0 ? kScsi : kNvme).size(), c.sent) << c.name;
     if (c.fault.empty()) {

@@ -12,11 +12,13 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -52,8 +54,10 @@ void enter_private_opt() {
   if (mount("tmpfs", "/opt", "tmpfs", 0, "size=64m") != 0) child_fail("mount tmpfs");
 }
 
-int wait_status(pid_t pid, int timeout_ms) {
-  long long end = now_ms() + timeout_ms;
+// The exit status, or -1 when the time ran out (the program is then
+// killed); a signal's end gives 128 plus its number with signal_status,
+// else -1.
+int wait_status(pid_t pid, long long end, bool signal_status = false) {
   int st = 0;
   for (;;) {
     pid_t r = waitpid(pid, &st, WNOHANG);
@@ -65,7 +69,46 @@ int wait_status(pid_t pid, int timeout_ms) {
     }
     usleep(2000);
   }
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  if (WIFEXITED(st)) return WEXITSTATUS(st);
+  return signal_status && WIFSIGNALED(st) ? 128 + WTERMSIG(st) : -1;
+}
+
+// Reads out and err (-1: none) into res and writes input to in (-1: none)
+// until both are closed or the time is up; closes the three.
+void exchange(run_result &res, int out, int err, int in, const std::string &input, long long end) {
+  signal(SIGPIPE, SIG_IGN);
+  size_t written = 0;
+  if (in >= 0 && input.empty()) {
+    close(in);
+    in = -1;
+  }
+  bool out_open = out >= 0, err_open = err >= 0;
+  while ((out_open || err_open) && now_ms() < end) {
+    pollfd fds[3] = {{out_open ? out : -1, POLLIN, 0}, {err_open ? err : -1, POLLIN, 0}, {in, POLLOUT, 0}};
+    if (poll(fds, 3, 50) < 0 && errno != EINTR) break;
+    char buf[65536];
+    for (int i = 0; i < 2; i++) {
+      if (fds[i].revents & (POLLIN | POLLHUP)) {
+        ssize_t n = read(fds[i].fd, buf, sizeof buf);
+        if (n <= 0) {
+          (i == 0 ? out_open : err_open) = false;
+        } else {
+          (i == 0 ? res.out : res.err).append(buf, static_cast<size_t>(n));
+        }
+      }
+    }
+    if (in >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t n = write(in, input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<size_t>(n);
+      if (n <= 0 || written == input.size()) {
+        close(in);
+        in = -1;
+      }
+    }
+  }
+  for (int fd : {in, out, err}) {
+    if (fd >= 0) close(fd);
+  }
 }
 
 }  // namespace
@@ -110,43 +153,53 @@ run_result run_prog(const std::vector<std::string> &argv, const run_opts &opts, 
   close(in[0]);
   close(out[1]);
   close(err[1]);
-  signal(SIGPIPE, SIG_IGN);
-  size_t written = 0;
-  if (opts.input.empty()) {
-    close(in[1]);
-    in[1] = -1;
-  }
   long long end = now_ms() + opts.timeout_ms;
-  bool out_open = true, err_open = true;
-  while ((out_open || err_open) && now_ms() < end) {
-    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
-    fds[0].fd = out_open ? out[0] : -1;
-    fds[1].fd = err_open ? err[0] : -1;
-    if (poll(fds, 3, 50) < 0 && errno != EINTR) break;
-    char buf[65536];
-    for (int i = 0; i < 2; i++) {
-      if (fds[i].revents & (POLLIN | POLLHUP)) {
-        ssize_t n = read(fds[i].fd, buf, sizeof buf);
-        if (n <= 0) {
-          (i == 0 ? out_open : err_open) = false;
-        } else {
-          (i == 0 ? res.out : res.err).append(buf, static_cast<size_t>(n));
-        }
-      }
+  exchange(res, out[0], err[0], in[1], opts.input, end);
+  res.status = wait_status(pid, std::max(end, now_ms() + 1));
+  return res;
+}
+
+run_result run_with_output(const std::vector<std::string> &argv, const output_target &target, int timeout_ms) {
+  run_result res;
+  int err[2];
+  if (pipe2(err, O_CLOEXEC) != 0) return res;
+  int out = -1;
+  if (target.path.empty()) {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) == 0) {
+      close(p[0]);
+      out = p[1];
     }
-    if (in[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t n = write(in[1], opts.input.data() + written, opts.input.size() - written);
-      if (n > 0) written += static_cast<size_t>(n);
-      if (n <= 0 || written == opts.input.size()) {
-        close(in[1]);
-        in[1] = -1;
-      }
-    }
+  } else {
+    out = open(target.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   }
-  if (in[1] >= 0) close(in[1]);
-  close(out[0]);
-  close(err[0]);
-  res.status = wait_status(pid, static_cast<int>(end - now_ms() > 0 ? end - now_ms() : 1));
+  if (out < 0) {
+    close(err[0]);
+    close(err[1]);
+    return res;
+  }
+  std::vector<char *> args = c_argv(argv, nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    if (target.fsize_limit >= 0) {
+      rlimit rl{};
+      getrlimit(RLIMIT_FSIZE, &rl);
+      rl.rlim_cur = static_cast<rlim_t>(target.fsize_limit);
+      if (setrlimit(RLIMIT_FSIZE, &rl) != 0) child_fail("setrlimit");
+    }
+    int null = open("/dev/null", O_RDONLY);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(out, 1) < 0 || dup2(err[1], 2) < 0) child_fail("dup2");
+    execv(argv[0].c_str(), args.data());
+    child_fail("exec");
+  }
+  close(out);
+  close(err[1]);
+  long long end = now_ms() + timeout_ms;
+  exchange(res, -1, err[0], -1, "", end);
+  if (pid < 0) return res;
+  res.status = wait_status(pid, std::max(end, now_ms() + 1), true);
   return res;
 }
 
@@ -273,6 +326,14 @@ std::string make_temp_dir() {
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
   return mkdtemp(buf.data()) != nullptr ? std::string(buf.data()) : std::string();
+}
+
+std::vector<std::string> names_in(const std::string &dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto &e : std::filesystem::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void remove_tree(const std::string &path) {

@@ -30,6 +30,23 @@ struct run_opts {
 run_result run_prog(const std::vector<std::string> &argv, const run_opts &opts = {},
                     const char *arg0 = nullptr);
 
+// Where a program's standard output goes when writes to it fail: a pipe
+// whose reader has gone (as `| head -c 1` leaves it once head has its
+// byte), a device such as /dev/full, or a file under a file-size limit.
+struct output_target {
+  std::string path;             // empty: a pipe whose reading end is closed
+  long long fsize_limit = -1;   // RLIMIT_FSIZE in bytes; -1 none
+};
+
+// argv with its standard output on target and its standard error in err.
+// SIGPIPE and SIGXFSZ start at their default actions in the program, as
+// from a shell: an ignored signal would stay ignored across exec, and the
+// test process ignores SIGPIPE for its own pipes. status is the exit
+// status, 128 plus the signal's number when a signal ended it, -1 when the
+// time limit did.
+run_result run_with_output(const std::vector<std::string> &argv, const output_target &target,
+                           int timeout_ms = 60000);
+
 // A program on a pseudo-terminal (its controlling terminal and standard
 // input, output and error).
 class pty_run {
@@ -76,6 +93,8 @@ run_result run_tool(const std::vector<std::string> &words, const std::string &in
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &data);
 std::string make_temp_dir();
+// Every name in dir but "." and "..", sorted; none when it cannot be read.
+std::vector<std::string> names_in(const std::string &dir);
 void remove_tree(const std::string &path);
 std::vector<std::string> split_lines(const std::string &text);
 // A name for a parameterised case from its command words: the case's index,

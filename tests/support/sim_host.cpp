@@ -89,10 +89,27 @@ void SimHost::use(const char *fixture) {
   make(fixture);
 }
 
-run_result SimHost::cli(const std::vector<std::string> &words) {
+std::vector<std::string> SimHost::sim_argv(const std::vector<std::string> &words) const {
   std::vector<std::string> argv{sim_tool_path(), "--sim-root", root};
   argv.insert(argv.end(), words.begin(), words.end());
-  return run_prog(argv);
+  return argv;
+}
+
+run_result SimHost::cli(const std::vector<std::string> &words) { return run_prog(sim_argv(words)); }
+
+run_result SimHost::cli_within(const std::vector<std::string> &words, int timeout_ms) {
+  run_opts o;
+  o.timeout_ms = timeout_ms;
+  return run_prog(sim_argv(words), o);
+}
+
+run_result SimHost::cli_to(const std::vector<std::string> &words, const output_target &target) {
+  return run_with_output(sim_argv(words), target);
+}
+
+std::string SimHost::last_log_line() const {
+  std::vector<std::string> lines = split_lines(read_file(log_path()));
+  return lines.empty() ? std::string() : lines.back();
 }
 
 run_result SimHost::cli_line(const std::string &line) {

@@ -56,8 +56,15 @@ class SimHost : public ::testing::Test {
   // Recreates the root from another fixture.
   void use(const char *fixture);
 
+  // corvexcli-sim --sim-root <root> and the words.
+  std::vector<std::string> sim_argv(const std::vector<std::string> &words) const;
   // corvexcli-sim --sim-root <root> with these words.
   run_result cli(const std::vector<std::string> &words);
+  // The same ended after timeout_ms: a run held in a blocking open fails
+  // the case instead of the whole test program.
+  run_result cli_within(const std::vector<std::string> &words, int timeout_ms);
+  // The same with its standard output on target (run_with_output).
+  run_result cli_to(const std::vector<std::string> &words, const output_target &target);
   // The same with the words of line (split at blanks).
   run_result cli_line(const std::string &line);
   // The same, and the run must write nothing to standard error.
@@ -78,6 +85,11 @@ class SimHost : public ::testing::Test {
   // State value at a dotted path ("controllers.0.status.fault_state"): a
   // number, JSON or a text, as corvexsim set takes it.
   void set(const std::string &path, const std::string &value) { sim("set", {path, value}); }
+
+  // The operation log of the runs under root, and its last line ("" when
+  // it has none).
+  std::string log_path() const { return root + "/opt/corvexcli/operation_logs/operations.log"; }
+  std::string last_log_line() const;
 
   std::vector<entry> journal() const { return read_journal(root); }
   std::vector<entry> requests(int64_t code) const { return of_code(journal(), code); }
