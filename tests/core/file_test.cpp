@@ -1,5 +1,5 @@
 // Output files and directories in a temporary directory: output names,
-// modes under any umask, planted links and FIFOs refused, directory paths.
+// modes under any umask, planted links and FIFOs replaced, directory paths.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <stdlib.h>
