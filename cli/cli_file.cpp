@@ -90,6 +90,19 @@ int refuse_dir(const std::string &dir, const struct stat &st) {
   return CLI_ERR_OPEN;
 }
 
+// A directory that could not be made for a path= run: -65544.
+int mkdir_failed(const std::string &dir) {
+  cli_msg("mkdir(%s)  error\n", fmt_shown_path(dir.c_str()).s);
+  return CLI_ERR_OPEN;
+}
+
+// A directory of a run that is not there to be used, with the system's
+// reason: -65544.
+int dir_failed(const std::string &dir, int err) {
+  cli_msg("The directory(%s) cannot be opened: %s.\n", fmt_shown_path(dir.c_str()).s, strerror(err));
+  return CLI_ERR_OPEN;
+}
+
 // The walked part of a path and one more component, for messages.
 std::string joined(const std::string &walked, const std::string &name) {
   if (walked.empty() || walked.back() == '/') return walked + name;
@@ -102,6 +115,39 @@ const char *name_in_dir(int dir_fd, const char *name) {
   if (dir_fd == AT_FDCWD) return name;
   const char *slash = strrchr(name, '/');
   return slash != nullptr ? slash + 1 : name;
+}
+
+// The directory part of name up to its last "/" ("/" for a name right
+// under the root), or "." without one.
+std::string dir_part(const char *name) {
+  const char *slash = strrchr(name, '/');
+  if (slash == nullptr) return ".";
+  if (slash == name) return "/";
+  return std::string(name, static_cast<size_t>(slash - name));
+}
+
+// Tries fresh temporary names ".<name>.XXXXXX" beside name (its directory
+// part kept) in tmp until make(t) gives something other than EEXIST: what
+// it gave (not negative), or -1 with tmp empty.
+template <class Make>
+int with_temp_name(const char *name, char *tmp, size_t size, Make make) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const char *slash = strrchr(name, '/');
+  int dir_len = slash != nullptr ? static_cast<int>(slash - name) + 1 : 0;
+  const char *base = name + dir_len;
+  for (int attempt = 0; attempt < TEMP_TRIES; attempt++) {
+    unsigned char pick[6];
+    if (getrandom(pick, sizeof(pick), 0) != static_cast<ssize_t>(sizeof(pick))) break;
+    char suffix[7];
+    for (size_t i = 0; i < sizeof(pick); i++) suffix[i] = letters[pick[i] % (sizeof(letters) - 1)];
+    suffix[6] = '\0';
+    if (sprintf_s(tmp, size, "%.*s.%s.%s", dir_len, name, base, suffix) < 0) break;
+    int r = make(tmp);
+    if (r >= 0) return r;
+    if (errno != EEXIST) break;
+  }
+  tmp[0] = '\0';
+  return -1;
 }
 
 }  // namespace
@@ -213,7 +259,7 @@ int file_open_outputs(int dir_fd, const char *prefix, const char *outer_prefix, 
     if (f == nullptr) {
       if (fd >= 0) {
         close(fd);
-        unlinkat(dir_fd, s.tmp_name, 0);
+        if (s.tmp_name[0] != '\0') unlinkat(dir_fd, s.tmp_name, 0);
       }
       s.tmp_name[0] = '\0';
       diag(0, "open(%s) failed\n", s.file_name);
@@ -238,19 +284,19 @@ int file_close_all(struct out_file_slot *slots, size_t count) {
   for (size_t i = 0; i < count; i++) {
     out_file_slot &s = slots[i];
     if (s.fp == nullptr) continue;
-    // A write that failed earlier leaves the error flag; a failed close
-    // means buffered text never reached the file.
-    bool failed = ferror(s.fp) != 0;
+    // A write that failed earlier leaves the error flag; a failed flush or
+    // close means buffered text never reached the file.
+    bool failed = ferror(s.fp) != 0 || fflush(s.fp) != 0;
+    const char *name = name_in_dir(s.dir_fd, s.file_name);
+    // Named only now: a run killed before leaves no partial text.
+    int named = file_name_temp(s.dir_fd, fileno(s.fp), name, s.tmp_name, sizeof(s.tmp_name));
     if (fclose(s.fp) != 0) failed = true;
     s.fp = nullptr;
     if (failed) {
       diag(0, "Can not write file data right, ret %d\n", -1);
       ret = CLI_ERR_OS;
     }
-    if (s.tmp_name[0] != '\0' &&
-        file_commit_temp(s.dir_fd, s.tmp_name, name_in_dir(s.dir_fd, s.file_name)) != 0) {
-      ret = CLI_ERR_OS;
-    }
+    if (named != 0 || file_commit_temp(s.dir_fd, s.tmp_name, name) != 0) ret = CLI_ERR_OS;
     s.tmp_name[0] = '\0';
     s.dir_fd = -1;
   }
@@ -261,14 +307,11 @@ int file_open_dir(const char *path, int create, int *fd) {
   if (path == nullptr || fd == nullptr) return CLI_ERR_OS;
   *fd = -1;
   if (strnlen(path, FILE_PARAM_PATH_MAX + 1) > FILE_PARAM_PATH_MAX) return CLI_ERR_TOO_LONG;
-  if (path[0] == '\0') {
-    cli_msg("mkdir(%s)  error\n", "");
-    return CLI_ERR_OPEN;
-  }
+  if (path[0] == '\0') return mkdir_failed("");
   std::string rest = path;  // still to walk
   std::string walked = path[0] == '/' ? "/" : "";
   fd_closer cur{open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC)};
-  if (cur.fd < 0) return CLI_ERR_OPEN;
+  if (cur.fd < 0) return dir_failed(path[0] == '/' ? "/" : ".", errno);
   int links = 0;
   size_t pos = 0;
   for (;;) {
@@ -280,58 +323,63 @@ int file_open_dir(const char *path, int create, int *fd) {
     pos = end;
     if (name == ".") continue;
     std::string here = joined(walked, name);
+    const std::string parent_name = walked.empty() ? "." : walked;
     struct stat st;
     // The parent's status decides only where something is made or a link
     // is followed.
     struct stat parent;
     if (fstatat(cur.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT || create == 0 || fstat(cur.fd, &parent) != 0) return CLI_ERR_OPEN;
+      if (errno != ENOENT) return dir_failed(here, errno);
+      if (create == 0) {
+        cli_msg("input dir(%s) is not exist\n", fmt_shown_path(path).s);
+        return CLI_ERR_OPEN;
+      }
+      if (fstat(cur.fd, &parent) != 0) return dir_failed(parent_name, errno);
       // A directory made here is written into its parent.
-      if (!dir_is_private(parent)) return refuse_dir(walked.empty() ? "." : walked, parent);
+      if (!dir_is_private(parent)) return refuse_dir(parent_name, parent);
       mode_t old = umask(0);
       int r = mkdirat(cur.fd, name.c_str(), DIR_MODE);
       umask(old);
       if ((r != 0 && errno != EEXIST) || fstatat(cur.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        cli_msg("mkdir(%s)  error\n", fmt_shown_path(here.c_str()).s);
-        return CLI_ERR_OPEN;
+        return mkdir_failed(here);
       }
     }
     if (S_ISLNK(st.st_mode)) {
-      // Whoever can change the link chooses where the files go.
-      if (!own_user(st.st_uid) || fstat(cur.fd, &parent) != 0 || !dir_is_private(parent)) {
+      // Whoever can change the link chooses where the files go; a second
+      // name of it may sit in a directory anyone can change.
+      if (fstat(cur.fd, &parent) != 0) return dir_failed(parent_name, errno);
+      if (!own_user(st.st_uid) || st.st_nlink > 1 || !dir_is_private(parent)) {
         cli_msg("The link(%s) can be changed by another user, refused.\n", fmt_shown_path(here.c_str()).s);
         return CLI_ERR_OPEN;
       }
       char target[WALK_MAX];
       ssize_t n = readlinkat(cur.fd, name.c_str(), target, sizeof(target) - 1);
-      if (n <= 0 || ++links > LINKS_MAX || static_cast<size_t>(n) + rest.size() - pos + 1 > WALK_MAX) {
-        cli_msg("mkdir(%s)  error\n", fmt_shown_path(here.c_str()).s);
-        return CLI_ERR_OPEN;
-      }
+      if (n < 0) return dir_failed(here, errno);
+      if (n == 0) return dir_failed(here, ENOENT);
+      if (++links > LINKS_MAX) return dir_failed(here, ELOOP);
+      if (static_cast<size_t>(n) + rest.size() - pos + 1 > WALK_MAX) return dir_failed(here, ENAMETOOLONG);
       target[n] = '\0';
       rest = std::string(target) + "/" + rest.substr(pos);
       pos = 0;
       if (target[0] == '/') {
         fd_closer top{open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)};
-        if (top.fd < 0) return CLI_ERR_OPEN;
+        if (top.fd < 0) return dir_failed("/", errno);
         std::swap(cur.fd, top.fd);
         walked = "/";
       }
       continue;
     }
-    int next = S_ISDIR(st.st_mode) ? openat(cur.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                                   : -1;
-    if (next < 0) {
-      cli_msg("mkdir(%s)  error\n", fmt_shown_path(here.c_str()).s);
-      return CLI_ERR_OPEN;
-    }
+    if (!S_ISDIR(st.st_mode)) return dir_failed(here, ENOTDIR);
+    int next = openat(cur.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return dir_failed(here, errno);
     close(cur.fd);
     cur.fd = next;
     walked = here;
   }
   struct stat st;
-  if (fstat(cur.fd, &st) != 0) return CLI_ERR_OPEN;
-  if (!dir_is_private(st)) return refuse_dir(walked.empty() ? "." : walked, st);
+  const std::string shown = walked.empty() ? "." : walked;
+  if (fstat(cur.fd, &st) != 0) return dir_failed(shown, errno);
+  if (!dir_is_private(st)) return refuse_dir(shown, st);
   *fd = cur.fd;
   cur.fd = -1;
   return 0;
@@ -355,13 +403,13 @@ int file_mkdir_p(const char *path) {
     if (buf[i] != '/') continue;
     buf[i] = '\0';
     if (ensure_dir(buf) != 0) {
-      cli_msg("mkdir(%s)  error\n", buf);
+      cli_msg("mkdir(%s)  error\n", fmt_shown_path(buf).s);
       return -1;
     }
     buf[i] = '/';
   }
   if (ensure_dir(buf) != 0) {
-    cli_msg("mkdir(%s)  error\n", buf);
+    cli_msg("mkdir(%s)  error\n", fmt_shown_path(buf).s);
     return -1;
   }
   return 0;
@@ -369,33 +417,46 @@ int file_mkdir_p(const char *path) {
 
 int file_make_temp_at(int dir_fd, const char *name, char *tmp, size_t size) {
   if (name == nullptr || tmp == nullptr || size == 0) return -1;
-  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  const char *slash = strrchr(name, '/');
-  int dir_len = slash != nullptr ? static_cast<int>(slash - name) + 1 : 0;
-  const char *base = name + dir_len;
-  for (int attempt = 0; attempt < TEMP_TRIES; attempt++) {
-    unsigned char pick[6];
-    if (getrandom(pick, sizeof(pick), 0) != static_cast<ssize_t>(sizeof(pick))) return -1;
-    char suffix[7];
-    for (size_t i = 0; i < sizeof(pick); i++) suffix[i] = letters[pick[i] % (sizeof(letters) - 1)];
-    suffix[6] = '\0';
-    if (sprintf_s(tmp, size, "%.*s.%s.%s", dir_len, name, base, suffix) < 0) {
-      tmp[0] = '\0';
+  tmp[0] = '\0';
+  // Unnamed until it is whole: a run killed on the way leaves nothing.
+  std::string dir = dir_fd == AT_FDCWD ? dir_part(name) : ".";
+  int fd = openat(dir_fd, dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, FILE_OUTPUT_MODE);
+  if (fd >= 0) {
+    if (fchmod(fd, FILE_OUTPUT_MODE) == 0) return fd;
+    close(fd);
+    return -1;
+  }
+  // A file system without unnamed files gets a named one.
+  return with_temp_name(name, tmp, size, [&](const char *t) {
+    // O_EXCL: nothing planted at the name is opened or followed.
+    int made = openat(dir_fd, t, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, FILE_OUTPUT_MODE);
+    if (made >= 0 && fchmod(made, FILE_OUTPUT_MODE) != 0) {
+      close(made);
+      unlinkat(dir_fd, t, 0);
+      errno = EPERM;
       return -1;
     }
-    // O_EXCL: nothing planted at the name is opened or followed.
-    int fd = openat(dir_fd, tmp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, FILE_OUTPUT_MODE);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) break;
-    if (fchmod(fd, FILE_OUTPUT_MODE) != 0) {
-      close(fd);
-      unlinkat(dir_fd, tmp, 0);
-      break;
-    }
-    return fd;
+    return made;
+  });
+}
+
+int file_name_temp(int dir_fd, int fd, const char *name, char *tmp, size_t size) {
+  if (name == nullptr || tmp == nullptr || size == 0 || fd < 0) return CLI_ERR_OS;
+  if (tmp[0] != '\0') return 0;  // named when it was made
+  char proc[64];
+  if (sprintf_s(proc, sizeof(proc), "/proc/self/fd/%d", fd) < 0) return CLI_ERR_OS;
+  int r = with_temp_name(name, tmp, size, [&](const char *t) {
+    if (linkat(fd, "", dir_fd, t, AT_EMPTY_PATH) == 0) return 0;
+    // Without the capability an empty path needs, through the process's
+    // own link to the descriptor.
+    if (errno == EEXIST) return -1;
+    return linkat(AT_FDCWD, proc, dir_fd, t, AT_SYMLINK_FOLLOW);
+  });
+  if (r < 0) {
+    diag(0, "link(%s) failed, error = %d.\n", name, errno);
+    return CLI_ERR_OS;
   }
-  tmp[0] = '\0';
-  return -1;
+  return 0;
 }
 
 int file_commit_temp(int dir_fd, const char *tmp, const char *name) {
@@ -418,39 +479,71 @@ int file_write_all(const char *path, const void *data, size_t len) {
     return CLI_ERR_OPEN;
   }
   int w = write_full(fd, data, len);
+  if (w == 0 && file_name_temp(AT_FDCWD, fd, path, tmp, sizeof(tmp)) != 0) w = -1;
   int c = close(fd);
   if (w != 0 || c != 0) {
     diag(0, "Can not write file data right, ret %d\n", w != 0 ? w : c);
-    unlinkat(AT_FDCWD, tmp, 0);
+    if (tmp[0] != '\0') unlinkat(AT_FDCWD, tmp, 0);
     return CLI_ERR_OS;
   }
   return file_commit_temp(AT_FDCWD, tmp, path);
 }
 
-int file_open_append(const char *path, int *created) {
-  if (path == nullptr || created == nullptr) return -1;
-  // A new file is made as every output file is; an existing one keeps its mode.
-  *created = 1;
-  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-                FILE_OUTPUT_MODE);
-  if (fd < 0 && errno == EEXIST) {
-    *created = 0;
-    fd = open(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  }
-  if (fd < 0) {
-    diag(0, "Can not open file %s, error = %d.\n", path, errno);
-    return -1;
-  }
+int file_open_append(const char *path, int *dir_fd, int *created) {
+  if (path == nullptr || dir_fd == nullptr || created == nullptr) return CLI_ERR_OS;
+  *dir_fd = -1;
+  *created = 0;
+  int dir = -1;
+  int r = file_open_dir_of(path, &dir);
+  if (r != 0) return r;
+  fd_closer d{dir};
+  const char *name = name_in_dir(dir, path);
+  // A new file is made as every output file is; an existing one keeps its
+  // mode. Never through a link; O_NONBLOCK: a FIFO cannot hang the open.
+  int fd = openat(dir, name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+                  FILE_OUTPUT_MODE);
+  int made = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = openat(dir, name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   struct stat st;
-  int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 ||
-      (*created != 0 && fchmod(fd, FILE_OUTPUT_MODE) != 0) || flags < 0 ||
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    diag(0, "Can not open file %s, error = %d.\n", path, errno);
-    close(fd);
-    return -1;
+  if (fd < 0) {
+    const int err = errno;
+    // A link, a FIFO without a reader, a directory: what is there says why.
+    if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+      cli_msg("The file(%s) is not a regular file, refused.\n", fmt_shown_path(path).s);
+    } else {
+      cli_msg("The file(%s) cannot be opened: %s.\n", fmt_shown_path(path).s, strerror(err));
+    }
+    return CLI_ERR_OPEN;
   }
-  return fd;
+  fd_closer f{fd};
+  const char *why = nullptr;
+  if (fstat(fd, &st) != 0) {
+    why = "cannot be read";
+  } else if (!S_ISREG(st.st_mode)) {
+    why = "is not a regular file";
+  } else if (st.st_nlink > 1) {
+    // Another name of it may lie where its owner wants the bytes.
+    why = "has more than one name";
+  } else if (!own_user(st.st_uid)) {
+    why = "belongs to another user";
+  }
+  if (why != nullptr) {
+    cli_msg("The file(%s) %s, refused.\n", fmt_shown_path(path).s, why);
+    if (made != 0) unlinkat(dir, name, 0);
+    return CLI_ERR_OPEN;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if ((made != 0 && fchmod(fd, FILE_OUTPUT_MODE) != 0) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    cli_msg("The file(%s) cannot be opened: %s.\n", fmt_shown_path(path).s, strerror(errno));
+    if (made != 0) unlinkat(dir, name, 0);
+    return CLI_ERR_OPEN;
+  }
+  *created = made;
+  *dir_fd = d.fd;
+  d.fd = -1;
+  r = f.fd;
+  f.fd = -1;
+  return r;
 }
 
 int file_append_fd(int fd, const void *data, size_t len) {

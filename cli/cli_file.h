@@ -3,9 +3,10 @@
 // listing and closing them, whole-buffer writes and sibling paths.
 // A directory the run writes into is opened once and checked on its
 // descriptor: nobody but root and the run's user may be able to change it.
-// Every output is made anew as a temporary file beside its name, with mode
-// 0640, and renamed over the name when it is closed: whatever was planted
-// at the name is replaced, never written through.
+// Every output is made anew as an unnamed temporary file in its directory,
+// with mode 0640, named and renamed over the name when it is closed:
+// whatever was planted at the name is replaced, never written through, and
+// a killed run leaves no partial file.
 #ifndef CORVEX_CLI_FILE_H
 #define CORVEX_CLI_FILE_H
 
@@ -30,8 +31,8 @@ struct out_file_slot {
   FILE *fp;
   const char *kind;  // "regdump", "flash", ...: placed after "-" in the name
   char file_name[FILE_OUT_NAME_SIZE];
-  // While open: the directory (not owned) and the temporary file in it that
-  // is renamed over the name on closing.
+  // While open: the directory (not owned) and the temporary file's name in
+  // it, renamed over the name on closing (empty while it is unnamed).
   int dir_fd = -1;
   char tmp_name[FILE_TMP_NAME_SIZE] = "";
 };
@@ -69,11 +70,14 @@ int file_close_all(struct out_file_slot *slots, size_t count);
 // Opens the directory path for the files of a run and checks it on the
 // descriptor: owned by root or the effective user, and not writable by
 // group or others unless sticky. A link on the way is followed only when
-// root or the effective user owns it in such a directory. With create,
+// root or the effective user owns it, it has no second name and it sits in
+// such a directory. With create,
 // missing directories are made with mode 0750 whatever the umask, each in
 // a directory that passes the same check. 0 with the descriptor in *fd;
-// -65544, with a line that says why, when it is refused, missing, not a
-// directory or cannot be made; -65558 for a path over 511 characters.
+// -65544, with one line that names the directory and says why, when it is
+// refused, missing ("input dir(%s) is not exist" without create), cannot
+// be made ("mkdir(%s)  error") or cannot be opened (the system's reason);
+// -65558 for a path over 511 characters.
 int file_open_dir(const char *path, int create, int *fd);
 // The directory part of path (up to its last "/"; "." without one)
 // opened by file_open_dir without creating it.
@@ -82,20 +86,29 @@ int file_open_dir_of(const char *path, int *fd);
 // umask. 0 when the whole path is a directory; -1 when a part is not a
 // directory or cannot be made; the copy's code for a path over 511.
 int file_mkdir_p(const char *path);
-// A new temporary file (mode 0640) beside name in dir_fd, named
-// ".<name>.XXXXXX" (with name's directory part when dir_fd is AT_FDCWD)
-// into tmp. The descriptor, or -1.
+// A new temporary file (mode 0640) beside name in dir_fd: unnamed
+// (O_TMPFILE, tmp empty) so that a killed run leaves nothing, or, where
+// the file system has no unnamed files, named ".<name>.XXXXXX" (with
+// name's directory part when dir_fd is AT_FDCWD) into tmp. The descriptor,
+// or -1.
 int file_make_temp_at(int dir_fd, const char *name, char *tmp, size_t size);
-// Renames tmp over name in dir_fd: 0, or -65555 (tmp is then removed).
+// Gives the whole temporary file open on fd a fresh temporary name beside
+// name (into tmp) when it has none yet: 0, or -65555.
+int file_name_temp(int dir_fd, int fd, const char *name, char *tmp, size_t size);
+// Renames the named temporary tmp over name in dir_fd: 0, or -65555 (tmp
+// is then removed).
 int file_commit_temp(int dir_fd, const char *tmp, const char *name);
 // Writes data as the whole file (mode 0640), made anew and renamed into
 // place: 0; -65544 when it cannot be created; -65555 for a NULL path or
 // data, a length of 0 or a failed write.
 int file_write_all(const char *path, const void *data, size_t len);
-// Opens path for appending, created (mode 0640) when missing; a symbolic
-// link, a file that is not regular or one with another hard link is
-// refused. The descriptor, or -1; *created is 1 when this call made it.
-int file_open_append(const char *path, int *created);
+// Opens path for appending, in its directory opened and checked by
+// file_open_dir (into *dir_fd, for the caller to close), without following
+// a link; made with mode 0640 when missing (*created 1). An existing file
+// that is not regular, has a second name or belongs to anyone but root and
+// the effective user is refused. The descriptor, or -65544 with a line that
+// says why.
+int file_open_append(const char *path, int *dir_fd, int *created);
 // Writes all of data at the descriptor's position: 0, or -65555 for a NULL
 // buffer or a failed write. The descriptor stays open.
 int file_append_fd(int fd, const void *data, size_t len);

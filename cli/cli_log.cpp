@@ -11,6 +11,7 @@
 #include <utmp.h>
 
 #include "base/host.h"
+#include "cli/cli_fmt.h"
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
 #include "cli/cli_util.h"
@@ -172,7 +173,7 @@ void write_locked(int dir_fd, const char *text) {
 int create_log(int dir_fd) {
   int fd = open_log(dir_fd, k_log_name, k_log_open | O_CREAT);
   if (fd < 0) {
-    cli_msg("create file [%s] fail.\n", g_log_path);
+    cli_msg("create file [%s] fail.\n", fmt_shown_path(g_log_path).s);
     cli_msg("Log file roolback failed.\n");
     return -1;
   }
@@ -199,7 +200,7 @@ int oplog_init(void) {
   if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return create_log(dir.get());
   if (st.st_size <= OPLOG_ROTATE_SIZE) return 0;
   if (renameat(dir.get(), k_log_name, dir.get(), k_backup_name) != 0) {
-    cli_msg("rename file [%s] to [%s] fail, ret %d", g_log_path, g_backup_path, -1);
+    cli_msg("rename file [%s] to [%s] fail, ret %d", fmt_shown_path(g_log_path).s, fmt_shown_path(g_backup_path).s, -1);
     cli_msg("Log file roolback failed.\n");
     return -1;
   }

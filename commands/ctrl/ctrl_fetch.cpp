@@ -24,8 +24,9 @@ struct free_deleter {
   void operator()(void *p) const { free(p); }
 };
 
-// The file being fetched: a temporary file beside its target in the run's
-// directory, removed unless it was renamed into place.
+// The file being fetched: an unnamed temporary file in the run's
+// directory (named beside its target where the file system has none),
+// named and renamed into place only once it arrived whole.
 class fetch_target {
  public:
   ~fetch_target() {
@@ -43,6 +44,7 @@ class fetch_target {
   // The whole file, into place.
   int commit() {
     int r = fsync(fd_) != 0 ? CLI_ERR_OS : 0;
+    if (r == 0) r = file_name_temp(dir_fd_, fd_, name_, tmp_, sizeof(tmp_));
     if (close(fd_) != 0) r = CLI_ERR_OS;
     fd_ = -1;
     if (r != 0) return r;

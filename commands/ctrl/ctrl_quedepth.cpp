@@ -9,6 +9,7 @@
 #include "base/diag.h"
 #include "base/host.h"
 #include "base/result.h"
+#include "cli/cli_fmt.h"
 #include "cli/cli_out.h"
 #include "commands/cmd_node.h"
 #include "commands/ctrl/ctrl_cmds.h"
@@ -89,6 +90,10 @@ int ctrl_show_queue_exec(struct cli_minor_node *node, struct cli_type_node *) {
 }
 
 int ctrl_show_queue_print(struct cli_minor_node *) {
-  printf("Queue Depth = %s", queue_text);
+  // The file's own newline stays; nothing else it holds may act on the
+  // terminal.
+  size_t len = strlen(queue_text);
+  const bool newline = len > 0 && queue_text[len - 1] == '\n';
+  printf("Queue Depth = %s%s", fmt_shown(queue_text, newline ? len - 1 : len).s, newline ? "\n" : "");
   return 0;
 }

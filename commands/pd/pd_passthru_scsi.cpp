@@ -1,6 +1,7 @@
 // cx:ex:sx passthru scsi: one raw SCSI command to a drive, its data read
 // into (appended to) a host file, written from one, or none; the sense area
 // printed when it fails.
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,6 +14,7 @@
 #include "base/fd.h"
 #include "base/result.h"
 #include "cli/cli_file.h"
+#include "cli/cli_msg.h"
 #include "cli/cli_param.h"
 #include "cli/cli_util.h"
 #include "commands/cmd_node.h"
@@ -52,14 +54,15 @@ int lower_copy(cli_minor_node *node, const char *name, char *buf, size_t size) {
   return 0;
 }
 
+// On the notice stream: in JSON mode standard output stays one document.
 void print_sense(const uint8_t *sense) {
-  printf("Sense Date Len %u\n", PT_SENSE_LEN);
-  printf("Sense[ 0-%d]: ", 31);
+  cli_msg("Sense Date Len %u\n", PT_SENSE_LEN);
+  cli_msg("Sense[ 0-%d]: ", 31);
   for (uint32_t i = 0; i < PT_SENSE_LEN; i++) {
-    if (i == 32 || i == 64) printf("\nSense[%u-%u]: ", i, i + 31);
-    printf("%.2x ", sense[i]);
+    if (i == 32 || i == 64) cli_msg("\nSense[%u-%u]: ", i, i + 31);
+    cli_msg("%.2x ", sense[i]);
   }
-  printf("\n");
+  cli_msg("\n");
 }
 
 struct pt_request {
@@ -79,13 +82,15 @@ int send_passthru(pt_request *pt, uint8_t opcode, void *data, uint16_t len) {
 }
 
 // The file a read appends to, opened before anything is sent, so that a
-// path that cannot take the data costs no command and loses no data. A file
-// this run made goes again unless the read ends in success: a failure leaves
-// no new file, and an existing file gets nothing but the returned bytes.
+// path that cannot take the data costs no command and loses no data. Its
+// directory is checked as every output's and the file is opened in it
+// without following a link. A file this run made goes again unless the
+// read ends in success: a failure leaves no new file, and an existing file
+// gets nothing but the returned bytes.
 class read_output {
  public:
   explicit read_output(const char *path) : path_(path) {
-    fd_ = file_open_append(path, &created_);
+    fd_ = file_open_append(path, &dir_.fd, &created_);
     if (fd_ >= 0 && fstat(fd_, &st_) != 0) discard();
   }
   ~read_output() { discard(); }
@@ -110,16 +115,22 @@ class read_output {
  private:
   // Removed only while the name still is the file this run made.
   void discard() {
-    if (created_ != 0) {
+    if (created_ != 0 && dir_.fd >= 0) {
+      const char *slash = strrchr(path_, '/');
+      const char *name = slash != nullptr ? slash + 1 : path_;
       struct stat now;
-      if (lstat(path_, &now) == 0 && now.st_dev == st_.st_dev && now.st_ino == st_.st_ino) unlink(path_);
-      created_ = 0;
+      if (fstatat(dir_.fd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st_.st_dev &&
+          now.st_ino == st_.st_ino) {
+        unlinkat(dir_.fd, name, 0);
+      }
     }
+    created_ = 0;
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
   }
 
   const char *path_;
+  fd_closer dir_{-1};
   int fd_ = -1;
   int created_ = 0;
   struct stat st_ {};
