@@ -25,7 +25,7 @@ int usage(void) {
           "       corvexsim clock ROOT SECONDS\n"
           "       corvexsim reboot ROOT\n"
           "       corvexsim fault ROOT CODE|any status=N|errno=NAME|reply=over_need|reply=beyond_page|\n"
-          "                 reply=unplug [once] [after=N]\n"
+          "                 reply=unplug|delay=MS [once] [after=N]\n"
           "       corvexsim clear-faults ROOT\n"
           "       corvexsim journal ROOT [clear]\n"
           "       corvexsim set ROOT PATH VALUE    (PATH: controllers.0.status.fault_state, disks.0, ...)\n"
@@ -82,6 +82,8 @@ int cmd_fault(const char *root, int argc, char **argv) {
     if (!parse_int(val, &v)) return usage();
   } else if (kind == "errno") {
     if (errno_by_name(val, &v) != 0) return usage();
+  } else if (kind == "delay") {
+    if (!parse_int(val, &v) || v < 0 || v > 60000) return usage();
   } else if (kind == "reply") {
     if (strcmp(val, "over_need") != 0 && strcmp(val, "beyond_page") != 0 && strcmp(val, "unplug") != 0)
       return usage();

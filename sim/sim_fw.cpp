@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -90,6 +91,13 @@ uint32_t answer(fw_ctx *ctx, json_object *fault, int *err) {
   }
   if (fault != nullptr && strcmp(fkind, "status") == 0) return static_cast<uint32_t>(fw_int(fault, "value", 0));
   if (fault != nullptr && strcmp(fkind, "reply") == 0) ctx->reply_fault = fw_str(fault, "what", nullptr);
+  // A slow controller: answered as usual, after the fault's milliseconds.
+  if (fault != nullptr && strcmp(fkind, "delay") == 0) {
+    const int64_t ms = fw_int(fault, "value", 0);
+    struct timespec t = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+  }
   uint16_t code = ctx->req->code;
   fw_handler_fn fn = fw_find_handler(code);
   if (fn == nullptr) return FW_ST_UNSUPPORTED;

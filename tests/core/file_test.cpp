@@ -11,11 +11,13 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli/cli_file.h"
 #include "cli/cli_types.h"
 #include "lib/host.h"
 #include "tests/support/capture.h"
+#include "tests/support/run.h"
 
 using support::capture_stdout;
 
@@ -424,6 +426,89 @@ TEST_F(FileTest, RunDirectoryOpensWhereThePathLeads) {
   }
   EXPECT_EQ(mode_of(path("real/sub/made")), 0750u);
   ASSERT_EQ(chdir(cwd), 0);
+}
+
+// Every way a run's directory can fail prints exactly one line, and that
+// line names the directory: the missing directory of an output path and a
+// directory that cannot be made with their own lines, anything else with
+// the system's reason.
+TEST_F(FileTest, EveryDirectoryFailureNamesTheDirectory) {
+  write_text(path("plain"), "", 0600);
+  ASSERT_EQ(symlink("loop", path("loop").c_str()), 0);
+  ASSERT_EQ(symlink(path("gone").c_str(), path("dangling").c_str()), 0);
+  struct Case {
+    std::string given;
+    int create;
+    std::string line;
+  };
+  const Case cases[] = {
+      {path("no/such/dir/"), 0, "input dir(" + path("no/such/dir/") + ") is not exist\n"},
+      {path("dangling/"), 0, "input dir(" + path("dangling/") + ") is not exist\n"},
+      {path("plain/x/"), 0, "The directory(" + path("plain") + ") cannot be opened: Not a directory.\n"},
+      {path("plain/x"), 1, "The directory(" + path("plain") + ") cannot be opened: Not a directory.\n"},
+      {path("loop/x"), 1,
+       "The directory(" + path("loop") + ") cannot be opened: Too many levels of symbolic links.\n"},
+      {"/proc/corvex-no-such/made", 1, "mkdir(/proc/corvex-no-such)  error\n"},
+      {"", 1, "mkdir()  error\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.given);
+    int fd = -1;
+    int r = 1;
+    std::string msg = capture_stdout([&] { r = file_open_dir(c.given.c_str(), c.create, &fd); });
+    EXPECT_EQ(r, -65544);
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(msg, c.line);
+  }
+  // The directory part of an output path, as show log out_file= names it.
+  int fd = -1;
+  std::string msg = capture_stdout([&] { EXPECT_EQ(file_open_dir_of(path("none/a.txt").c_str(), &fd), -65544); });
+  EXPECT_EQ(msg, "input dir(" + path("none/") + ") is not exist\n");
+}
+
+// A link on the way with a second name: that name may lie in a directory
+// anyone can change, so the link is refused like one another user owns.
+TEST_F(FileTest, LinkWithASecondNameIsRefused) {
+  ASSERT_EQ(mkdir(path("real").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(path("real").c_str(), path("l").c_str()), 0);
+  int fd = -1;
+  capture_stdout([&] { EXPECT_EQ(file_open_dir(path("l").c_str(), 0, &fd), 0); });
+  close(fd);
+  ASSERT_EQ(link(path("l").c_str(), path("second").c_str()), 0);  // the link itself, not its target
+  for (const char *name : {"l", "second"}) {
+    std::string msg = capture_stdout([&] { EXPECT_EQ(file_open_dir(path(name).c_str(), 1, &fd), -65544) << name; });
+    EXPECT_EQ(msg, "The link(" + path(name) + ") can be changed by another user, refused.\n");
+  }
+}
+
+// A temporary output has no name in its directory until it is whole: a run
+// killed while writing it leaves nothing. Named, it is renamed over the
+// planted name.
+TEST_F(FileTest, TemporaryOutputIsUnnamedUntilItIsWhole) {
+  int dir = open(dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir, 0);
+  write_text(path("out.txt"), "planted", 0666);
+  char tmp[FILE_TMP_NAME_SIZE];
+  int fd = file_make_temp_at(dir, "out.txt", tmp, sizeof(tmp));
+  ASSERT_GE(fd, 0);
+  EXPECT_STREQ(tmp, "") << "named at once";
+  ASSERT_EQ(write(fd, "text", 4), 4);
+  EXPECT_EQ(support::names_in(dir_), std::vector<std::string>{"out.txt"});
+  struct stat st;
+  ASSERT_EQ(fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_EQ(file_name_temp(dir, fd, "out.txt", tmp, sizeof(tmp)), 0);
+  EXPECT_EQ(std::string(tmp).rfind(".out.txt.", 0), 0u) << tmp;
+  EXPECT_EQ(read_file(path(tmp)), "text");
+  close(fd);
+  ASSERT_EQ(file_commit_temp(dir, tmp, "out.txt"), 0);
+  EXPECT_EQ(read_file(path("out.txt")), "text");
+  EXPECT_EQ(support::names_in(dir_), std::vector<std::string>{"out.txt"});
+  close(dir);
+
+  // A whole file written by path goes the same way.
+  ASSERT_EQ(file_write_all(path("whole.bin").c_str(), "abc", 3), 0);
+  EXPECT_EQ(support::names_in(dir_), (std::vector<std::string>{"out.txt", "whole.bin"}));
 }
 
 TEST_F(FileTest, PathParameterIsCreatedAsADirectory) {

@@ -350,6 +350,52 @@ TEST_F(CtrlGet, ControllerWithoutTheFileAnswersItsStatus) {
   EXPECT_TRUE(support::names_in(dir).empty());
 }
 
+// SIGKILL is the one signal that ends the tool. A download killed half way
+// through leaves nothing in path=: the file being fetched has no name until
+// it is whole. A previous copy stays as it was.
+TEST_F(CtrlGet, DownloadKilledHalfWayLeavesNothing) {
+  install_dump(random_bytes(200000, 9));
+  fault(0x53d, "delay", 40);  // about two seconds for the 50 chunks
+  for (bool previous : {false, true}) {
+    SCOPED_TRACE(previous ? "over a previous copy" : "into an empty directory");
+    if (previous) write_file(dir + "/dump.bin", "previous copy");
+    clear_journal();
+    run_result r = cli_within({"c0", "get", "dump", "path=" + dir}, 500);
+    EXPECT_EQ(r.status, -1) << "not killed: " << r.out;
+    EXPECT_GE(requests(0x53d).size(), 3u) << "killed before the transfer";
+    EXPECT_LT(requests(0x53d).size(), 50u) << "killed after the transfer";
+    const std::vector<std::string> left = support::names_in(dir);
+    if (previous) {
+      EXPECT_EQ(left, std::vector<std::string>{"dump.bin"});
+      EXPECT_EQ(read_file(dir + "/dump.bin"), "previous copy");
+    } else {
+      EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << (left.empty() ? "" : left[0]);
+    }
+  }
+}
+
+// A run killed while it decodes what it fetched (at the first gzread of the
+// index files, with the log texts already open) leaves the whole downloads
+// and no partial text.
+TEST_F(CtrlGet, DecodeKilledHalfWayLeavesOnlyTheWholeDownloads) {
+  install_log_set();
+  run_result r;
+  {
+    support::file_hooks hooks(support::file_hooks::settings{{"CORVEX_HOOK_KILL_AT_GZREAD", "1"}});
+    r = cli({"c0", "get", "log", "path=" + dir});
+  }
+  EXPECT_EQ(r.status, -1) << "not killed: " << r.out;
+  const std::vector<std::string> left = support::names_in(dir);
+  for (const std::string &name : left) {
+    EXPECT_NE(name[0], '.') << "a temporary file left: " << name;
+    EXPECT_TRUE(name != "log-flash.txt" && name != "log-ram.txt") << "a partial text left: " << name;
+  }
+  for (const char *name : {"ap.bin", "imu.bin", "ap_index.gz", "imu_index.gz", "lastword.bin"}) {
+    EXPECT_EQ(read_file(dir + "/" + name), read_file(src + "/" + name)) << name;
+  }
+  EXPECT_FALSE(left.empty());
+}
+
 // The plan of a transfer from the size query's answer: the 16-bit sequence
 // number bounds the chunk count, a payload of 0 plans nothing.
 TEST(FetchPlan, ChunkSizeAndCount) {
@@ -443,6 +489,16 @@ TEST_F(CtrlGetDirs, DirectoryAnotherUserCanChangeIsRefused) {
        },
        {secret}},
       {"a directory to make in the user's", [&] { return theirs + "/new/deeper"; }, {theirs}},
+      {"a second name of root's link, in a sticky directory",
+       [&] {
+         const std::string target = made("lockdir", 0, 0700);
+         const std::string own = base + "/own-link";
+         EXPECT_EQ(symlink(target.c_str(), own.c_str()), 0);
+         // As another user could where hard links are not protected.
+         EXPECT_EQ(link(own.c_str(), (sticky + "/second").c_str()), 0);
+         return sticky + "/second";
+       },
+       {base + "/lockdir"}},
   };
   for (const Place &place : places) {
     const std::string path = place.make();
@@ -454,7 +510,9 @@ TEST_F(CtrlGetDirs, DirectoryAnotherUserCanChangeIsRefused) {
       // show log does not make its output directory: a missing one is not there.
       const bool missing = strcmp(c.name, "show log") == 0 && place.untouched[0] == theirs &&
                            path != theirs;
-      if (!missing) {
+      if (missing) {
+        EXPECT_NE(r.out.find("input dir(" + path + "/) is not exist\n"), std::string::npos) << r.out;
+      } else {
         EXPECT_NE(r.out.find(", refused.\n"), std::string::npos) << r.out;
       }
       EXPECT_TRUE(journal().empty());

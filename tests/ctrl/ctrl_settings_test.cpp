@@ -699,6 +699,11 @@ TEST_F(CtrlSettings, HostQueueDepth) {
   EXPECT_EQ(r.status, exit_of(-65559));
   EXPECT_NE(r.out.find(status_line(-65559)), std::string::npos);
   EXPECT_EQ(r.out.find("Queue Depth"), std::string::npos);
+  // Bytes a terminal acts on never reach it; the file's own newline stays.
+  support::write_file(root + "/sys/class/scsi_host/host3/can_queue", "\x1b[2J\x1b]0;x\x07" "64\x9b\n");
+  r = cli_line("c0 show queue");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(after_status(r.out), "Queue Depth = ?[2J?]0;x?64?\n");
   // An empty can_queue file.
   ASSERT_EQ(support::run_shell(": > " + root + "/sys/class/scsi_host/host3/can_queue").status, 0);
   r = cli_line("c0 show queue");

@@ -189,6 +189,28 @@ TEST_F(SysShowLog, FailedFileFailsTheCommandAfterTheOthers) {
   EXPECT_NE(r.out.find("[warning] parse file(nandlog.bin) failed\n"), std::string::npos);
 }
 
+// An output directory that is not there to write into fails the run before
+// anything is decoded, with one line that names it: the missing one as
+// "input dir(...) is not exist", anything else with the system's reason.
+TEST_F(SysShowLog, OutputDirectoryThatCannotBeUsedIsNamed) {
+  write_file(in + "/lastword.bin", logw::lastword_svc(3));
+  write_file(out + "/plain", "");
+  const struct {
+    std::string out_file, line;
+  } cases[] = {
+      {"/no/such/dir/a.txt", "input dir(/no/such/dir/) is not exist\n"},
+      {out + "/missing/a.txt", "input dir(" + out + "/missing/) is not exist\n"},
+      {out + "/plain/a.txt", "The directory(" + out + "/plain) cannot be opened: Not a directory.\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.out_file);
+    run_result r = cli({"show", "log", "path=" + in, "out_file=" + c.out_file});
+    EXPECT_EQ(r.status, support::exit_of(-65544)) << r.out;
+    EXPECT_EQ(count(r.out, c.line), 1u) << r.out;
+    EXPECT_EQ(support::names_in(out), std::vector<std::string>{"plain"});
+  }
+}
+
 TEST_F(SysShowLog, LongPathsRefused) {
   struct Case {
     std::string path, out_file;

@@ -262,4 +262,131 @@ TEST_F(PdPassthru, WriteInputThatIsNoRegularFileIsRefusedAtOnce) {
   }
 }
 
+// The read output goes only where nobody but root and the run's user can
+// change things: another user's planted file, a directory they own and
+// their link on the path are refused (65534 plays the user) before the
+// drive runs anything, and nothing is written or made there. Root's own
+// directory works, and a second read appends.
+TEST_F(PdPassthru, ReadOutputWhereAnotherUserCouldChangeItIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "playing another user needs root";
+  constexpr uid_t OTHER = 65534;
+  const std::string base = root + "/places";
+  ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
+  auto made = [&](const std::string &name, uid_t uid, mode_t mode) {
+    const std::string d = base + "/" + name;
+    EXPECT_EQ(mkdir(d.c_str(), 0700), 0) << d;
+    EXPECT_EQ(chown(d.c_str(), uid, uid), 0);
+    EXPECT_EQ(chmod(d.c_str(), mode), 0);
+    return d;
+  };
+  const std::string sticky = made("sticky", 0, 01777);
+  const std::string secret = made("secret", 0, 0700);
+  const std::string theirs = made("theirs", OTHER, 0755);
+  const std::string planted = sticky + "/planted.bin";
+  support::write_file(planted, "");
+  ASSERT_EQ(chown(planted.c_str(), OTHER, OTHER), 0);
+  ASSERT_EQ(chmod(planted.c_str(), 0666), 0);
+  const std::string link = sticky + "/l";
+  ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), OTHER, OTHER), 0);
+  support::write_file(secret + "/old.bin", "root's");
+  const std::string inquiry36 = "cdb=0x12,0x00,0x00,0x00,0x24,0x00";
+  struct Case {
+    const char *what;
+    std::string file;
+    std::string line;
+  } cases[] = {
+      {"the user's file in a sticky directory", planted, "The file(" + planted + ") belongs to another user, refused.\n"},
+      {"a new file in the user's directory", theirs + "/new.bin",
+       "The directory(" + theirs + ") belongs to another user, refused.\n"},
+      {"an existing file through the user's link", link + "/old.bin",
+       "The link(" + link + ") can be changed by another user, refused.\n"},
+      {"a new file through the user's link", link + "/new.bin",
+       "The link(" + link + ") can be changed by another user, refused.\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_journal();
+    run_result r = pt({"type=read", "cdblen=6", inquiry36, "data_len=36", "file=" + c.file});
+    EXPECT_EQ(r.status, support::exit_of(CLI_ERR_OPEN)) << r.out;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Sense Date Len 96\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(requests(kScsi).empty()) << "the drive ran the read";
+  }
+  EXPECT_EQ(support::read_file(planted), "");
+  EXPECT_EQ(support::names_in(theirs), std::vector<std::string>{});
+  EXPECT_EQ(support::names_in(secret), std::vector<std::string>{"old.bin"});
+  EXPECT_EQ(support::read_file(secret + "/old.bin"), "root's");
+
+  // Root's own directories: made 0640, appended to by the second read.
+  for (const std::string &d : {secret, sticky}) {
+    const std::string out = d + "/inquiry.bin";
+    for (int i = 0; i < 2; ++i) {
+      run_result r = pt({"type=read", "cdblen=6", inquiry36, "data_len=36", "file=" + out});
+      EXPECT_EQ(r.status, 0) << d << r.out;
+    }
+    EXPECT_EQ(support::read_file(out).size(), 72u) << d;
+    struct stat st;
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, 0u);
+  }
+}
+
+// In JSON mode a failing pass-through keeps standard output one document:
+// the sense area goes to standard error with the notices, for the drive's
+// own failure, an output that cannot be opened and every controller fault
+// on a read or a command without data. Text mode keeps it on standard output.
+TEST_F(PdPassthru, FailureInJsonModeKeepsOneDocumentOnStandardOutput) {
+  const std::string check = "cdb=0xff,0x00,0x00,0x00,0x00,0x00";
+  const std::string inquiry = "cdb=0x12,0x00,0x00,0x00,0x24,0x00";
+  const std::string file = "file=" + out_path();
+  struct Case {
+    std::string what;
+    std::vector<std::string> words;
+    std::vector<std::string> fault;  // none: no fault
+    int code;
+  };
+  std::vector<Case> cases = {
+      {"check condition of a set", {"type=set", "cdblen=6", check}, {}, 2},
+      {"check condition of a read", {"type=read", "cdblen=6", check, "data_len=36", file}, {}, 2},
+      {"read into a missing directory", {"type=read", "cdblen=6", inquiry, "data_len=36", "file=/no/such/dir/o.bin"},
+       {}, CLI_ERR_OPEN},
+  };
+  const struct {
+    const char *fault;
+    int code;
+  } faults[] = {
+      {"errno=ETIMEDOUT", RES_ETIME}, {"errno=ETIME", -62},     {"errno=EBUSY", -16},  {"errno=ENOMEM", -12},
+      {"errno=EIO", -5},              {"errno=EFAULT", -14},    {"errno=EINVAL", -22}, {"errno=ENODEV", -19},
+      {"status=0x700", 0x700},        {"status=0xffff", 0xffff}, {"status=0x2c0", 0x2c0}, {"status=1", 1},
+  };
+  for (const auto &f : faults) {
+    cases.push_back({std::string("read, ") + f.fault, {"type=read", "cdblen=6", inquiry, "data_len=36", file},
+                     {"0x51e", f.fault, "once"}, f.code});
+    cases.push_back({std::string("set, ") + f.fault, {"type=set", "cdblen=6", "cdb=0x00"}, {"0x51e", f.fault, "once"},
+                     f.code});
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_faults();
+    if (!c.fault.empty()) sim("fault", c.fault);
+    std::vector<std::string> words = {"c0:e1:s0", "passthru", "scsi"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    words.push_back("j");
+    run_result r = cli(words);
+    EXPECT_EQ(r.status, support::exit_of(c.code)) << r.out << r.err;
+    support::json_doc doc(r.out);
+    EXPECT_EQ(doc.code(), c.code);
+    EXPECT_EQ(r.out.find("Sense"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Sense Date Len 96\nSense[ 0-31]: "), std::string::npos) << r.err;
+    unlink(out_path().c_str());
+  }
+  // Text mode: the sense area stays on standard output.
+  clear_faults();
+  run_result r = pt({"type=set", "cdblen=6", check});
+  EXPECT_NE(r.out.find("Sense Date Len 96\n"), std::string::npos);
+  EXPECT_EQ(r.err, "");
+}
+
 }  // namespace
