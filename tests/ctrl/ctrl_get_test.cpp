@@ -2,6 +2,7 @@
 // files installed in the simulated controller arrive byte for byte, the
 // request sequence of the transfer, the decoded texts, the refusals, and the
 // download faults, each a failure that leaves the previous copy in place.
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <stdlib.h>
@@ -356,14 +357,28 @@ TEST_F(CtrlGet, ControllerWithoutTheFileAnswersItsStatus) {
 TEST_F(CtrlGet, DownloadKilledHalfWayLeavesNothing) {
   install_dump(random_bytes(200000, 9));
   fault(0x53d, "delay", 40);  // about two seconds for the 50 chunks
+  // Size queries and chunks journaled so far (a line being written may be
+  // cut, so the raw text is counted).
+  auto fetched = [&] {
+    const std::string text = read_file(root + "/journal.jsonl");
+    size_t n = 0;
+    for (size_t at = text.find("\"code\":1341,"); at != std::string::npos; at = text.find("\"code\":1341,", at + 1)) n++;
+    return n;
+  };
   for (bool previous : {false, true}) {
     SCOPED_TRACE(previous ? "over a previous copy" : "into an empty directory");
     if (previous) write_file(dir + "/dump.bin", "previous copy");
     clear_journal();
-    run_result r = cli_within({"c0", "get", "dump", "path=" + dir}, 500);
-    EXPECT_EQ(r.status, -1) << "not killed: " << r.out;
-    EXPECT_GE(requests(0x53d).size(), 3u) << "killed before the transfer";
-    EXPECT_LT(requests(0x53d).size(), 50u) << "killed after the transfer";
+    support::pty_run run;
+    ASSERT_TRUE(run.start(sim_argv({"c0", "get", "dump", "path=" + dir})));
+    // Half a second, and at least until the transfer is under way however
+    // slowly this machine starts the run.
+    usleep(500 * 1000);
+    for (int waited = 0; fetched() < 3 && waited < 20000; waited += 10) usleep(10 * 1000);
+    run.signal(SIGKILL);
+    EXPECT_EQ(run.finish(), -1) << "not killed: " << run.output();
+    EXPECT_GE(fetched(), 3u) << "killed before the transfer";
+    EXPECT_LT(fetched(), 50u) << "killed after the transfer";
     const std::vector<std::string> left = support::names_in(dir);
     if (previous) {
       EXPECT_EQ(left, std::vector<std::string>{"dump.bin"});
