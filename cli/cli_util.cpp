@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <new>
 
 #include "base/diag.h"
 #include "base/fd.h"
@@ -110,11 +112,13 @@ int file_read_fd_at(int fd, void *buf, uint64_t offset, size_t len) {
 
 int file_read_at(const char *path, void *buf, uint32_t offset, uint32_t len) {
   if (path == nullptr || buf == nullptr || offset == 0xFFFFFFFFU || len == 0xFFFFFFFFU) return -22;
-  fd_closer f{file_open_input(path)};
+  struct stat st;
+  fd_closer f{file_open_input(path, &st)};
   if (f.fd < 0) {
     diag(0, "open(%s) failed\n", path);
     return CLI_ERR_OPEN;
   }
+  if (static_cast<uint64_t>(offset) + len > static_cast<uint64_t>(st.st_size)) return -22;
   return file_read_fd_at(f.fd, buf, offset, len);
 }
 
@@ -125,6 +129,68 @@ uint64_t file_stream_size(FILE *fp) {
   off_t end = ftello(fp);
   if (fseeko(fp, pos, SEEK_SET) != 0 || end < 0) return 0;
   return static_cast<uint64_t>(end);
+}
+
+namespace {
+
+struct bounded_input {
+  int fd;
+  uint64_t size;
+  uint64_t pos;
+};
+
+ssize_t bounded_read(void *cookie, char *buf, size_t n) {
+  auto *in = static_cast<bounded_input *>(cookie);
+  if (in->pos >= in->size || n == 0) return 0;
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(n, in->size - in->pos));
+  for (;;) {
+    ssize_t got = pread(in->fd, buf, want, static_cast<off_t>(in->pos));
+    if (got < 0 && errno == EINTR) continue;
+    if (got > 0) in->pos += static_cast<uint64_t>(got);
+    return got;
+  }
+}
+
+int bounded_seek(void *cookie, off64_t *offset, int whence) {
+  auto *in = static_cast<bounded_input *>(cookie);
+  int64_t base = 0;
+  if (whence == SEEK_CUR) {
+    base = static_cast<int64_t>(in->pos);
+  } else if (whence == SEEK_END) {
+    base = static_cast<int64_t>(in->size);
+  } else if (whence != SEEK_SET) {
+    errno = EINVAL;
+    return -1;
+  }
+  const int64_t off = *offset;
+  if ((off < 0 && base < -off) || (off > 0 && base > INT64_MAX - off)) {
+    errno = EINVAL;
+    return -1;
+  }
+  in->pos = static_cast<uint64_t>(base + off);
+  *offset = static_cast<off64_t>(in->pos);
+  return 0;
+}
+
+int bounded_close(void *cookie) {
+  auto *in = static_cast<bounded_input *>(cookie);
+  int r = close(in->fd);
+  delete in;
+  return r;
+}
+
+}  // namespace
+
+FILE *file_bounded_stream(int fd, uint64_t size) {
+  if (fd < 0) return nullptr;
+  auto *in = new (std::nothrow) bounded_input{fd, size, 0};
+  const cookie_io_functions_t io = {bounded_read, nullptr, bounded_seek, bounded_close};
+  FILE *fp = in != nullptr ? fopencookie(in, "r", io) : nullptr;
+  if (fp == nullptr) {
+    close(fd);
+    delete in;
+  }
+  return fp;
 }
 
 void *util_alloc_page_buf(void) {

@@ -42,11 +42,20 @@ int file_open_input_at(int dir_fd, const char *name, int extra_flags, struct sta
 // read fails.
 int file_read_fd_at(int fd, void *buf, uint64_t offset, size_t len);
 // Reads exactly len bytes at offset into buf (which holds at least len).
-// 0; -22 for a NULL argument, offset or len of 0xFFFFFFFF, or a short read;
+// 0; -22 for a NULL argument, offset or len of 0xFFFFFFFF, or a range that
+// passes the size the file had when it was opened (nothing is read then);
 // -65544 when the file cannot be opened or is not a regular file.
 int file_read_at(const char *path, void *buf, uint32_t offset, uint32_t len);
 // Size of an open stream, keeping its position; 0 for NULL or on failure.
 uint64_t file_stream_size(FILE *fp);
+// A read-only stream on fd, a descriptor of file_open_input, which it takes
+// over, that ends at size: the size the file had when it was opened. It
+// reads through pread and never asks for a byte at or past size, so a file
+// that grows, or one whose reads wait for data it never counted (such as
+// /proc/kmsg), ends there; seeking works and SEEK_END is at size. The
+// stream has no descriptor of its own: fileno gives -1. NULL when no stream
+// can be had (fd is then closed).
+FILE *file_bounded_stream(int fd, uint64_t size);
 
 // 4096 zeroed bytes aligned to the page size, or NULL. Free with free().
 void *util_alloc_page_buf(void);

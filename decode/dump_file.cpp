@@ -378,7 +378,10 @@ int dump_parse_fd(struct log_run *run, int fd, const char *path, const char *pre
     return 0;
   }
   dump_file_header h;
-  if (pread(fd, &h, sizeof(h), 0) != static_cast<ssize_t>(sizeof(h)) || h.magic != DUMP_FILE_MAGIC) {
+  // Nothing is read past the size: a file too short for the header fails
+  // without a read.
+  if (size < sizeof(h) || pread(fd, &h, sizeof(h), 0) != static_cast<ssize_t>(sizeof(h)) ||
+      h.magic != DUMP_FILE_MAGIC) {
     diag(0, "dump file(%s) header invalid\n", path);
     return ERR_HEADER;
   }

@@ -32,19 +32,24 @@ inline int log_read_fd_at(int fd, void *buf, uint64_t offset, size_t len) {
 #define LOG_INPUT_NOT_REGULAR FILE_INPUT_NOT_REGULAR
 
 // An input file of a reader (file_open_input): the open never blocks, and
-// only a regular file is kept, through which everything is then read. The
-// descriptor; -1 when the path cannot be opened; LOG_INPUT_NOT_REGULAR
-// (nothing stays open).
-inline int log_open_input(const char *path) { return file_open_input(path); }
+// only a regular file is kept, through which everything is then read, with
+// its status in *st when st is given. The descriptor; -1 when the path
+// cannot be opened; LOG_INPUT_NOT_REGULAR (nothing stays open).
+inline int log_open_input(const char *path, struct stat *st = nullptr) { return file_open_input(path, st); }
 
-// A stream on a descriptor of log_open_input, which it takes over: NULL
-// for a negative one or when no stream can be had (the descriptor is then
-// closed).
+// A stream on a descriptor of log_open_input, which it takes over, called
+// right after the open: it ends at the size the file has now
+// (file_bounded_stream), so no read waits for data past it. It has no
+// descriptor (fileno gives -1). NULL for a negative one or when no stream
+// can be had (the descriptor is then closed).
 inline FILE *log_fdopen_input(int fd) {
   if (fd < 0) return nullptr;
-  FILE *fp = fdopen(fd, "rb");
-  if (fp == nullptr) close(fd);
-  return fp;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  return file_bounded_stream(fd, static_cast<uint64_t>(st.st_size));
 }
 
 // log_open_input as a stream, or NULL.

@@ -8,7 +8,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <memory>
+#include <new>
 
 #include "base/bytes.h"
 #include "base/host.h"
@@ -104,18 +106,19 @@ uint64_t log_index_version(const log_index_header *hdr) {
 namespace {
 
 // The header of the index file open on fd (negative: it could not be
-// opened) and the gzip magic after it; path names it in the messages.
-int read_index_header(int fd, const char *path, log_index_header *hdr) {
+// opened) and the gzip magic after it, each read only when the size the
+// file had at its open holds it; path names it in the messages.
+int read_index_header(int fd, uint64_t size, const char *path, log_index_header *hdr) {
   if (fd < 0) {
     cli_msg("[warning] open indexfile(%s) failed\n", fmt_shown_path(path).s);
     return CLI_ERR_OPEN;
   }
-  if (log_read_fd_at(fd, hdr, 0, sizeof(*hdr)) != 0) {
+  if (size < sizeof(*hdr) || log_read_fd_at(fd, hdr, 0, sizeof(*hdr)) != 0) {
     cli_msg("[error] read indexfile(%s) index header failed\n", fmt_shown_path(path).s);
     return CLI_ERR_INDEX_FILE;
   }
   uint8_t magic[2];
-  if (log_read_fd_at(fd, magic, sizeof(*hdr), sizeof(magic)) != 0) {
+  if (size < sizeof(*hdr) + sizeof(magic) || log_read_fd_at(fd, magic, sizeof(*hdr), sizeof(magic)) != 0) {
     cli_msg("[error] read gzfile(%s) header failed\n", fmt_shown_path(path).s);
     return CLI_ERR_INDEX_FILE;
   }
@@ -127,80 +130,100 @@ int read_index_header(int fd, const char *path, log_index_header *hdr) {
   return 0;
 }
 
+// The size of a file opened with its status in st: 0 when it was not.
+uint64_t opened_size(int fd, const struct stat &st) { return fd >= 0 ? static_cast<uint64_t>(st.st_size) : 0; }
+
+// An unnamed file under /var/tmp that holds the gzip stream to unpack: its
+// descriptor, or -1.
+int make_stage(char *path, size_t size) {
+  return make_tmp_dir() != 0 ? -1 : file_make_unnamed_temp("/var/tmp/tmp_gz_XXXXXX", path, size);
+}
+
+// The len bytes at offset of in_fd written into the empty stage_fd, which
+// is then at its start: 0, or -1 when a read or a write fails.
+int stage_range(int in_fd, uint64_t offset, uint64_t len, int stage_fd) {
+  constexpr size_t kPiece = 64 * 1024;
+  std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[kPiece]);
+  if (buf == nullptr) return -1;
+  for (uint64_t done = 0; done < len;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kPiece, len - done));
+    if (log_read_fd_at(in_fd, buf.get(), offset + done, n) != 0 || file_append_fd(stage_fd, buf.get(), n) != 0)
+      return -1;
+    done += n;
+  }
+  return lseek(stage_fd, 0, SEEK_SET) == 0 ? 0 : -1;
+}
+
+// The gzip stream staged at the start of stage_fd unpacked into out, which
+// it closes (NULL: the output could not be opened).
+int gunzip_staged(int stage_fd, FILE *out, const char *gz_name, const char *stage_name, const char *out_name) {
+  int gz_fd = dup(stage_fd);
+  gzFile gz = gz_fd >= 0 ? gzdopen(gz_fd, "r") : nullptr;
+  int r = 0;
+  if (gz == nullptr) {
+    if (gz_fd >= 0) close(gz_fd);
+    diag(0, "[warning] open gz_file(%s) failed!\n", stage_name);
+    r = CLI_ERR_INDEX_FILE;
+  } else if (out == nullptr) {
+    diag(0, "open dst_file(%s) failed!\n", out_name);
+    r = CLI_ERR_OPEN;
+  } else {
+    r = gunzip_to(gz, out, gz_name, out_name);
+  }
+  if (gz != nullptr) gzclose(gz);
+  if (out != nullptr && fclose(out) != 0 && r == 0) r = CLI_ERR_INDEX_FILE;
+  return r;
+}
+
 }  // namespace
 
 int log_read_index_header(const struct log_run *run, const char *path, log_index_header *hdr) {
-  fd_closer fd{log_run_open_input(run, path)};
-  return read_index_header(fd.fd, path, hdr);
+  struct stat st;
+  fd_closer fd{log_run_open_input(run, path, &st)};
+  return read_index_header(fd.fd, opened_size(fd.fd, st), path, hdr);
 }
 
 int log_gunzip_file(const char *gz_path, const char *out_path) {
-  int fd = log_open_input(gz_path);
-  gzFile gz = fd >= 0 ? gzdopen(fd, "r") : nullptr;
-  if (gz == nullptr) {
-    if (fd >= 0) close(fd);
+  // Unpacked from a copy of what the file held when it was opened: zlib
+  // reads its descriptor to the end, however far that is.
+  struct stat st;
+  fd_closer in{log_open_input(gz_path, &st)};
+  char stage_path[LOG_TMP_PATH_SIZE];
+  fd_closer stage{in.fd >= 0 ? make_stage(stage_path, sizeof(stage_path)) : -1};
+  if (stage.fd < 0 || stage_range(in.fd, 0, opened_size(in.fd, st), stage.fd) != 0) {
     diag(0, "[warning] open gz_file(%s) failed!\n", gz_path);
     return CLI_ERR_INDEX_FILE;
   }
   FILE *out = nullptr;
-  if (file_create_stream(out_path, &out) != 0) {
-    diag(0, "open dst_file(%s) failed!\n", out_path);
-    gzclose(gz);
-    return CLI_ERR_OPEN;
-  }
-  int r = gunzip_to(gz, out, gz_path, out_path);
-  gzclose(gz);
-  if (fclose(out) != 0 && r == 0) r = CLI_ERR_INDEX_FILE;
-  return r;
+  if (file_create_stream(out_path, &out) != 0) out = nullptr;
+  return gunzip_staged(stage.fd, out, gz_path, gz_path, out_path);
 }
 
 int log_unpack_index_fd(const struct log_run *run, const char *index_path, int out_fd) {
   char stage_path[LOG_TMP_PATH_SIZE];
-  int stage_fd =
-      make_tmp_dir() != 0 ? -1 : file_make_unnamed_temp("/var/tmp/tmp_gz_XXXXXX", stage_path, sizeof(stage_path));
-  if (stage_fd < 0) {
+  fd_closer stage{make_stage(stage_path, sizeof(stage_path))};
+  if (stage.fd < 0) {
     diag(0, "create tmp gz file failed");
     return CLI_ERR_OS;
   }
-  // Header, size and body all from one descriptor of the index file.
-  fd_closer in{log_run_open_input(run, index_path)};
-  log_index_header hdr;
+  // Header, size and body all from one descriptor of the index file, read
+  // no further than the size it had at the open.
   struct stat st;
-  uint64_t size = 0;
-  std::unique_ptr<uint8_t[]> body;
-  int r = read_index_header(in.fd, index_path, &hdr);
-  if (r == 0 && fstat(in.fd, &st) == 0) size = static_cast<uint64_t>(st.st_size);
+  fd_closer in{log_run_open_input(run, index_path, &st)};
+  const uint64_t size = opened_size(in.fd, st);
+  log_index_header hdr;
+  int r = read_index_header(in.fd, size, index_path, &hdr);
   if (r == 0 && (size <= LOG_INDEX_HEADER_SIZE || size - LOG_INDEX_HEADER_SIZE > LOG_INDEX_BODY_MAX)) {
     diag(0, "index file size(%llu) error\n", static_cast<unsigned long long>(size));
     r = CLI_ERR_INDEX_FILE;
   }
-  uint32_t body_len = static_cast<uint32_t>(size - LOG_INDEX_HEADER_SIZE);
-  if (r == 0) {
-    body.reset(new (std::nothrow) uint8_t[body_len]);
-    if (body == nullptr || log_read_fd_at(in.fd, body.get(), LOG_INDEX_HEADER_SIZE, body_len) != 0 ||
-        file_write_fd(stage_fd, body.get(), body_len) != 0 || lseek(stage_fd, 0, SEEK_SET) != 0) {
-      r = CLI_ERR_INDEX_FILE;
-    }
+  if (r == 0 && stage_range(in.fd, LOG_INDEX_HEADER_SIZE, size - LOG_INDEX_HEADER_SIZE, stage.fd) != 0) {
+    r = CLI_ERR_INDEX_FILE;
   }
   if (r == 0) {
-    int gz_fd = dup(stage_fd);
-    gzFile gz = gz_fd >= 0 ? gzdopen(gz_fd, "r") : nullptr;
-    FILE *out = gz != nullptr ? reopen_fd(out_fd) : nullptr;
-    if (gz == nullptr) {
-      if (gz_fd >= 0) close(gz_fd);
-      diag(0, "[warning] open gz_file(%s) failed!\n", stage_path);
-      r = CLI_ERR_INDEX_FILE;
-    } else if (out == nullptr) {
-      diag(0, "open dst_file(%s) failed!\n", "index text");
-      r = CLI_ERR_OPEN;
-    } else {
-      r = gunzip_to(gz, out, index_path, stage_path);
-    }
-    if (gz != nullptr) gzclose(gz);
-    if (out != nullptr && fclose(out) != 0 && r == 0) r = CLI_ERR_INDEX_FILE;
+    r = gunzip_staged(stage.fd, reopen_fd(out_fd), index_path, stage_path, "index text");
     if (r != 0) diag(0, "uncompress file(%s) failed\n", index_path);
   }
-  close(stage_fd);
   return r;
 }
 

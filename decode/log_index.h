@@ -34,8 +34,9 @@ uint64_t log_index_version(const log_index_header *hdr);
 // when the file cannot be opened or is not a regular file; -65552 for a
 // short file or a wrong magic.
 int log_read_index_header(const struct log_run *run, const char *path, log_index_header *hdr);
-// Unpacks a gzip file into out_path (created 0640). A stream cut short
-// yields what could be read. 0; -65552 when the gzip file cannot be opened
+// Unpacks a gzip file, as far as the size it had when it was opened, into
+// out_path (created 0640). A stream cut short yields what could be read.
+// 0; -65552 when the gzip file cannot be opened (or staged under /var/tmp)
 // or is not a regular file, a write fails, or the text would pass
 // LOG_INDEX_TEXT_MAX (refused with a message, the output left empty);
 // -65544 when the output cannot be created.

@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -87,7 +88,8 @@ int log_run_open_outputs(struct log_run *run, const char *prefix, const char *ou
 int log_run_close_outputs(struct log_run *run, struct out_file_slot *slots, size_t count);
 // Counts an output of the run that could not be written (r not 0).
 void log_run_output_failed(struct log_run *run, int r);
-// An input of a reader opened as the run says (log_open_input's results).
-int log_run_open_input(const struct log_run *run, const char *path);
+// An input of a reader opened as the run says (log_open_input's results),
+// with its status in *st when st is given.
+int log_run_open_input(const struct log_run *run, const char *path, struct stat *st = nullptr);
 
 #endif

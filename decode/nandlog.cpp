@@ -92,11 +92,17 @@ void parse_imu_area(log_run *run, FILE *in, uint64_t index_ver, const nandlog_ar
   }
 }
 
-// len bytes at offset of src_fd as the whole file open on dst_fd.
-int copy_range(int src_fd, int dst_fd, uint64_t offset, uint32_t len) {
-  if (src_fd < 0 || dst_fd < 0 || len == 0 || len > NANDLOG_COPY_RANGE_MAX) return CLI_ERR_OS;
+// len bytes at offset of the input stream in as the whole file open on
+// dst_fd.
+int copy_range(FILE *in, int dst_fd, uint64_t offset, uint32_t len) {
+  if (in == nullptr || dst_fd < 0 || len == 0 || len > NANDLOG_COPY_RANGE_MAX || offset > INT64_MAX) {
+    return CLI_ERR_OS;
+  }
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[len]);
-  if (data == nullptr || log_read_fd_at(src_fd, data.get(), offset, len) != 0) return CLI_ERR_OS;
+  if (data == nullptr || fseeko(in, static_cast<off_t>(offset), SEEK_SET) != 0 ||
+      fread(data.get(), 1, len, in) != len) {
+    return CLI_ERR_OS;
+  }
   return file_write_fd(dst_fd, data.get(), len);
 }
 
@@ -120,7 +126,7 @@ void parse_image_area(const nandlog_file_ctx *fctx, const nandlog_area &area, in
   fd_closer keep{fd};
   int r = area.size > UINT32_MAX
               ? CLI_ERR_OS
-              : copy_range(fileno(fctx->in), fd, area.offset, static_cast<uint32_t>(area.size));
+              : copy_range(fctx->in, fd, area.offset, static_cast<uint32_t>(area.size));
   if (r == 0) {
     r = type == NAND_AREA_DUMP ? dump_parse_fd(fctx->run, fd, tmp, prefix, fctx->out_path)
                                : lastword_parse_fd(fctx->run, fd, tmp, prefix, fctx->out_path);
@@ -192,8 +198,8 @@ uint64_t nandlog_copy_size(const struct nandlog_header *hdr) {
 
 int log_copy_range_fd(const char *src, int dst_fd, uint64_t offset, uint32_t len) {
   if (src == nullptr || dst_fd < 0 || len == 0 || len > NANDLOG_COPY_RANGE_MAX) return CLI_ERR_OS;
-  fd_closer in{log_open_input(src)};
-  return copy_range(in.fd, dst_fd, offset, len);
+  log_file_ptr in(log_fopen_input(src));
+  return copy_range(in.get(), dst_fd, offset, len);
 }
 
 int log_copy_file_range(const char *src, const char *dst, uint64_t offset, uint32_t len) {

@@ -61,18 +61,6 @@ struct free_deleter {
 };
 using byte_buf = std::unique_ptr<uint8_t[], free_deleter>;
 
-// Reads up to len bytes: the number read.
-size_t read_full(int fd, uint8_t *buf, size_t len) {
-  size_t got = 0;
-  while (got < len) {
-    ssize_t n = read(fd, buf + got, len - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return got;
-}
-
 void print_digest(const char *label, const uint8_t *digest, uint32_t len) {
   cli_msg("%s\n", label);
   for (uint32_t i = 0; i < len; i++) cli_msg("%02x", digest[i]);
@@ -110,7 +98,10 @@ int load_image(const char *path, fw_image *img) {
   }
   uint8_t *hdr = reinterpret_cast<uint8_t *>(&img->header);
   memset_s(hdr, FW_IMG_HEADER_LEN, 0, FW_IMG_HEADER_LEN);
-  if (read_full(file.fd, hdr, FW_IMG_HEADER_LEN) != FW_IMG_HEADER_LEN) {
+  // Nothing past the size the file had at its open is ever read: a file
+  // too short for the header fails before a read that could wait for more.
+  if (st.st_size < static_cast<off_t>(FW_IMG_HEADER_LEN) ||
+      file_read_fd_at(file.fd, hdr, 0, FW_IMG_HEADER_LEN) != 0) {
     diag(0, "Can not read file header!\n");
     return ST_INVALID_FIRMWARE_UPGRADE_FILE;
   }
@@ -130,7 +121,7 @@ int load_image(const char *path, fw_image *img) {
   if (img->data == nullptr) return ST_INVALID_FIRMWARE_UPGRADE_FILE;
   memcpy_s(img->data.get(), size, hdr, FW_IMG_HEADER_LEN);
   const size_t body = size - FW_IMG_HEADER_LEN;
-  if (read_full(file.fd, img->data.get() + FW_IMG_HEADER_LEN, body) != body) {
+  if (file_read_fd_at(file.fd, img->data.get() + FW_IMG_HEADER_LEN, FW_IMG_HEADER_LEN, body) != 0) {
     diag(0, "Can not read file body!\n");
     return ST_INVALID_FIRMWARE_UPGRADE_FILE;
   }
@@ -261,7 +252,9 @@ int ctrl_update_fw_exec(cli_minor_node *node, cli_type_node *) {
   int ret = param_copy_value(node, "file", path, sizeof(path));
   if (ret != 0) return ret;
   if (access(path, R_OK) != 0) {
-    perror(path);
+    // As perror would, with the user's name made printable.
+    const int err = errno;
+    fprintf(stderr, "%s: %s\n", fmt_shown_path(path).s, strerror(err));
     return CLI_ERR_OPEN;
   }
   const uint16_t bitmap = FW_TARGET_BITMAP;

@@ -13,6 +13,7 @@
 
 #include "base/fd.h"
 #include "cli/cli_util.h"
+#include "tests/support/file_hooks.h"
 
 namespace {
 
@@ -304,6 +305,79 @@ TEST(Util, InputOpenerNeverBlocksAndKeepsOnlyRegularFiles) {
   for (const char *n : {"/f.bin", "/link", "/fifo"}) unlink((dir + n).c_str());
   rmdir((dir + "/sub").c_str());
   rmdir(dir.c_str());
+}
+
+// The bounded input stream ends at the size given when the file was
+// opened, whatever the file holds later: bytes appended after the open are
+// never read, SEEK_END is at that size, a seek past it reads nothing, a
+// size below the file's cuts it there, and the stream has no descriptor.
+TEST(Util, BoundedStreamEndsAtTheSizeTakenAtTheOpen) {
+  std::string dir = temp_dir();
+  ASSERT_FALSE(dir.empty());
+  const std::string file = dir + "/f.bin";
+  auto put = [&](const char *mode, const char *text) {
+    FILE *f = fopen(file.c_str(), mode);
+    ASSERT_NE(f, nullptr);
+    fputs(text, f);
+    fclose(f);
+  };
+  put("wb", "0123456789");
+  struct Case {
+    int64_t size;  // the bound; -1: the size taken at the open
+    std::string all;
+  } cases[] = {{-1, "0123456789"}, {4, "0123"}, {0, ""}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.size);
+    struct stat st;
+    int fd = file_open_input(file.c_str(), &st);
+    ASSERT_GE(fd, 0);
+    const int64_t bound = c.size < 0 ? static_cast<int64_t>(st.st_size) : c.size;
+    FILE *fp = file_bounded_stream(fd, static_cast<uint64_t>(bound));
+    ASSERT_NE(fp, nullptr);
+    put("ab", "abcdef");
+    EXPECT_EQ(fileno(fp), -1);
+    char buf[64] = {};
+    EXPECT_EQ(std::string(buf, fread(buf, 1, sizeof(buf), fp)), c.all);
+    EXPECT_NE(feof(fp), 0);
+    EXPECT_EQ(file_stream_size(fp), c.all.size());
+    clearerr(fp);
+    ASSERT_EQ(fseeko(fp, 2, SEEK_SET), 0);
+    EXPECT_EQ(std::string(buf, fread(buf, 1, 3, fp)), c.all.substr(std::min<size_t>(2, c.all.size()), 3));
+    ASSERT_EQ(fseeko(fp, -1, SEEK_END), c.all.empty() ? -1 : 0);
+    if (!c.all.empty()) {
+      EXPECT_EQ(fgetc(fp), c.all.back());
+      EXPECT_EQ(ftello(fp), static_cast<off_t>(c.all.size()));
+    }
+    ASSERT_EQ(fseeko(fp, 100, SEEK_SET), 0);
+    EXPECT_EQ(fread(buf, 1, 1, fp), 0u);
+    EXPECT_EQ(fclose(fp), 0);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the descriptor is closed with the stream";
+    put("wb", "0123456789");
+  }
+  EXPECT_EQ(file_bounded_stream(-1, 10), nullptr);
+  unlink(file.c_str());
+  rmdir(dir.c_str());
+}
+
+// /proc/kmsg is a regular file of size 0 whose read waits for the kernel's
+// next message: the readers take it as the empty file it says it is and
+// never read it. An alarm ends the program should a read wait after all.
+TEST(Util, KmsgIsAnEmptyFileNeverRead) {
+  const std::string kmsg = support::openable_kmsg();
+  if (kmsg.empty()) GTEST_SKIP() << "/proc/kmsg cannot be opened here";
+  alarm(10);
+  struct stat st;
+  const int fd = file_open_input(kmsg.c_str(), &st);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(st.st_size, 0);
+  FILE *fp = file_bounded_stream(fd, static_cast<uint64_t>(st.st_size));
+  ASSERT_NE(fp, nullptr);
+  char buf[16];
+  EXPECT_EQ(fread(buf, 1, sizeof(buf), fp), 0u);
+  EXPECT_EQ(file_stream_size(fp), 0u);
+  fclose(fp);
+  EXPECT_EQ(file_read_at(kmsg.c_str(), buf, 0, 1), -22);
+  alarm(0);
 }
 
 }  // namespace

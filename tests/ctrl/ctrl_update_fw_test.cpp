@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "lib/lib_transport.h"
 #include "tests/support/capture.h"
 #include "tests/support/clock_back.h"
+#include "tests/support/file_hooks.h"
 #include "tests/support/fw_image_writer.h"
 #include "tests/support/progress_text.h"
 #include "tests/support/support.h"
@@ -512,5 +514,49 @@ TEST_F(CtrlUpdateFw, ClosedOutputPipeNeitherCutsTheUpgradeNorHidesItsResult) {
     EXPECT_TRUE(last.ends_with(outcome)) << c.name << ": " << last;
   }
 }
+
+// The name of a missing image reaches the terminal printable, each byte it
+// would act on (escape, bell, newline) as "?", in the line perror would
+// print.
+TEST_F(CtrlUpdateFw, MissingImageNameReachesTheTerminalPrintable) {
+  const std::string name = root + "/no\x1b]0;title\x07-image\x1b[2J\n.bin";
+  run_result r = update(name);
+  EXPECT_EQ(r.status, support::exit_of(CLI_ERR_OPEN));
+  EXPECT_NE(r.err.find(root + "/no?]0;title?-image?[2J?.bin: No such file or directory\n"), std::string::npos)
+      << r.err;
+  EXPECT_EQ((r.out + r.err).find_first_of("\x1b\x07"), std::string::npos);
+  EXPECT_TRUE(journal().empty());
+}
+
+// An image that is a regular file whose reads wait for data its size does
+// not count, /proc/kmsg (size 0, a read waits for the kernel) or an empty
+// file whose reads the hooks hold, is a short file: the run ends at once,
+// as for an empty image, with 263, no digest line and nothing sent.
+class CtrlUpdateFwWaiting : public CtrlUpdateFw, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(CtrlUpdateFwWaiting, ImageWhoseReadsWaitFailsAtOnceAsAShortOne) {
+  const std::string empty = root + "/empty.bin";
+  support::write_file(empty, "");
+  const run_result plain_empty = update(empty);
+  std::string path = empty;
+  std::unique_ptr<support::hold_reads_of> hold;
+  if (GetParam() == "kmsg") {
+    path = support::openable_kmsg();
+    if (path.empty()) GTEST_SKIP() << "/proc/kmsg cannot be opened here";
+  } else {
+    hold = std::make_unique<support::hold_reads_of>(empty);
+  }
+  clear_journal();
+  run_result r = cli_within({"c0", "update", "fw", "file=" + path}, 5000);
+  ASSERT_NE(r.status, -1) << "held by a read";
+  EXPECT_EQ(r.status, support::exit_of(ST_INVALID_FIRMWARE_UPGRADE_FILE));
+  EXPECT_EQ(r.out, plain_empty.out);
+  EXPECT_EQ(r.err, plain_empty.err);
+  EXPECT_EQ(r.out.find("header hash:"), std::string::npos);
+  EXPECT_TRUE(journal().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(KmsgAndHeldFile, CtrlUpdateFwWaiting, ::testing::Values("kmsg", "held"),
+                         [](const auto &p) { return p.param; });
 
 }  // namespace

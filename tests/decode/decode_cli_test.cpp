@@ -1,7 +1,8 @@
 // The readers end to end through corvexcli-sim: dump files cut at every
 // boundary of their module data fail show log and get dump without a module
 // decoded from another one's bytes; inputs that are not regular files fail
-// only their own decode instead of holding the command; the longest entry
+// only their own decode instead of holding the command, and regular files
+// whose reads wait are read no further than their size; the longest entry
 // path show log takes.
 #include <dirent.h>
 #include <stdio.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -338,6 +340,74 @@ TEST_F(DecodeCli, KilledWhileUnpackingLeavesNothingInVarTmp) {
     EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << (left.empty() ? "" : left[0]);
   }
 }
+
+// A file of a log pair or one of its index files that is a regular file
+// whose reads wait for data its size does not count, a link to /proc/kmsg
+// (size 0, a read waits for the kernel) or an empty file whose reads the
+// hooks hold, is read as the empty file it is: the run ends at once with
+// what an empty file of that name gives, the same lines, outputs and status.
+class WaitingInput : public DecodeCli, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(WaitingInput, ReadsAsAnEmptyFileAndEndsAtOnce) {
+  const std::string kmsg = support::openable_kmsg();
+  if (GetParam() == "kmsg" && kmsg.empty()) GTEST_SKIP() << "/proc/kmsg cannot be opened here";
+  struct Case {
+    const char *name;
+    const char *head, *tail;  // a line the reader prints for it, around its path
+  };
+  const Case cases[] = {
+      {"imu.bin", "parse ", " start.\n"},
+      {"ap.bin", "parse ", " start.\n"},
+      {"ap_index.gz", "[error] read indexfile(", ") index header failed\n"},
+      {"imu_index.gz", "[error] read indexfile(", ") index header failed\n"},
+  };
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"ap.bin", logw::bin_file({{logw::mgmt(), {logw::item(1, 1, 10, {1})}}})},
+      {"imu.bin", logw::bin_file({{logw::mgmt(0, 1), {logw::item(2, 4, 40, {2})}}})},
+      {"ap_index.gz", logw::index_file(logw::AP_INDEX_TEXT)},
+      {"imu_index.gz", logw::index_file(logw::IMU_INDEX_TEXT)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string at = in + "/" + c.name;
+    // The same directory made anew in the same order, so that it is read
+    // in the same order: once with an empty file at the name, once with
+    // the waiting one.
+    auto run = [&](bool waiting) {
+      for (const std::string &d : {in, out}) {
+        support::remove_tree(d);
+        EXPECT_EQ(mkdir(d.c_str(), 0700), 0);
+      }
+      for (const auto &f : files) {
+        if (f.first != c.name) {
+          write_file(in + "/" + f.first, f.second);
+        } else if (waiting && GetParam() == "kmsg") {
+          EXPECT_EQ(symlink(kmsg.c_str(), at.c_str()), 0);
+        } else {
+          write_file(at, "");
+        }
+      }
+      std::unique_ptr<support::hold_reads_of> hold;
+      if (waiting && GetParam() == "held") hold = std::make_unique<support::hold_reads_of>(at);
+      run_result r = show_log(in);
+      r.out += "flash:\n" + read_file(out + "/res-flash.txt") + "ram:\n" + read_file(out + "/res-ram.txt");
+      return r;
+    };
+    const run_result empty = run(false);
+    const run_result r = run(true);
+    if (r.status == -1) {
+      ADD_FAILURE() << "held by a read";
+      continue;
+    }
+    EXPECT_EQ(r.status, empty.status);
+    EXPECT_EQ(r.out, empty.out);
+    EXPECT_EQ(r.err, empty.err);
+    EXPECT_NE(r.out.find(c.head + at + c.tail), std::string::npos) << r.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(KmsgAndHeldFile, WaitingInput, ::testing::Values("kmsg", "held"),
+                         [](const auto &p) { return p.param; });
 
 // Entry names with bytes a terminal acts on (escape sequences, a bell)
 // reach the messages of show log as "?", one for one.

@@ -9,6 +9,12 @@
 // the other file, and one that reads through the descriptor it opened
 // first does not. Every read entry point a build may call is covered
 // (plain, positioned, fortified).
+// CORVEX_HOOK_HOLD_READS_OF=PATH: a read of the file at that path (a
+// descriptor naming it, or fread on a stream on such a descriptor) waits
+// for ever, as a read of /proc/kmsg waits for the kernel; only SIGKILL ends
+// it. An empty file so held shows a program that reads past a file's size.
+// The C library's own reads inside stdio cannot be caught: fread is held at
+// its entry, a stream without a descriptor only at the reads it makes.
 // CORVEX_HOOK_KILL_AT_GZREAD=N: the N-th gzread kills the process.
 // The fortified headers would define read() inline here: this file defines
 // the real entry points instead.
@@ -79,9 +85,17 @@ void after_read(int fd, ssize_t got) {
   errno = saved;
 }
 
-// One read entry point: the real one, then the swap.
+// A read of the held file never returns.
+void maybe_hold(int fd) {
+  const char *path = getenv("CORVEX_HOOK_HOLD_READS_OF");
+  if (path == nullptr || fd < 0 || !names_path(fd, path)) return;
+  for (;;) sleep(3600);
+}
+
+// One read entry point: the hold, the real one, then the swap.
 template <class... Args>
 ssize_t read_hooked(ssize_t (*real)(int, Args...), int fd, Args... args) {
+  maybe_hold(fd);
   ssize_t got = real(fd, args...);
   after_read(fd, got);
   return got;
@@ -137,6 +151,18 @@ ssize_t __pread_chk(int fd, void *buf, size_t n, off_t off, size_t buflen) {
 ssize_t __pread64_chk(int fd, void *buf, size_t n, off_t off, size_t buflen) {
   static auto real = next<ssize_t (*)(int, void *, size_t, off_t, size_t)>("__pread64_chk");
   return read_hooked(real, fd, buf, n, off, buflen);
+}
+
+size_t fread(void *buf, size_t size, size_t n, FILE *fp) {
+  static auto real = next<size_t (*)(void *, size_t, size_t, FILE *)>("fread");
+  maybe_hold(fileno(fp));
+  return real(buf, size, n, fp);
+}
+
+size_t __fread_chk(void *buf, size_t buflen, size_t size, size_t n, FILE *fp) {
+  static auto real = next<size_t (*)(void *, size_t, size_t, size_t, FILE *)>("__fread_chk");
+  maybe_hold(fileno(fp));
+  return real(buf, buflen, size, n, fp);
 }
 
 }  // extern "C"
