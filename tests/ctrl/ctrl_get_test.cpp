@@ -319,6 +319,32 @@ TEST_F(CtrlGet, DownloadFaultsKeepThePreviousCopy) {
   }
 }
 
+// A file system without unnamed files gets hidden named temporaries, as
+// before: downloads and decoded texts still land whole under their names,
+// and a failed download still leaves the previous copy and nothing else.
+TEST_F(CtrlGet, FileSystemWithoutUnnamedFilesGetsNamedTemporaries) {
+  const std::string bytes = dump_image(1700000000000ull);
+  install_dump(bytes);
+  support::file_hooks hooks(support::file_hooks::settings{{"CORVEX_HOOK_NO_TMPFILE", "1"}});
+  run_result r = cli({"c0", "get", "dump", "path=" + dir});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(read_file(dir + "/dump.bin"), bytes);
+  for (const std::string &name : support::names_in(dir)) {
+    EXPECT_NE(name[0], '.') << "a temporary file left: " << name;
+    EXPECT_EQ(mode_of(dir + "/" + name) & 07777, 0640u) << name;
+  }
+  EXPECT_GT(support::names_in(dir).size(), 1u) << "no decoded text";
+  support::remove_tree(dir);
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  write_file(dir + "/dump.bin", "previous copy");
+  install_dump(random_bytes(10000, 3));
+  set("controllers.0.download_fault", "{\"kind\":\"crc\",\"at\":1}");
+  r = cli({"c0", "get", "dump", "path=" + dir});
+  EXPECT_EQ(r.status, support::exit_of(-65555)) << r.out;
+  EXPECT_EQ(support::names_in(dir), std::vector<std::string>{"dump.bin"});
+  EXPECT_EQ(read_file(dir + "/dump.bin"), "previous copy");
+}
+
 TEST_F(CtrlGet, FailedFileLeavesEarlierFilesWholeAndLaterOnesUnfetched) {
   install_log_set();
   set("controllers.0.download_fault", "{\"kind\":\"crc\",\"at\":0,\"file\":3}");

@@ -16,6 +16,8 @@
 // The C library's own reads inside stdio cannot be caught: fread is held at
 // its entry, a stream without a descriptor only at the reads it makes.
 // CORVEX_HOOK_KILL_AT_GZREAD=N: the N-th gzread kills the process.
+// CORVEX_HOOK_NO_TMPFILE=1: an open with O_TMPFILE fails with EOPNOTSUPP,
+// as on a file system without unnamed files.
 // The fortified headers would define read() inline here: this file defines
 // the real entry points instead.
 #undef _FORTIFY_SOURCE
@@ -23,6 +25,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -122,6 +125,29 @@ extern "C" int gzread(void *file, void *buf, unsigned len) {
 }
 
 extern "C" {
+
+// openat and its 64-bit name: whichever the build's headers pick.
+int openat(int dir_fd, const char *path, int flags, ...) {
+  static auto real = next<int (*)(int, const char *, int, ...)>("openat");
+  const char *no_tmpfile = getenv("CORVEX_HOOK_NO_TMPFILE");
+  if ((flags & O_TMPFILE) == O_TMPFILE && no_tmpfile != nullptr && strcmp(no_tmpfile, "1") == 0) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(ap, mode_t) : 0;
+  va_end(ap);
+  return real(dir_fd, path, flags, mode);
+}
+
+int openat64(int dir_fd, const char *path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(ap, mode_t) : 0;
+  va_end(ap);
+  return openat(dir_fd, path, flags, mode);
+}
 
 ssize_t read(int fd, void *buf, size_t n) {
   static auto real = next<ssize_t (*)(int, void *, size_t)>("read");
