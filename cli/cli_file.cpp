@@ -112,9 +112,7 @@ std::string joined(const std::string &walked, const std::string &name) {
 // The file-name part of a slot's name as it is opened in dir_fd: the whole
 // name for AT_FDCWD.
 const char *name_in_dir(int dir_fd, const char *name) {
-  if (dir_fd == AT_FDCWD) return name;
-  const char *slash = strrchr(name, '/');
-  return slash != nullptr ? slash + 1 : name;
+  return dir_fd == AT_FDCWD ? name : file_name_part(name);
 }
 
 // The directory part of name up to its last "/" ("/" for a name right
@@ -151,6 +149,11 @@ int with_temp_name(const char *name, char *tmp, size_t size, Make make) {
 }
 
 }  // namespace
+
+const char *file_name_part(const char *path) {
+  const char *slash = strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
 
 int file_split_path(const char *path, char *dir, size_t dir_size, char *name, size_t name_size) {
   if (path == nullptr || dir == nullptr || name == nullptr || dir_size == 0) return CLI_ERR_OS;

@@ -45,6 +45,8 @@ int file_split_path(const char *path, char *dir, size_t dir_size, char *name, si
 // name's only "." is its first character. 0, split errors, -65558 too long.
 int file_make_name(const char *prefix, const char *kind, const char *user_path, char *out,
                    size_t out_size);
+// The file-name part of path: after its last "/", or all of it.
+const char *file_name_part(const char *path);
 // Puts prefix right before the file name of path (in place, size bytes).
 int file_prefix_name(const char *prefix, char *path, size_t size);
 

@@ -55,12 +55,6 @@ inline FILE *log_fdopen_input(int fd) {
 // log_open_input as a stream, or NULL.
 inline FILE *log_fopen_input(const char *path) { return log_fdopen_input(log_open_input(path)); }
 
-// The file-name part of a path.
-inline const char *log_file_name_of(const char *path) {
-  const char *slash = strrchr(path, '/');
-  return slash != nullptr ? slash + 1 : path;
-}
-
 // The rule of 55 "-" between decoded files, on the notice stream so that a
 // JSON document on standard output stays whole.
 inline void log_print_rule(void) { cli_msg("%s\n", "-------------------------------------------------------"); }

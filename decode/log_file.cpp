@@ -187,7 +187,7 @@ void parse_bin_stream(log_run *run, const char *bin_path, FILE *in, const char *
 
 int log_parse_ap_imu_files(struct log_run *run, const char *path, const char *prefix, const char *out_path) {
   if (run == nullptr || path == nullptr || out_path == nullptr) return CLI_ERR_NULL_INPUT;
-  const char *name = log_file_name_of(path);
+  const char *name = file_name_part(path);
   bool imu = strstr(name, "imu.bin") != nullptr;
   if (!imu && strstr(name, "ap.bin") == nullptr) return CLI_ERR_OPEN;
   const char *own_name = imu ? "imu.bin" : "ap.bin";

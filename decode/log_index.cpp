@@ -258,7 +258,7 @@ int log_prepare_index_files(struct log_run *run, const char *index_path) {
     diag(0, "create tmp imu index file failed");
     return CLI_ERR_OS;
   }
-  const char *name = log_file_name_of(index_path);
+  const char *name = file_name_part(index_path);
   bool is_imu = strstr(name, IMU_INDEX_NAME) != nullptr;
   if (!is_imu && strstr(name, AP_INDEX_NAME) == nullptr) return CLI_ERR_OPEN;
   char other[FILE_OUT_NAME_SIZE];

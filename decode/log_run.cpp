@@ -38,5 +38,5 @@ int log_run_close_outputs(struct log_run *run, struct out_file_slot *slots, size
 
 int log_run_open_input(const struct log_run *run, const char *path, struct stat *st) {
   if (run == nullptr || run->in_dir.fd < 0 || path == nullptr) return file_open_input(path, st);
-  return file_open_input_at(run->in_dir.fd, log_file_name_of(path), O_NOFOLLOW, st);
+  return file_open_input_at(run->in_dir.fd, file_name_part(path), O_NOFOLLOW, st);
 }

@@ -116,8 +116,7 @@ class read_output {
   // Removed only while the name still is the file this run made.
   void discard() {
     if (created_ != 0 && dir_.fd >= 0) {
-      const char *slash = strrchr(path_, '/');
-      const char *name = slash != nullptr ? slash + 1 : path_;
+      const char *name = file_name_part(path_);
       struct stat now;
       if (fstatat(dir_.fd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st_.st_dev &&
           now.st_ino == st_.st_ino) {
