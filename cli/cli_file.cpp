@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -126,20 +127,25 @@ std::string dir_part(const char *name) {
 
 // Tries fresh temporary names ".<name>.XXXXXX" beside name (its directory
 // part kept) in tmp until make(t) gives something other than EEXIST: what
-// it gave (not negative), or -1 with tmp empty.
+// it gave (not negative), or -1 with tmp empty. Only as much of the name
+// is copied as lets the temporary name fit NAME_MAX, so that every name
+// the file system takes can be made this way.
 template <class Make>
 int with_temp_name(const char *name, char *tmp, size_t size, Make make) {
   static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr int TEMP_SUFFIX = 6;
+  constexpr int BASE_MAX = NAME_MAX - 2 - TEMP_SUFFIX;  // the two dots
   const char *slash = strrchr(name, '/');
   int dir_len = slash != nullptr ? static_cast<int>(slash - name) + 1 : 0;
   const char *base = name + dir_len;
+  const int base_len = static_cast<int>(strnlen(base, BASE_MAX));
   for (int attempt = 0; attempt < TEMP_TRIES; attempt++) {
-    unsigned char pick[6];
+    unsigned char pick[TEMP_SUFFIX];
     if (getrandom(pick, sizeof(pick), 0) != static_cast<ssize_t>(sizeof(pick))) break;
-    char suffix[7];
+    char suffix[TEMP_SUFFIX + 1];
     for (size_t i = 0; i < sizeof(pick); i++) suffix[i] = letters[pick[i] % (sizeof(letters) - 1)];
-    suffix[6] = '\0';
-    if (sprintf_s(tmp, size, "%.*s.%s.%s", dir_len, name, base, suffix) < 0) break;
+    suffix[TEMP_SUFFIX] = '\0';
+    if (sprintf_s(tmp, size, "%.*s.%.*s.%s", dir_len, name, base_len, base, suffix) < 0) break;
     int r = make(tmp);
     if (r >= 0) return r;
     if (errno != EEXIST) break;
@@ -149,6 +155,35 @@ int with_temp_name(const char *name, char *tmp, size_t size, Make make) {
 }
 
 }  // namespace
+
+int file_check_target(int dir_fd, const char *name, int *exists) {
+  if (name == nullptr) return EINVAL;
+  if (exists != nullptr) *exists = 0;
+  struct statx dir{};
+  const int dir_r = dir_fd == AT_FDCWD ? statx(AT_FDCWD, dir_part(name).c_str(), 0, STATX_MODE | STATX_UID, &dir)
+                                       : statx(dir_fd, "", AT_EMPTY_PATH, STATX_MODE | STATX_UID, &dir);
+  if (dir_r != 0) return errno;
+  // Nothing is ever removed from such a directory, not even the
+  // temporary's own name.
+  if ((dir.stx_attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0) return EPERM;
+  struct statx st{};
+  if (statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_UID, &st) != 0) {
+    return errno == ENOENT ? 0 : errno;
+  }
+  if (exists != nullptr) *exists = 1;
+  if (S_ISDIR(st.stx_mode)) return EISDIR;
+  if ((st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) return EBUSY;
+  if ((st.stx_attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0) return EPERM;
+  // A sticky directory keeps another user's file from anyone but root.
+  const uid_t me = geteuid();
+  if ((dir.stx_mode & S_ISVTX) != 0 && me != 0 && st.stx_uid != me && dir.stx_uid != me) return EPERM;
+  return 0;
+}
+
+int file_refuse_target(const char *shown, int why) {
+  cli_msg("The file(%s) cannot be put in place: %s.\n", fmt_shown_path(shown).s, strerror(why));
+  return CLI_ERR_OPEN;
+}
 
 const char *file_name_part(const char *path) {
   const char *slash = strrchr(path, '/');
@@ -248,15 +283,12 @@ int file_open_outputs(int dir_fd, const char *prefix, const char *outer_prefix, 
     if (r == 0) r = file_prefix_name(outer_prefix, s.file_name, sizeof(s.file_name));
     if (r != 0) return r;
     const char *name = name_in_dir(dir_fd, s.file_name);
-    struct stat st;
-    if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      cli_msg("file(%s) will be overwritten!\n", fmt_shown_path(s.file_name).s);
-      // A file renamed over it would fail only at the end.
-      if (S_ISDIR(st.st_mode)) {
-        diag(0, "open(%s) failed\n", s.file_name);
-        return CLI_ERR_OPEN;
-      }
-    }
+    // What the rename at the close could not replace is refused before
+    // anything is decoded into it.
+    int exists = 0;
+    const int why = file_check_target(dir_fd, name, &exists);
+    if (why != 0) return file_refuse_target(s.file_name, why);
+    if (exists != 0) cli_msg("file(%s) will be overwritten!\n", fmt_shown_path(s.file_name).s);
     int fd = file_make_temp_at(dir_fd, name, s.tmp_name, sizeof(s.tmp_name));
     FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (f == nullptr) {
@@ -476,7 +508,9 @@ int file_write_all(const char *path, const void *data, size_t len) {
     return CLI_ERR_OS;
   }
   char tmp[FILE_TMP_NAME_SIZE];
-  int fd = file_make_temp_at(AT_FDCWD, path, tmp, sizeof(tmp));
+  const int why = file_check_target(AT_FDCWD, path, nullptr);
+  int fd = why == 0 ? file_make_temp_at(AT_FDCWD, path, tmp, sizeof(tmp)) : -1;
+  if (why != 0) errno = why;
   if (fd < 0) {
     diag(0, "Can not open file %s, error = %d.\n", path, errno);
     return CLI_ERR_OPEN;

@@ -6,7 +6,8 @@
 // Every output is made anew as an unnamed temporary file in its directory,
 // with mode 0640, named and renamed over the name when it is closed:
 // whatever was planted at the name is replaced, never written through, and
-// a killed run leaves no partial file.
+// a killed run leaves no partial file at the name (only a hidden named
+// temporary where the file system has no unnamed files).
 #ifndef CORVEX_CLI_FILE_H
 #define CORVEX_CLI_FILE_H
 
@@ -50,6 +51,16 @@ const char *file_name_part(const char *path);
 // Puts prefix right before the file name of path (in place, size bytes).
 int file_prefix_name(const char *prefix, char *path, size_t size);
 
+// Whether a file renamed into dir_fd as name would take the name (with
+// AT_FDCWD, name is a path): 0 when nothing is there or what is there can
+// be replaced, *exists telling which; else why not, as an errno value:
+// EISDIR a directory, EBUSY a mount point, EPERM an immutable or
+// append-only file or directory or another user's file in a sticky
+// directory, ENAMETOOLONG a name too long, or why it could not be looked up.
+int file_check_target(int dir_fd, const char *name, int *exists);
+// Prints "The file(%s) cannot be put in place: %s." with why's text: -65544.
+int file_refuse_target(const char *shown, int why);
+
 // Creates or truncates path for writing: mode 0640 set through the
 // descriptor, a symbolic link or a file that is not regular refused.
 // 0 with the stream in *fp, else -65544.
@@ -58,7 +69,8 @@ int file_create_stream(const char *path, FILE **fp);
 // in the directory of user_path, warning when a file is overwritten. dir_fd
 // is that directory, opened by file_open_dir (AT_FDCWD: the names are
 // taken as they are). Each slot is a new temporary file until it is closed;
-// a directory at the name fails it. 0, or -65544 or a name's failure for
+// a name that the rename at the close could not replace (file_check_target)
+// fails it. 0, or -65544 or a name's failure for
 // the first slot that fails (slots opened so far stay open for
 // file_close_all).
 int file_open_outputs(int dir_fd, const char *prefix, const char *outer_prefix, const char *user_path,

@@ -4,10 +4,10 @@
 #include <fcntl.h>
 #include <stdarg.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -44,6 +44,7 @@ constexpr int ERR_HEADER = CLI_ERR_LOG_FILE;  // -65556
 constexpr int ERR_REG_DESC = -22;
 constexpr int ERR_MOD_READ = 5;
 constexpr int ERR_NO_MEM = 12;
+constexpr int SRC_SHORT = 1;  // not a result: the bytes are not there
 
 constexpr unsigned CSR_NAME_ROWS = 11;
 const char *const dump_csr_names[CSR_NAME_ROWS] = {
@@ -52,11 +53,66 @@ const char *const dump_csr_names[CSR_NAME_ROWS] = {
 
 const char *const dump_file_type_names[] = {"ras", "reg"};
 
-// A record of T at off, when all of it lies within size.
+// The dump as the reader sees it: an image in memory, or the file through
+// its descriptor, read a window at a time with pread and never past the
+// size it had when it was opened. Nothing is mapped: a file cut shorter
+// meanwhile reads short, as a dump cut short, instead of raising a signal.
+class dump_src {
+ public:
+  dump_src(const uint8_t *image, uint64_t size) : image_(image), size_(size) {}
+  dump_src(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  uint64_t size() const { return size_; }
+  // The len bytes at off into *p, valid until the next view: 0; SRC_SHORT
+  // when the file does not hold them (now or at the open); ERR_NO_MEM when
+  // no buffer can hold them.
+  int view(uint64_t off, size_t len, const uint8_t **p) {
+    if (off > size_ || size_ - off < len) return SRC_SHORT;
+    if (fd_ < 0) {
+      *p = image_ + off;
+      return 0;
+    }
+    if (off >= win_off_ && off - win_off_ <= win_len_ && win_len_ - (off - win_off_) >= len) {
+      *p = buf_.get() + (off - win_off_);
+      return 0;
+    }
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(std::max(len, WINDOW), size_ - off));
+    if (want > cap_) {
+      win_len_ = 0;
+      buf_.reset(new (std::nothrow) uint8_t[want]);
+      cap_ = buf_ != nullptr ? want : 0;
+      if (buf_ == nullptr) return ERR_NO_MEM;
+    }
+    size_t got = 0;
+    while (got < want) {
+      ssize_t n = pread(fd_, buf_.get() + got, want - got, static_cast<off_t>(off + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    win_off_ = off;
+    win_len_ = got;
+    if (got < len) return SRC_SHORT;
+    *p = buf_.get();
+    return 0;
+  }
+
+ private:
+  static constexpr size_t WINDOW = 1 << 20;
+  const uint8_t *image_ = nullptr;
+  int fd_ = -1;
+  uint64_t size_ = 0;
+  std::unique_ptr<uint8_t[]> buf_;
+  size_t cap_ = 0;
+  uint64_t win_off_ = 0;
+  size_t win_len_ = 0;
+};
+
+// A record of T at off, when all of it can be read.
 template <typename T>
-bool read_at(const uint8_t *image, uint64_t size, uint64_t off, T *out) {
-  if (off > size || size - off < sizeof(T)) return false;
-  memcpy(out, image + off, sizeof(T));
+bool read_at(dump_src &src, uint64_t off, T *out) {
+  const uint8_t *p = nullptr;
+  if (src.view(off, sizeof(T), &p) != 0) return false;
+  memcpy(out, p, sizeof(T));
   return true;
 }
 
@@ -93,10 +149,10 @@ void hex_dump(const uint8_t *data, uint32_t len, dump_out *out) {
   dump_batch_flush(&b);
 }
 
-int parse_reg_list(const uint8_t *image, uint64_t size, dump_out *out) {
+int parse_reg_list(dump_src &src, dump_out *out) {
   for (uint64_t pos = DUMP_REG_LIST_AT; pos <= DUMP_REG_LIST_END; pos += sizeof(dump_reg_record)) {
     dump_reg_record r;
-    if (!read_at(image, size, pos, &r)) {
+    if (!read_at(src, pos, &r)) {
       diag(0, "read reg list at 0x%llx failed\n", static_cast<unsigned long long>(pos));
       return ERR_POS;
     }
@@ -106,10 +162,10 @@ int parse_reg_list(const uint8_t *image, uint64_t size, dump_out *out) {
   return 0;
 }
 
-int parse_modules(const uint8_t *image, uint64_t size, dump_out *out) {
-  const uint64_t trailer_at = size - sizeof(data_dump_mgt);
+int parse_modules(dump_src &src, dump_out *out) {
+  const uint64_t trailer_at = src.size() - sizeof(data_dump_mgt);
   data_dump_mgt mgt;
-  if (!read_at(image, size, trailer_at, &mgt)) return ERR_MOD_READ;
+  if (!read_at(src, trailer_at, &mgt)) return ERR_MOD_READ;
   if (mgt.magic != DUMP_MGT_MAGIC) {
     dump_fprintf(out, "magic(%#lx) is error, should be %#lx\n", static_cast<unsigned long>(mgt.magic),
                  static_cast<unsigned long>(DUMP_MGT_MAGIC));
@@ -117,7 +173,7 @@ int parse_modules(const uint8_t *image, uint64_t size, dump_out *out) {
   uint64_t pos = DUMP_MODULES_AT;
   for (uint32_t i = 0; i < mgt.mod_cnt; i++) {
     dump_mod_entry head;
-    if (!read_at(image, size, pos, &head)) {
+    if (!read_at(src, pos, &head)) {
       diag(0, "read mod entry %u at 0x%llx failed\n", i, static_cast<unsigned long long>(pos));
       return ERR_MOD_READ;
     }
@@ -125,12 +181,13 @@ int parse_modules(const uint8_t *image, uint64_t size, dump_out *out) {
     if (head.flag != 0 || head.length == 0 || head.length > DUMP_MOD_LEN_MAX) continue;
     // Data that the file does not hold whole: it was cut. Going on would
     // read the next head from inside this entry's data.
-    if (size - pos < head.length) {
+    const uint8_t *data = nullptr;
+    const int got = src.view(pos, head.length, &data);
+    if (got != 0) {
       diag(0, "read mod %u data at 0x%llx len %u failed\n", head.mod_id,
            static_cast<unsigned long long>(pos), head.length);
-      return ERR_MOD_READ;
+      return got == ERR_NO_MEM ? ERR_NO_MEM : ERR_MOD_READ;
     }
-    const uint8_t *data = image + pos;
     pos += head.length;
     const dump_mod_cfg *cfg = nullptr;
     for (const dump_mod_cfg &row : dump_mod_table) {
@@ -147,40 +204,6 @@ int parse_modules(const uint8_t *image, uint64_t size, dump_out *out) {
       hex_dump(data, head.length, out);
     }
   }
-  return 0;
-}
-
-// The whole file, mapped read-only (or read into memory where it cannot be
-// mapped).
-struct dump_image {
-  const uint8_t *data = nullptr;
-  uint64_t size = 0;
-  void *map = MAP_FAILED;
-  std::unique_ptr<uint8_t[]> copy;
-  ~dump_image() {
-    if (map != MAP_FAILED) munmap(map, size);
-  }
-};
-
-int load_image(int fd, uint64_t size, dump_image *img) {
-  img->size = size;
-  img->map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  if (img->map != MAP_FAILED) {
-    img->data = static_cast<const uint8_t *>(img->map);
-    return 0;
-  }
-  img->copy.reset(new (std::nothrow) uint8_t[size]);
-  if (img->copy == nullptr) return ERR_NO_MEM;
-  uint64_t got = 0;
-  while (got < size) {
-    ssize_t n = pread(fd, img->copy.get() + got, size - got, static_cast<off_t>(got));
-    if (n <= 0) {
-      img->size = got;  // read what is there: the sections cut short fail as reads
-      break;
-    }
-    got += static_cast<uint64_t>(n);
-  }
-  img->data = img->copy.get();
   return 0;
 }
 
@@ -284,10 +307,11 @@ int ctrl_format_reg_line(char *buffer, size_t size, const struct reg_words_line 
   return n < 0 ? n : 0;
 }
 
-int dump_parse_reg_desc(const uint8_t *image, uint64_t size, uint64_t *pos, struct dump_out *out,
-                        unsigned index) {
+namespace {
+
+int parse_reg_desc(dump_src &src, uint64_t *pos, struct dump_out *out, unsigned index) {
   reg_desc d;
-  if (!read_at(image, size, *pos, &d)) {
+  if (!read_at(src, *pos, &d)) {
     diag(0, "read reg_desc %u failed\n", index);
     return ERR_REG_DESC;
   }
@@ -321,11 +345,12 @@ int dump_parse_reg_desc(const uint8_t *image, uint64_t size, uint64_t *pos, stru
         count = 4;
       }
       uint32_t words[4] = {0, 0, 0, 0};
-      if (*pos > size || size - *pos < 4ull * count) {
+      const uint8_t *at = nullptr;
+      if (src.view(*pos, 4ull * count, &at) != 0) {
         diag(0, "read reg_desc %u entry %u words failed\n", index, e);
         return ERR_REG_DESC;
       }
-      memcpy(words, image + *pos, 4ull * count);
+      memcpy(words, at, 4ull * count);
       *pos += 4ull * count;
       reg_words_line line{addr, words, count};
       char text[128];
@@ -341,28 +366,41 @@ int dump_parse_reg_desc(const uint8_t *image, uint64_t size, uint64_t *pos, stru
   return 0;
 }
 
-int dump_parse_image(const struct log_run *run, const uint8_t *image, uint64_t size,
-                     struct dump_out *outs[3]) {
+int parse_src(const struct log_run *run, dump_src &src, struct dump_out *outs[3]) {
   dump_file_header h;
-  if (!read_at(image, size, 0, &h) || h.magic != DUMP_FILE_MAGIC) return ERR_HEADER;
+  if (!read_at(src, 0, &h) || h.magic != DUMP_FILE_MAGIC) return ERR_HEADER;
 
   dump_print_time_line(run, h.time_ms, outs[0]);
-  int r = parse_reg_list(image, size, outs[0]);
+  int r = parse_reg_list(src, outs[0]);
   if (r != 0) return r;
 
   dump_print_time_line(run, h.time_ms, outs[1]);
   uint64_t pos = DUMP_REG_DESC_AT;
   for (unsigned i = 0; i < DUMP_MACROS; i++) {
-    r = dump_parse_reg_desc(image, size, &pos, outs[1], i);
+    r = parse_reg_desc(src, &pos, outs[1], i);
     if (r != 0) return r;
   }
 
   dump_print_time_line(run, h.time_ms, outs[2]);
-  if (size <= DUMP_MODULES_AT) {
+  if (src.size() <= DUMP_MODULES_AT) {
     dump_fprintf(outs[2], "no data dump, file len < 128KB\n");
     return 0;
   }
-  return parse_modules(image, size, outs[2]);
+  return parse_modules(src, outs[2]);
+}
+
+}  // namespace
+
+int dump_parse_reg_desc(const uint8_t *image, uint64_t size, uint64_t *pos, struct dump_out *out,
+                        unsigned index) {
+  dump_src src(image, size);
+  return parse_reg_desc(src, pos, out, index);
+}
+
+int dump_parse_image(const struct log_run *run, const uint8_t *image, uint64_t size,
+                     struct dump_out *outs[3]) {
+  dump_src src(image, size);
+  return parse_src(run, src, outs);
 }
 
 int dump_parse_fd(struct log_run *run, int fd, const char *path, const char *prefix, const char *out_file) {
@@ -399,12 +437,7 @@ int dump_parse_fd(struct log_run *run, int fd, const char *path, const char *pre
   cli_msg("parse %s start.\n", fmt_shown_path(path).s);
 
   std::unique_ptr<dump_out[]> outs(new (std::nothrow) dump_out[3]);
-  dump_image img;
-  if (outs == nullptr) {
-    r = ERR_NO_MEM;
-  } else {
-    r = load_image(fd, size, &img);
-  }
+  r = outs == nullptr ? ERR_NO_MEM : 0;
   int w = 0;
   if (r == 0) {
     dump_out *o[3];
@@ -412,7 +445,9 @@ int dump_parse_fd(struct log_run *run, int fd, const char *path, const char *pre
       dump_out_init(&outs[i], run->dump_out_files[i].fp);
       o[i] = &outs[i];
     }
-    r = dump_parse_image(run, img.data, img.size, o);
+    // Read through the descriptor up to the size taken above.
+    dump_src src(fd, size);
+    r = parse_src(run, src, o);
     // What was decoded before a failure stays in the files.
     for (int i = 0; i < 3; i++) {
       if (dump_out_flush(&outs[i]) != 0 || outs[i].failed != 0) {

@@ -33,10 +33,16 @@ class fetch_target {
     if (fd_ >= 0) close(fd_);
     if (tmp_[0] != '\0') unlinkat(dir_fd_, tmp_, 0);
   }
-  // 0, or -1 when the temporary file cannot be made.
+  // 0, or -1 when the temporary file cannot be made or could never be
+  // renamed over the name: found now, before anything is asked for.
   int open(int dir_fd, const char *name) {
     dir_fd_ = dir_fd;
     name_ = name;
+    const int why = file_check_target(dir_fd, name, nullptr);
+    if (why != 0) {
+      file_refuse_target(name, why);
+      return RES_FAIL;
+    }
     fd_ = file_make_temp_at(dir_fd, name, tmp_, sizeof(tmp_));
     return fd_ >= 0 ? 0 : RES_FAIL;
   }

@@ -2,10 +2,17 @@
 // modes under any umask, planted links and FIFOs replaced, directory paths.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <linux/fs.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <iostream>
 
 #include <fstream>
 #include <functional>
@@ -509,6 +516,149 @@ TEST_F(FileTest, TemporaryOutputIsUnnamedUntilItIsWhole) {
   // A whole file written by path goes the same way.
   ASSERT_EQ(file_write_all(path("whole.bin").c_str(), "abc", 3), 0);
   EXPECT_EQ(support::names_in(dir_), (std::vector<std::string>{"out.txt", "whole.bin"}));
+}
+
+// Hidden temporary names fit NAME_MAX whatever the name: a name of 255
+// bytes, the longest a file system takes, is named and put in place.
+TEST_F(FileTest, LongestNameGetsATemporaryNameThatFits) {
+  int dir = open(dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir, 0);
+  for (size_t len : {size_t{246}, size_t{247}, size_t{248}, size_t{255}}) {
+    SCOPED_TRACE(len);
+    const std::string name(len, 'n');
+    char tmp[FILE_TMP_NAME_SIZE];
+    int fd = file_make_temp_at(dir, name.c_str(), tmp, sizeof(tmp));
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "text", 4), 4);
+    ASSERT_EQ(file_name_temp(dir, fd, name.c_str(), tmp, sizeof(tmp)), 0);
+    close(fd);
+    EXPECT_LE(strlen(tmp), static_cast<size_t>(NAME_MAX)) << tmp;
+    EXPECT_EQ(std::string(tmp).rfind("." + name.substr(0, 247) + ".", 0), 0u) << tmp;
+    ASSERT_EQ(file_commit_temp(dir, tmp, name.c_str()), 0);
+    EXPECT_EQ(read_file(path(name)), "text");
+    // As a whole file, named by its path: the fallback's own names.
+    const std::string other = std::string(len - 1, 'w') + "x";
+    EXPECT_EQ(file_write_all(path(other).c_str(), "abc", 3), 0);
+    EXPECT_EQ(read_file(path(other)), "abc");
+  }
+  close(dir);
+  for (const std::string &name : support::names_in(dir_)) EXPECT_NE(name[0], '.') << name;
+}
+
+// What a rename cannot replace is found when the output is opened, before
+// anything is written into it: a directory, a mount point, an immutable or
+// append-only file, an append-only directory, a name too long. What it
+// can replace passes.
+TEST_F(FileTest, NameThatCannotBePutInPlaceIsRefusedAtTheOpen) {
+  write_text(path("target"), "keep me", 0600);
+  struct Case {
+    const char *what;
+    std::string name;  // slot name: outer prefix + user path's name + "-flash.txt"
+    int why;
+    std::function<bool()> make;  // false: not possible here
+    std::function<void()> undo;
+  };
+  // An inode flag on or off (the file system's own flags kept): false
+  // where that cannot be done.
+  auto attrs = [](const std::string &p, int flag, bool on = true) {
+    int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | flag : flags & ~flag;
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+  };
+  const Case cases[] = {
+      {"directory", "d-flash.txt", EISDIR, [&] { return mkdir(path("d-flash.txt").c_str(), 0700) == 0; }, [] {}},
+      {"mount point", "m-flash.txt", EBUSY,
+       [&] {
+         write_text(path("m-flash.txt"), "", 0600);
+         return mount(path("target").c_str(), path("m-flash.txt").c_str(), nullptr, MS_BIND, nullptr) == 0;
+       },
+       [&] { umount2(path("m-flash.txt").c_str(), MNT_DETACH); }},
+      {"immutable file", "i-flash.txt", EPERM,
+       [&] {
+         write_text(path("i-flash.txt"), "", 0600);
+         return attrs(path("i-flash.txt"), FS_IMMUTABLE_FL);
+       },
+       [&] { attrs(path("i-flash.txt"), FS_IMMUTABLE_FL, false); }},
+      {"append-only file", "a-flash.txt", EPERM,
+       [&] {
+         write_text(path("a-flash.txt"), "", 0600);
+         return attrs(path("a-flash.txt"), FS_APPEND_FL);
+       },
+       [&] { attrs(path("a-flash.txt"), FS_APPEND_FL, false); }},
+      // Only an outer prefix takes a name past what its split allows.
+      {"name too long", "pp" + std::string(244, 'l') + "-flash.txt", ENAMETOOLONG, [] { return true; }, [] {}},
+      {"regular file", "r-flash.txt", 0, [&] { write_text(path("r-flash.txt"), "old", 0600); return true; }, [] {}},
+      {"link", "s-flash.txt", 0, [&] { return symlink(path("target").c_str(), path("s-flash.txt").c_str()) == 0; },
+       [] {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.make()) {
+      std::cout << "[ skipped ] " << c.what << ": cannot be made here\n";
+      continue;
+    }
+    EXPECT_EQ(file_check_target(AT_FDCWD, path(c.name).c_str(), nullptr), c.why);
+    const std::string outer = c.name.rfind("pp", 0) == 0 ? "pp" : "";
+    const std::string user =
+        path(c.name.substr(outer.size(), c.name.size() - outer.size() - strlen("-flash.txt")) + ".txt");
+    out_file_slot slots[1] = {{nullptr, "flash", ""}};
+    int r = 1;
+    std::string msg =
+        capture_stdout([&] { r = file_open_outputs(AT_FDCWD, "", outer.c_str(), user.c_str(), slots, 1); });
+    if (c.why != 0) {
+      EXPECT_EQ(r, -65544);
+      EXPECT_EQ(slots[0].fp, nullptr);
+      EXPECT_EQ(msg, "The file(" + path(c.name) + ") cannot be put in place: " + strerror(c.why) + ".\n");
+      EXPECT_EQ(file_write_all(path(c.name).c_str(), "x", 1), -65544);
+    } else {
+      EXPECT_EQ(r, 0) << msg;
+      EXPECT_EQ(file_close_all(slots, 1), 0);
+    }
+    c.undo();
+  }
+  EXPECT_EQ(read_file(path("target")), "keep me");
+  for (const std::string &name : support::names_in(dir_)) EXPECT_NE(name[0], '.') << "left: " << name;
+
+  // A sticky directory keeps another user's file from the run's user
+  // (uid 65534 here, played by a child) unless it owns the directory.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chmod(dir_.c_str(), 0711), 0);
+    ASSERT_EQ(mkdir(path("sticky").c_str(), 0700), 0);
+    ASSERT_EQ(chmod(path("sticky").c_str(), 01777), 0);
+    write_text(path("sticky/theirs"), "", 0644);
+    ASSERT_EQ(chown(path("sticky/theirs").c_str(), 1, 1), 0);
+    write_text(path("sticky/mine"), "", 0644);
+    ASSERT_EQ(chown(path("sticky/mine").c_str(), 65534, 65534), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      if (setresuid(65534, 65534, 65534) != 0) _exit(2);
+      const bool ok = file_check_target(AT_FDCWD, path("sticky/theirs").c_str(), nullptr) == EPERM &&
+                      file_check_target(AT_FDCWD, path("sticky/mine").c_str(), nullptr) == 0 &&
+                      file_check_target(AT_FDCWD, path("sticky/new").c_str(), nullptr) == 0;
+      _exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // Root replaces it.
+    EXPECT_EQ(file_check_target(AT_FDCWD, path("sticky/theirs").c_str(), nullptr), 0);
+  }
+
+  // An append-only directory lets nothing be renamed in it: even a new
+  // name is refused.
+  ASSERT_EQ(mkdir(path("ao").c_str(), 0700), 0);
+  if (attrs(path("ao"), FS_APPEND_FL)) {
+    EXPECT_EQ(file_check_target(AT_FDCWD, path("ao/new.txt").c_str(), nullptr), EPERM);
+    int dir = open(path("ao").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(file_check_target(dir, "new.txt", nullptr), EPERM);
+    close(dir);
+    attrs(path("ao"), FS_APPEND_FL, false);
+  }
 }
 
 TEST_F(FileTest, PathParameterIsCreatedAsADirectory) {

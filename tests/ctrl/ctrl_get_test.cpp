@@ -437,6 +437,51 @@ TEST_F(CtrlGet, DecodeKilledHalfWayLeavesOnlyTheWholeDownloads) {
   EXPECT_FALSE(left.empty());
 }
 
+// An output name that a rename could not replace (a directory here) is
+// found when its file is opened: the fetch ends with -1 and a line that
+// names it before any request for that file, and a decoded text's name is
+// refused before the decode. Earlier files of the list arrive whole.
+TEST_F(CtrlGet, NameThatCannotBePutInPlaceIsRefusedBeforeItsRequests) {
+  install_nand();
+  install_dump(dump_image(1700000000000ull));
+  struct Case {
+    std::string command, blocked;
+    int code;
+    uint16_t admin;   // requests for the blocked file...
+    int file_id;      // ...with this file id (-1: any) must not be sent
+    std::vector<std::string> whole;  // fetched before it, byte for byte
+  };
+  const Case cases[] = {
+      {"dump", "dump.bin", -1, 0x53d, -1, {}},
+      {"log", "imu.bin", -1, 0x67, 1, {"ap.bin"}},
+      {"nandlog", "nandlog.bin", -1, 0x550, -1, {"ap_index.gz", "imu_index.gz"}},
+      {"dump", "rasfile-datadump.txt", -65544, 0, 0, {"dump.bin"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.blocked);
+    support::remove_tree(dir);
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir + "/" + c.blocked).c_str(), 0700), 0);
+    clear_journal();
+    run_result r = cli({"c0", "get", c.command, "path=" + dir});
+    EXPECT_EQ(r.status, support::exit_of(c.code)) << r.out;
+    const std::string shown = c.code == -1 ? c.blocked : dir + "/" + c.blocked;
+    EXPECT_NE(r.out.find("The file(" + shown + ") cannot be put in place: Is a directory.\n"), std::string::npos)
+        << r.out;
+    if (c.admin != 0) {
+      for (const entry &e : requests(c.admin)) {
+        EXPECT_TRUE(c.file_id >= 0 && e.byte(0) != static_cast<unsigned>(c.file_id)) << "asked for " << e.byte(0);
+      }
+    }
+    EXPECT_EQ(r.out.find(" start."), std::string::npos) << "decoded: " << r.out;
+    for (const std::string &name : c.whole) {
+      const std::string from = name == "dump.bin" ? src + "/dump.bin" : src + "/" + name;
+      EXPECT_EQ(read_file(dir + "/" + name), read_file(from)) << name;
+    }
+    EXPECT_TRUE(support::names_in(dir + "/" + c.blocked).empty());
+  }
+}
+
 // The plan of a transfer from the size query's answer: the 16-bit sequence
 // number bounds the chunk count, a payload of 0 plans nothing.
 TEST(FetchPlan, ChunkSizeAndCount) {

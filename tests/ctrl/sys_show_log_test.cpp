@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/dump_writer.h"
+#include "tests/support/file_hooks.h"
 #include "tests/support/log_set_writer.h"
 #include "tests/support/support.h"
 
@@ -209,6 +210,123 @@ TEST_F(SysShowLog, OutputDirectoryThatCannotBeUsedIsNamed) {
     EXPECT_EQ(count(r.out, c.line), 1u) << r.out;
     EXPECT_EQ(support::names_in(out), std::vector<std::string>{"plain"});
   }
+}
+
+// path= may belong to another user, who can cut dump.bin shorter while it
+// is decoded. Cut right after its header was read, the dump fails as one
+// cut short at that length, with its code and the status block: the run
+// is never ended by a signal.
+TEST_F(SysShowLog, DumpCutShorterWhileItIsReadFailsAsCutShort) {
+  dumpw::DumpImage d;
+  d.regs = {{0x1000, 0x11}};
+  d.all_macros_valid();
+  d.modules = {{9, std::string(0x30000, '\x5a')}, {8, std::string(100, '\x01')}};
+  const std::string bytes = d.bytes();
+  const struct {
+    long long to;
+    int code;
+  } cases[] = {
+      {0, -65556},                       // the header read again
+      {4096, -22},                       // the SerDes registers
+      {0x20000 + 8 + 0x10000, 5},        // inside the first module's data
+      {static_cast<long long>(bytes.size()) - 1, 5},  // the trailer
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.to);
+    support::remove_tree(out);
+    out = support::make_temp_dir();
+    write_file(in + "/dump.bin", bytes);
+    run_result r;
+    {
+      support::cut_on_first_read cut(in + "/dump.bin", c.to);
+      r = show();
+    }
+    EXPECT_EQ(r.status, support::exit_of(c.code)) << r.out << r.err;
+    EXPECT_NE(r.out.find("parse " + in + "/dump.bin start."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[warning] parse file(dump.bin) failed\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Status Code = " + std::to_string(c.code) + " \n"), std::string::npos) << r.out;
+    struct stat st{};
+    ASSERT_EQ(stat((in + "/dump.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, c.to) << "not cut";
+    if (c.to > 0) {
+      EXPECT_NE(read_file(out + "/rasres-regdump.txt").find("0000000000001000: 00000011\n"), std::string::npos);
+    }
+  }
+}
+
+// Output names up to the longest that the file system takes (255 bytes,
+// reached here with a prefix) are made, also where the file system has no
+// unnamed files and hidden named temporaries stand in; a longer one is
+// refused before anything is decoded.
+TEST_F(SysShowLog, OutputNamesUpToTheLongestTheFileSystemTakes) {
+  const std::string bytes = dump_image();
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed temporaries" : "named temporaries");
+    support::file_hooks::settings hook;
+    if (!unnamed) hook = {{"CORVEX_HOOK_NO_TMPFILE", "1"}};
+    // {input prefix, a's in out_file}: the datadump name is
+    // prefix + "ras" + a's + "-datadump.txt".
+    const struct {
+      std::string prefix;
+      size_t n;
+    } cases[] = {{"", 234}, {"", 238}, {"n_", 237}};  // 250, 254 and 255 bytes
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.prefix + std::to_string(c.n));
+      support::remove_tree(in);
+      support::remove_tree(out);
+      in = support::make_temp_dir();
+      out = support::make_temp_dir();
+      write_file(in + "/" + c.prefix + "dump.bin", bytes);
+      const std::string base(c.n, 'a');
+      run_result r;
+      {
+        support::file_hooks hooks(hook);
+        r = cli({"show", "log", "path=" + in, "out_file=" + out + "/" + base + ".txt"});
+      }
+      ASSERT_EQ(r.status, 0) << r.out;
+      const std::string name = c.prefix + "ras" + base;
+      EXPECT_EQ(support::names_in(out), (std::vector<std::string>{name + "-datadump.txt", name + "-regdump.txt",
+                                                                  name + "-sdsdump.txt"}));
+      EXPECT_EQ((name + "-datadump.txt").size(), c.prefix.size() + 3 + c.n + 13);
+      EXPECT_NE(read_file(out + "/" + name + "-regdump.txt").find("0000000000001000: 00000011\n"), std::string::npos);
+    }
+    // A prefix that takes the name past 255 bytes: refused when the
+    // outputs are opened, before the decode.
+    support::remove_tree(in);
+    support::remove_tree(out);
+    in = support::make_temp_dir();
+    out = support::make_temp_dir();
+    const std::string prefix(20, 'p');
+    write_file(in + "/" + prefix + "dump.bin", bytes);
+    run_result r;
+    {
+      support::file_hooks hooks(hook);
+      r = cli({"show", "log", "path=" + in, "out_file=" + out + "/" + std::string(237, 'a') + ".txt"});
+    }
+    EXPECT_EQ(r.status, support::exit_of(-65544)) << r.out;
+    EXPECT_NE(r.out.find("-regdump.txt) cannot be put in place: File name too long.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(" start."), std::string::npos) << r.out;
+    for (const std::string &n : support::names_in(out)) {
+      EXPECT_NE(n[0], '.') << "a temporary file left: " << n;
+      EXPECT_LE(n.size(), 255u);
+    }
+  }
+}
+
+// An output name that holds a directory is refused when the outputs are
+// opened: that file is not decoded, the others are.
+TEST_F(SysShowLog, OutputNameHoldingADirectoryIsNotDecodedInto) {
+  write_file(in + "/lastword.bin", logw::lastword_svc(3));
+  nand_files();
+  ASSERT_EQ(mkdir((out + "/res-lastword.txt").c_str(), 0700), 0);
+  run_result r = show();
+  EXPECT_EQ(r.status, support::exit_of(-65544)) << r.out;
+  EXPECT_NE(r.out.find("The file(" + out + "/res-lastword.txt) cannot be put in place: Is a directory.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("[warning] parse file(lastword.bin) failed\n"), std::string::npos);
+  EXPECT_NE(read_file(out + "/1res-nand.txt").find("ap fw 71"), std::string::npos);
+  EXPECT_TRUE(support::names_in(out + "/res-lastword.txt").empty());
 }
 
 TEST_F(SysShowLog, LongPathsRefused) {

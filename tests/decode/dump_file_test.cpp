@@ -268,6 +268,47 @@ TEST_F(DumpFileTest, ModuleDataBoundary) {
   EXPECT_EQ(r.std_out, listing());
 }
 
+// The file is read a piece at a time: a dump of several MiB, with module
+// data larger than a piece and heads and data lying across the pieces'
+// edges, gives the texts that the same bytes give from memory.
+TEST_F(DumpFileTest, FileReadInPiecesGivesTheTextsOfTheImage) {
+  DumpImage d = realistic();
+  d.modules.clear();
+  for (uint32_t i = 0; i < 24; i++) {
+    // Sizes that move every later head across an edge of a MiB.
+    std::string data(70001 + 4099 * i, static_cast<char>(i));
+    d.modules.push_back({static_cast<uint16_t>(10 + i), data});
+  }
+  d.modules.push_back({11, std::string(3u << 20, '\x77')});
+  d.modules.push_back({6, "", 1, 7});
+  d.modules.push_back({12, std::string(5, '\x01')});
+  const std::string bytes = d.bytes();
+  ASSERT_GT(bytes.size(), 5u << 20);
+  DumpRun r = run(bytes);
+  ASSERT_EQ(r.result, 0);
+  std::string texts[3];
+  FILE *f[3];
+  dump_out outs[3];
+  dump_out *o[3];
+  for (int i = 0; i < 3; i++) {
+    f[i] = tmpfile();
+    ASSERT_NE(f[i], nullptr);
+    dump_out_init(&outs[i], f[i]);
+    o[i] = &outs[i];
+  }
+  EXPECT_EQ(dump_parse_image(run_.get(), reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), o), 0);
+  for (int i = 0; i < 3; i++) {
+    ASSERT_EQ(dump_out_flush(&outs[i]), 0);
+    rewind(f[i]);
+    for (int c; (c = fgetc(f[i])) != EOF;) texts[i].push_back(static_cast<char>(c));
+    fclose(f[i]);
+  }
+  EXPECT_EQ(r.reg, texts[0]);
+  EXPECT_EQ(r.sds, texts[1]);
+  EXPECT_TRUE(r.data == texts[2]) << r.data.size() << " against " << texts[2].size();
+  EXPECT_NE(r.data.find("=============unknow mod_id(12)\n01 01 01 01 01 \n"), std::string::npos);
+}
+
 TEST_F(DumpFileTest, ModuleEntriesAndTrailer) {
   const std::string three("\x01\x02\x03", 3);
   struct Case {

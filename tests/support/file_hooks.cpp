@@ -9,6 +9,9 @@
 // the other file, and one that reads through the descriptor it opened
 // first does not. Every read entry point a build may call is covered
 // (plain, positioned, fortified).
+// CORVEX_CUT_PATH, CORVEX_CUT_TO=N: right after the first read that
+// returns data from the file at that path, the file is cut to N bytes,
+// once, as its owner could while the program works on it.
 // CORVEX_HOOK_HOLD_READS_OF=PATH: a read of the file at that path (a
 // descriptor naming it, or fread on a stream on such a descriptor) waits
 // for ever, as a read of /proc/kmsg waits for the kernel; only SIGKILL ends
@@ -39,6 +42,7 @@ namespace {
 
 std::atomic<bool> swapped{false};
 std::atomic<bool> read_swapped{false};
+std::atomic<bool> read_cut{false};
 std::atomic<long> gzreads{0};
 
 using renameat_fn = int (*)(int, const char *, int, const char *);
@@ -76,7 +80,7 @@ bool names_path(int fd, const char *path) {
 }
 
 void after_read(int fd, ssize_t got) {
-  if (got <= 0 || read_swapped.load()) return;
+  if (got <= 0 || (read_swapped.load() && read_cut.load())) return;
   const int saved = errno;
   const char *path = getenv("CORVEX_SWAP_PATH");
   const char *with = getenv("CORVEX_SWAP_WITH");
@@ -84,6 +88,11 @@ void after_read(int fd, ssize_t got) {
     if (next<rename_fn>("rename")(with, path) != 0) {
       dprintf(2, "file_hooks: rename %s: %s\n", with, strerror(errno));
     }
+  }
+  const char *cut = getenv("CORVEX_CUT_PATH");
+  const char *to = getenv("CORVEX_CUT_TO");
+  if (cut != nullptr && to != nullptr && names_path(fd, cut) && !read_cut.exchange(true)) {
+    if (truncate(cut, atoll(to)) != 0) dprintf(2, "file_hooks: truncate %s: %s\n", cut, strerror(errno));
   }
   errno = saved;
 }

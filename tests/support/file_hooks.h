@@ -39,6 +39,16 @@ class swap_on_first_read : public file_hooks {
       : file_hooks({{"CORVEX_SWAP_PATH", resolved(path)}, {"CORVEX_SWAP_WITH", with}}) {}
 };
 
+// The file at path cut to size bytes right after the first read from it
+// returns data: the race of a user who shortens an input file while the
+// program works on it.
+class cut_on_first_read : public file_hooks {
+ public:
+  // path must exist (resolved).
+  cut_on_first_read(const std::string &path, long long size)
+      : file_hooks({{"CORVEX_CUT_PATH", resolved(path)}, {"CORVEX_CUT_TO", std::to_string(size)}}) {}
+};
+
 // Every read of the file at path waits until the program is killed, as a
 // read of /proc/kmsg waits for the kernel: held on an empty file, a program
 // that reads past a file's size hangs instead of ending at once.
