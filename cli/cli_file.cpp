@@ -510,9 +510,8 @@ int file_write_all(const char *path, const void *data, size_t len) {
   char tmp[FILE_TMP_NAME_SIZE];
   const int why = file_check_target(AT_FDCWD, path, nullptr);
   int fd = why == 0 ? file_make_temp_at(AT_FDCWD, path, tmp, sizeof(tmp)) : -1;
-  if (why != 0) errno = why;
   if (fd < 0) {
-    diag(0, "Can not open file %s, error = %d.\n", path, errno);
+    diag(0, "Can not open file %s, error = %d.\n", path, why != 0 ? why : errno);
     return CLI_ERR_OPEN;
   }
   int w = write_full(fd, data, len);

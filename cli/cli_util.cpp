@@ -97,17 +97,22 @@ int file_open_input_at(int dir_fd, const char *name, int extra_flags, struct sta
   return fd;
 }
 
-int file_read_fd_at(int fd, void *buf, uint64_t offset, size_t len) {
-  if (buf == nullptr) return -22;
+size_t file_read_fd_upto(int fd, void *buf, uint64_t offset, size_t len) {
+  if (buf == nullptr) return 0;
   auto *p = static_cast<uint8_t *>(buf);
   size_t done = 0;
   while (done < len) {
     ssize_t n = pread(fd, p + done, len - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return -22;
+    if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  return 0;
+  return done;
+}
+
+int file_read_fd_at(int fd, void *buf, uint64_t offset, size_t len) {
+  if (buf == nullptr) return -22;
+  return file_read_fd_upto(fd, buf, offset, len) == len ? 0 : -22;
 }
 
 int file_read_at(const char *path, void *buf, uint32_t offset, uint32_t len) {

@@ -41,6 +41,9 @@ int file_open_input_at(int dir_fd, const char *name, int extra_flags, struct sta
 // position: 0, or -22 for a NULL buffer or when the file ends first or a
 // read fails.
 int file_read_fd_at(int fd, void *buf, uint64_t offset, size_t len);
+// Reads up to len bytes at offset of fd into buf, stopping early only at
+// the file's end or a failed read: the number read (0 for a NULL buffer).
+size_t file_read_fd_upto(int fd, void *buf, uint64_t offset, size_t len);
 // Reads exactly len bytes at offset into buf (which holds at least len).
 // 0; -22 for a NULL argument, offset or len of 0xFFFFFFFF, or a range that
 // passes the size the file had when it was opened (nothing is read then);

@@ -18,6 +18,7 @@
 #include "cli/cli_msg.h"
 #include "cli/cli_out.h"
 #include "cli/cli_types.h"
+#include "cli/cli_util.h"
 #include "decode/dump_text.h"
 #include "decode/log_common.h"
 #include "decode/log_item.h"
@@ -82,13 +83,7 @@ class dump_src {
       cap_ = buf_ != nullptr ? want : 0;
       if (buf_ == nullptr) return ERR_NO_MEM;
     }
-    size_t got = 0;
-    while (got < want) {
-      ssize_t n = pread(fd_, buf_.get() + got, want - got, static_cast<off_t>(off + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
+    const size_t got = file_read_fd_upto(fd_, buf_.get(), off, want);
     win_off_ = off;
     win_len_ = got;
     if (got < len) return SRC_SHORT;
@@ -309,7 +304,9 @@ int ctrl_format_reg_line(char *buffer, size_t size, const struct reg_words_line 
 
 namespace {
 
-int parse_reg_desc(dump_src &src, uint64_t *pos, struct dump_out *out, unsigned index) {
+// Reads one reg_desc and the words of its valid entries at *pos, moving
+// *pos past them. 0, or -22 when it is cut short or invalid.
+int dump_parse_reg_desc(dump_src &src, uint64_t *pos, struct dump_out *out, unsigned index) {
   reg_desc d;
   if (!read_at(src, *pos, &d)) {
     diag(0, "read reg_desc %u failed\n", index);
@@ -377,7 +374,7 @@ int parse_src(const struct log_run *run, dump_src &src, struct dump_out *outs[3]
   dump_print_time_line(run, h.time_ms, outs[1]);
   uint64_t pos = DUMP_REG_DESC_AT;
   for (unsigned i = 0; i < DUMP_MACROS; i++) {
-    r = parse_reg_desc(src, &pos, outs[1], i);
+    r = dump_parse_reg_desc(src, &pos, outs[1], i);
     if (r != 0) return r;
   }
 
@@ -390,12 +387,6 @@ int parse_src(const struct log_run *run, dump_src &src, struct dump_out *outs[3]
 }
 
 }  // namespace
-
-int dump_parse_reg_desc(const uint8_t *image, uint64_t size, uint64_t *pos, struct dump_out *out,
-                        unsigned index) {
-  dump_src src(image, size);
-  return parse_reg_desc(src, pos, out, index);
-}
 
 int dump_parse_image(const struct log_run *run, const uint8_t *image, uint64_t size,
                      struct dump_out *outs[3]) {
@@ -418,8 +409,7 @@ int dump_parse_fd(struct log_run *run, int fd, const char *path, const char *pre
   dump_file_header h;
   // Nothing is read past the size: a file too short for the header fails
   // without a read.
-  if (size < sizeof(h) || pread(fd, &h, sizeof(h), 0) != static_cast<ssize_t>(sizeof(h)) ||
-      h.magic != DUMP_FILE_MAGIC) {
+  if (size < sizeof(h) || file_read_fd_at(fd, &h, 0, sizeof(h)) != 0 || h.magic != DUMP_FILE_MAGIC) {
     diag(0, "dump file(%s) header invalid\n", path);
     return ERR_HEADER;
   }

@@ -116,12 +116,6 @@ int ctrl_format_reg_line(char *buffer, size_t size, const struct reg_words_line 
 // The 36-character words column: 0 or the failing routine's code.
 int ctrl_format_reg_words(char *buffer, size_t size, const struct reg_words_line *line);
 
-// Reads one reg_desc and the words of its valid entries at *pos of the
-// image (size bytes), moving *pos past them. 0, or -22 when it is cut short
-// or invalid.
-int dump_parse_reg_desc(const uint8_t *image, uint64_t size, uint64_t *pos, struct dump_out *out,
-                        unsigned index);
-
 // The three texts of an image held in memory: outs are regdump, sdsdump and
 // datadump. The result codes of dump_parse_file after its outputs are open.
 int dump_parse_image(const struct log_run *run, const uint8_t *image, uint64_t size,

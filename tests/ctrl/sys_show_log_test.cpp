@@ -62,6 +62,13 @@ class SysShowLog : public support::SimHost {
     write_file(in + "/ap_index.gz", logw::index_file(logw::AP_INDEX_TEXT));
     write_file(in + "/imu_index.gz", logw::index_file(logw::IMU_INDEX_TEXT));
   }
+  // Both directories made anew, empty.
+  void fresh_dirs() {
+    support::remove_tree(in);
+    support::remove_tree(out);
+    in = support::make_temp_dir();
+    out = support::make_temp_dir();
+  }
   run_result show(const std::vector<std::string> &extra = {}) {
     std::vector<std::string> words = {"show", "log", "path=" + in, "out_file=" + out + "/res.txt"};
     words.insert(words.end(), extra.begin(), extra.end());
@@ -233,8 +240,7 @@ TEST_F(SysShowLog, DumpCutShorterWhileItIsReadFailsAsCutShort) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.to);
-    support::remove_tree(out);
-    out = support::make_temp_dir();
+    fresh_dirs();
     write_file(in + "/dump.bin", bytes);
     run_result r;
     {
@@ -272,10 +278,7 @@ TEST_F(SysShowLog, OutputNamesUpToTheLongestTheFileSystemTakes) {
     } cases[] = {{"", 234}, {"", 238}, {"n_", 237}};  // 250, 254 and 255 bytes
     for (const auto &c : cases) {
       SCOPED_TRACE(c.prefix + std::to_string(c.n));
-      support::remove_tree(in);
-      support::remove_tree(out);
-      in = support::make_temp_dir();
-      out = support::make_temp_dir();
+      fresh_dirs();
       write_file(in + "/" + c.prefix + "dump.bin", bytes);
       const std::string base(c.n, 'a');
       run_result r;
@@ -292,10 +295,7 @@ TEST_F(SysShowLog, OutputNamesUpToTheLongestTheFileSystemTakes) {
     }
     // A prefix that takes the name past 255 bytes: refused when the
     // outputs are opened, before the decode.
-    support::remove_tree(in);
-    support::remove_tree(out);
-    in = support::make_temp_dir();
-    out = support::make_temp_dir();
+    fresh_dirs();
     const std::string prefix(20, 'p');
     write_file(in + "/" + prefix + "dump.bin", bytes);
     run_result r;
