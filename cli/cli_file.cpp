@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/fd.h"
 #include "base/host.h"
@@ -277,18 +278,32 @@ int file_create_stream(const char *path, FILE **fp) {
 int file_open_outputs(int dir_fd, const char *prefix, const char *outer_prefix, const char *user_path,
                       struct out_file_slot *slots, size_t count) {
   if (slots == nullptr) return CLI_ERR_OS;
+  // Every name first: a later name that fails must not cost an earlier
+  // output its text.
+  std::vector<int> exists(count, 0);
   for (size_t i = 0; i < count; i++) {
     out_file_slot &s = slots[i];
     int r = file_make_name(prefix, s.kind, user_path, s.file_name, sizeof(s.file_name));
-    if (r == 0) r = file_prefix_name(outer_prefix, s.file_name, sizeof(s.file_name));
     if (r != 0) return r;
-    const char *name = name_in_dir(dir_fd, s.file_name);
+    const char *base = file_name_part(s.file_name);
+    if (strlen(base) >= FILE_BASE_SIZE) {
+      // Past what the name part holds once it is split again for the prefix.
+      const std::string shown = std::string(s.file_name, static_cast<size_t>(base - s.file_name)) +
+                                or_empty(outer_prefix) + base;
+      file_refuse_target(shown.c_str(), ENAMETOOLONG);
+      return CLI_ERR_OS;
+    }
+    r = file_prefix_name(outer_prefix, s.file_name, sizeof(s.file_name));
+    if (r != 0) return r;
     // What the rename at the close could not replace is refused before
     // anything is decoded into it.
-    int exists = 0;
-    const int why = file_check_target(dir_fd, name, &exists);
+    const int why = file_check_target(dir_fd, name_in_dir(dir_fd, s.file_name), &exists[i]);
     if (why != 0) return file_refuse_target(s.file_name, why);
-    if (exists != 0) cli_msg("file(%s) will be overwritten!\n", fmt_shown_path(s.file_name).s);
+  }
+  for (size_t i = 0; i < count; i++) {
+    out_file_slot &s = slots[i];
+    const char *name = name_in_dir(dir_fd, s.file_name);
+    s.write_failed = 0;
     int fd = file_make_temp_at(dir_fd, name, s.tmp_name, sizeof(s.tmp_name));
     FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (f == nullptr) {
@@ -298,10 +313,14 @@ int file_open_outputs(int dir_fd, const char *prefix, const char *outer_prefix, 
       }
       s.tmp_name[0] = '\0';
       diag(0, "open(%s) failed\n", s.file_name);
+      file_discard_all(slots, i);
       return CLI_ERR_OPEN;
     }
     s.fp = f;
     s.dir_fd = dir_fd;
+  }
+  for (size_t i = 0; i < count; i++) {
+    if (exists[i] != 0) cli_msg("file(%s) will be overwritten!\n", fmt_shown_path(slots[i].file_name).s);
   }
   return 0;
 }
@@ -313,29 +332,55 @@ void file_list_outputs(const struct out_file_slot *slots, size_t count) {
   }
 }
 
+namespace {
+
+// Closes a slot's stream and removes its temporary file when it has a name.
+void drop_slot(out_file_slot &s) {
+  if (s.fp != nullptr) fclose(s.fp);
+  if (s.tmp_name[0] != '\0') unlinkat(s.dir_fd, s.tmp_name, 0);
+  s.fp = nullptr;
+  s.tmp_name[0] = '\0';
+  s.dir_fd = -1;
+  s.write_failed = 0;
+}
+
+}  // namespace
+
 int file_close_all(struct out_file_slot *slots, size_t count) {
   if (slots == nullptr) return 0;
   int ret = 0;
   for (size_t i = 0; i < count; i++) {
     out_file_slot &s = slots[i];
     if (s.fp == nullptr) continue;
-    // A write that failed earlier leaves the error flag; a failed flush or
-    // close means buffered text never reached the file.
-    bool failed = ferror(s.fp) != 0 || fflush(s.fp) != 0;
+    // A write that failed earlier leaves the error flag; a failed flush
+    // means buffered text never reached the file.
+    bool failed = s.write_failed != 0 || ferror(s.fp) != 0 || fflush(s.fp) != 0;
     const char *name = name_in_dir(s.dir_fd, s.file_name);
     // Named only now: a run killed before leaves no partial text.
-    int named = file_name_temp(s.dir_fd, fileno(s.fp), name, s.tmp_name, sizeof(s.tmp_name));
+    int named = failed ? 0 : file_name_temp(s.dir_fd, fileno(s.fp), name, s.tmp_name, sizeof(s.tmp_name));
     if (fclose(s.fp) != 0) failed = true;
     s.fp = nullptr;
     if (failed) {
+      // A cut text never replaces the earlier one.
       diag(0, "Can not write file data right, ret %d\n", -1);
+      cli_msg("The file(%s) could not be written whole and was not put in place.\n",
+              fmt_shown_path(s.file_name).s);
       ret = CLI_ERR_OS;
+      drop_slot(s);
+      continue;
     }
     if (named != 0 || file_commit_temp(s.dir_fd, s.tmp_name, name) != 0) ret = CLI_ERR_OS;
     s.tmp_name[0] = '\0';
     s.dir_fd = -1;
   }
   return ret;
+}
+
+void file_discard_all(struct out_file_slot *slots, size_t count) {
+  if (slots == nullptr) return;
+  for (size_t i = 0; i < count; i++) {
+    if (slots[i].fp != nullptr) drop_slot(slots[i]);
+  }
 }
 
 int file_open_dir(const char *path, int create, int *fd) {

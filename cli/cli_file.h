@@ -36,6 +36,9 @@ struct out_file_slot {
   // it, renamed over the name on closing (empty while it is unnamed).
   int dir_fd = -1;
   char tmp_name[FILE_TMP_NAME_SIZE] = "";
+  // Set by a writer that goes past the stream to its descriptor when a
+  // write fell short: the text is then not put in place.
+  int write_failed = 0;
 };
 
 // Directory (up to and including the last "/", which must exist) and name.
@@ -68,18 +71,23 @@ int file_create_stream(const char *path, FILE **fp);
 // Opens every slot as outer_prefix + prefix + name + "-" + kind + extension
 // in the directory of user_path, warning when a file is overwritten. dir_fd
 // is that directory, opened by file_open_dir (AT_FDCWD: the names are
-// taken as they are). Each slot is a new temporary file until it is closed;
-// a name that the rename at the close could not replace (file_check_target)
-// fails it. 0, or -65544 or a name's failure for
-// the first slot that fails (slots opened so far stay open for
-// file_close_all).
+// taken as they are). Each slot is a new temporary file until it is closed.
+// Every name is made and checked before the first file is: a name that
+// the rename at the close could not replace (file_check_target) is
+// refused with a line (-65544), a derived name too long for its name part
+// too (-65555). 0, or the first failure, and then no slot is open and no
+// file was made or replaced.
 int file_open_outputs(int dir_fd, const char *prefix, const char *outer_prefix, const char *user_path,
                       struct out_file_slot *slots, size_t count);
 void file_list_outputs(const struct out_file_slot *slots, size_t count);
-// Closes every open slot and renames it over its name, also after a failed
-// write, so that what was written stays: 0, or -65555 when a write, the
-// close or the rename of a slot failed.
+// Closes every open slot and renames it over its name when its text was
+// written whole: 0, or -65555 when a write, flush, close or rename of a
+// slot failed. A text that was not written whole is not put in place (the
+// earlier file stays; one line names it).
 int file_close_all(struct out_file_slot *slots, size_t count);
+// Closes every open slot and removes its temporary file: nothing is put
+// in place. For a run that fails before anything was decoded.
+void file_discard_all(struct out_file_slot *slots, size_t count);
 
 // Opens the directory path for the files of a run and checks it on the
 // descriptor: owned by root or the effective user, and not writable by

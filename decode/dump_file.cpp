@@ -419,11 +419,9 @@ int dump_parse_fd(struct log_run *run, int fd, const char *path, const char *pre
   } else {
     sprintf_s(type_word, sizeof(type_word), "type%d", h.type);
   }
+  // A failed open leaves no output made or replaced.
   int r = log_run_open_outputs(run, type_word, prefix != nullptr ? prefix : "", out_file, run->dump_out_files, 3);
-  if (r != 0) {
-    log_run_close_outputs(run, run->dump_out_files, 3);
-    return r;
-  }
+  if (r != 0) return r;
   cli_msg("parse %s start.\n", fmt_shown_path(path).s);
 
   std::unique_ptr<dump_out[]> outs(new (std::nothrow) dump_out[3]);
@@ -442,8 +440,9 @@ int dump_parse_fd(struct log_run *run, int fd, const char *path, const char *pre
     for (int i = 0; i < 3; i++) {
       if (dump_out_flush(&outs[i]) != 0 || outs[i].failed != 0) {
         diag(0, "write %s failed\n", run->dump_out_files[i].file_name);
+        // Written past the stream: the close must know it is not whole.
+        run->dump_out_files[i].write_failed = 1;
         w = CLI_ERR_OS;
-        log_run_output_failed(run, w);
       }
     }
   }

@@ -224,10 +224,7 @@ int lastword_parse_fd(struct log_run *run, int fd, const char *path, const char 
     return CLI_ERR_OPEN;
   }
   int r = log_run_open_outputs(run, "", prefix != nullptr ? prefix : "", out_file, run->lastword_out_files, 1);
-  if (r != 0) {
-    log_run_close_outputs(run, run->lastword_out_files, 1);
-    return r;
-  }
+  if (r != 0) return r;
   cli_msg("parse %s start.\n", fmt_shown_path(path).s);
   struct stat st;
   uint64_t size = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;

@@ -219,20 +219,25 @@ int log_parse_ap_imu_files(struct log_run *run, const char *path, const char *pr
   }
   if (r != 0) return r;
   r = log_run_open_outputs(run, "", prefix != nullptr ? prefix : "", out_path, run->log_out_files, LOG_OUT_NUM);
-  if (r == 0) r = log_prepare_index_files(run, own_index);
-  if (r == 0) {
-    log_file_ptr other(log_fdopen_input(log_run_open_input(run, other_bin)));
-    parse_bin_stream(run, imu ? path : other_bin, imu ? named.get() : other.get(),
-                     imu ? own_index : other_index, run->imu_index_tmp_path);
-    parse_bin_stream(run, imu ? other_bin : path, imu ? other.get() : named.get(),
-                     imu ? other_index : own_index, run->ap_index_tmp_path);
-    file_list_outputs(run->log_out_files, LOG_OUT_NUM);
-    cli_msg(" success log num | %u\n", run->log_success_num);
-    cli_msg("no parse log num | %u\n", run->log_no_parse_num);
-    cli_msg("   total log num | %u\n", run->log_total_num);
+  if (r != 0) return r;
+  r = log_prepare_index_files(run, own_index);
+  if (r != 0) {
+    // Nothing was decoded: the earlier texts stay as they were.
+    file_discard_all(run->log_out_files, LOG_OUT_NUM);
+    log_remove_index_files(run);
+    return r;
   }
+  log_file_ptr other(log_fdopen_input(log_run_open_input(run, other_bin)));
+  parse_bin_stream(run, imu ? path : other_bin, imu ? named.get() : other.get(),
+                   imu ? own_index : other_index, run->imu_index_tmp_path);
+  parse_bin_stream(run, imu ? other_bin : path, imu ? other.get() : named.get(),
+                   imu ? other_index : own_index, run->ap_index_tmp_path);
+  file_list_outputs(run->log_out_files, LOG_OUT_NUM);
+  cli_msg(" success log num | %u\n", run->log_success_num);
+  cli_msg("no parse log num | %u\n", run->log_no_parse_num);
+  cli_msg("   total log num | %u\n", run->log_total_num);
   // A close that lost text is a failed decode.
   int c = log_run_close_outputs(run, run->log_out_files, LOG_OUT_NUM);
   log_remove_index_files(run);
-  return r != 0 ? r : c;
+  return c;
 }

@@ -137,10 +137,7 @@ void parse_image_area(const nandlog_file_ctx *fctx, const nandlog_area &area, in
 void parse_copy(const nandlog_file_ctx *fctx, uint64_t copy, const uint8_t versions[32]) {
   log_run *run = fctx->run;
   int r = log_run_open_outputs(run, "", fctx->prefix, fctx->out_path, run->nandlog_out_files, 1);
-  if (r != 0) {
-    log_run_close_outputs(run, run->nandlog_out_files, 1);
-    return;
-  }
+  if (r != 0) return;
   run->log_print_mode = LOG_MODE_NORMAL;
   log_index_header ap_ver;
   log_index_header imu_ver;

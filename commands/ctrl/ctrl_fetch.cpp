@@ -24,6 +24,14 @@ struct free_deleter {
   void operator()(void *p) const { free(p); }
 };
 
+// 0, or -1 with the line that names a file the rename could not put in place.
+int check_name(int dir_fd, const char *name) {
+  const int why = file_check_target(dir_fd, name, nullptr);
+  if (why == 0) return 0;
+  file_refuse_target(name, why);
+  return RES_FAIL;
+}
+
 // The file being fetched: an unnamed temporary file in the run's
 // directory (named beside its target where the file system has none),
 // named and renamed into place only once it arrived whole.
@@ -38,11 +46,7 @@ class fetch_target {
   int open(int dir_fd, const char *name) {
     dir_fd_ = dir_fd;
     name_ = name;
-    const int why = file_check_target(dir_fd, name, nullptr);
-    if (why != 0) {
-      file_refuse_target(name, why);
-      return RES_FAIL;
-    }
+    if (check_name(dir_fd, name) != 0) return RES_FAIL;
     fd_ = file_make_temp_at(dir_fd, name, tmp_, sizeof(tmp_));
     return fd_ >= 0 ? 0 : RES_FAIL;
   }
@@ -156,6 +160,14 @@ int ctrl_fetch_files(struct cli_minor_node *node, int dir_fd, const struct fetch
       return r;
     }
     cli_msg("file:%s get finish.\n", files[i].name);
+  }
+  return 0;
+}
+
+int ctrl_fetch_check_names(int dir_fd, const struct fetch_file_entry *files, size_t count) {
+  if (dir_fd < 0 || files == nullptr) return CLI_ERR_OS;
+  for (size_t i = 0; i < count; i++) {
+    if (check_name(dir_fd, files[i].name) != 0) return RES_FAIL;
   }
   return 0;
 }

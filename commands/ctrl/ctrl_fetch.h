@@ -60,5 +60,9 @@ int ctrl_fetch_plan(uint32_t total, uint32_t max_payload, uint32_t *chunk, uint3
 // failure's code; later files are not fetched.
 int ctrl_fetch_files(struct cli_minor_node *node, int dir_fd, const struct fetch_file_entry *files,
                      size_t count, uint16_t code);
+// Whether every file of the list could be put in place in dir_fd
+// (file_check_target): 0, or -1 with the line that names the first that
+// could not.
+int ctrl_fetch_check_names(int dir_fd, const struct fetch_file_entry *files, size_t count);
 
 #endif

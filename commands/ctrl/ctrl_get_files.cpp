@@ -113,6 +113,11 @@ int ctrl_get_nandlog_exec(struct cli_minor_node *node, struct cli_type_node *typ
   if (r != 0) return r;
   cli_param *id_row = param_find("id", node->params, node->param_num);
   if (id_row == nullptr || param_apply_default(id_row) != 0) return CLI_ERR_OS;
+  // Its three names too: one that cannot be put in place must cost neither
+  // the switch nor the earlier index files.
+  r = ctrl_fetch_check_names(dir_fd.fd, NAND_INDEX_FILES, count_of(NAND_INDEX_FILES));
+  if (r == 0) r = ctrl_fetch_check_names(dir_fd.fd, NAND_FILES, count_of(NAND_FILES));
+  if (r != 0) return r;
   r = cmd_row_send(node, type);
   if (r != 0) return r;
   uint64_t id = strtoull(id_row->value, nullptr, 10);

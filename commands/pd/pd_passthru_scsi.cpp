@@ -86,7 +86,7 @@ int send_passthru(pt_request *pt, uint8_t opcode, void *data, uint16_t len) {
 // directory is checked as every output's and the file is opened in it
 // without following a link. A file this run made goes again unless the
 // read ends in success: a failure leaves no new file, and an existing file
-// gets nothing but the returned bytes.
+// gets the returned bytes whole or nothing.
 class read_output {
  public:
   explicit read_output(const char *path) : path_(path) {
@@ -100,7 +100,14 @@ class read_output {
   bool is_open() const { return fd_ >= 0; }
   // Appends the bytes and closes: 0 or -65555.
   int keep(const void *data, size_t len) {
-    int ret = file_append_fd(fd_, data, len);
+    struct stat before;
+    const bool sized = fstat(fd_, &before) == 0;
+    int ret = sized ? file_append_fd(fd_, data, len) : CLI_ERR_OS;
+    // What a short write appended is cut away again: a retry must not
+    // append after a fragment.
+    if (ret != 0 && sized && created_ == 0 && ftruncate(fd_, before.st_size) != 0) {
+      diag(0, "truncate file [%s] fail!\n", path_);
+    }
     if (close(fd_) != 0 && ret == 0) ret = CLI_ERR_OS;
     fd_ = -1;
     if (ret != 0) {

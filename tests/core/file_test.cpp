@@ -228,19 +228,79 @@ TEST_F(FileTest, PlantedNamesAreReplacedNotWrittenThrough) {
   }
 }
 
-TEST_F(FileTest, PartialOpenLeavesSlotsForTheCaller) {
-  ASSERT_EQ(mkdir(path("ram-ram").c_str(), 0700), 0);  // second name is a directory
+// A later name that fails opens no slot at all: every earlier output stays
+// byte for byte and no file is made, whether the name is refused or too
+// long once derived. Names stay set: the log decoder relies on it.
+TEST_F(FileTest, LaterNameThatFailsMakesAndReplacesNothing) {
+  write_text(path("ram-flash"), "earlier flash", 0640);
+  ASSERT_EQ(mkdir(path("ram-ram").c_str(), 0700), 0);  // the second name is a directory
   out_file_slot slots[2] = {{nullptr, "flash", ""}, {nullptr, "ram", ""}};
   std::string user = path("ram");
   int r = 0;
-  capture_stdout([&] { r = file_open_outputs(AT_FDCWD, "", "", user.c_str(), slots, 2); });
+  std::string msg = capture_stdout([&] { r = file_open_outputs(AT_FDCWD, "", "", user.c_str(), slots, 2); });
   EXPECT_EQ(r, -65544);
-  EXPECT_NE(slots[0].fp, nullptr);
-  EXPECT_EQ(slots[1].fp, nullptr);
-  EXPECT_EQ(file_close_all(slots, 2), 0);
+  EXPECT_EQ(msg, "The file(" + path("ram-ram") + ") cannot be put in place: Is a directory.\n");
   EXPECT_EQ(slots[0].fp, nullptr);
-  // Names stay set after closing: the log decoder relies on it.
+  EXPECT_EQ(slots[1].fp, nullptr);
   EXPECT_EQ(std::string(slots[0].file_name), path("ram-flash"));
+  EXPECT_EQ(read_file(path("ram-flash")), "earlier flash");
+  EXPECT_EQ(support::names_in(dir_), (std::vector<std::string>{"ram-flash", "ram-ram"}));
+
+  // "x" + 243 a's + "-flash" is 250 bytes, + "-datadump" 253 and
+  // "-longerkind" 255: past the name part, with the Part's -65555.
+  const std::string base = "x" + std::string(243, 'a');
+  write_text(path(base + "-flash"), "earlier long", 0640);
+  out_file_slot three[3] = {{nullptr, "flash", ""}, {nullptr, "datadump", ""}, {nullptr, "longerkind", ""}};
+  user = path(base);
+  msg = capture_stdout([&] { r = file_open_outputs(AT_FDCWD, "", "", user.c_str(), three, 3); });
+  EXPECT_EQ(r, -65555);
+  EXPECT_EQ(msg, "The file(" + path(base + "-longerkind") + ") cannot be put in place: File name too long.\n");
+  for (const out_file_slot &s : three) EXPECT_EQ(s.fp, nullptr);
+  EXPECT_EQ(read_file(path(base + "-flash")), "earlier long");
+  EXPECT_EQ(support::names_in(dir_).size(), 3u);
+}
+
+// Closing puts a text in place only when it was written whole: a slot whose
+// writes failed (its descriptor swapped for /dev/full, or marked by a
+// writer that bypasses the stream) keeps the earlier file and is named in
+// one line, while the whole one replaces its file. Discarding puts nothing
+// in place. No temporary file is left either way.
+TEST_F(FileTest, OnlyATextWrittenWholeIsPutInPlace) {
+  for (const char *name : {"o-flash", "o-ram"}) write_text(path(name), std::string("earlier ") + name, 0640);
+  const std::string user = path("o");
+  for (int how : {0, 1, 2}) {  // the stream fails, the writer marks it, discarded
+    SCOPED_TRACE(how);
+    out_file_slot slots[2] = {{nullptr, "flash", ""}, {nullptr, "ram", ""}};
+    int r = 1;
+    capture_stdout([&] { r = file_open_outputs(AT_FDCWD, "", "", user.c_str(), slots, 2); });
+    ASSERT_EQ(r, 0);
+    fputs("new flash", slots[0].fp);
+    fputs("new ram", slots[1].fp);
+    if (how == 2) {
+      file_discard_all(slots, 2);
+      EXPECT_EQ(slots[0].fp, nullptr);
+      EXPECT_EQ(slots[1].fp, nullptr);
+      EXPECT_EQ(read_file(path("o-flash")), "earlier o-flash");
+      EXPECT_EQ(read_file(path("o-ram")), "earlier o-ram");
+      continue;
+    }
+    if (how == 0) {
+      int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(full, 0);
+      ASSERT_GE(dup2(full, fileno(slots[0].fp)), 0);
+      close(full);
+      fflush(slots[0].fp);  // the text meets the full device
+    } else {
+      slots[0].write_failed = 1;
+    }
+    std::string msg = capture_stdout([&] { r = file_close_all(slots, 2); });
+    EXPECT_EQ(r, -65555);
+    EXPECT_EQ(msg, "The file(" + path("o-flash") + ") could not be written whole and was not put in place.\n");
+    EXPECT_EQ(read_file(path("o-flash")), "earlier o-flash");
+    EXPECT_EQ(read_file(path("o-ram")), "new ram");
+    write_text(path("o-ram"), "earlier o-ram", 0640);
+  }
+  EXPECT_EQ(support::names_in(dir_), (std::vector<std::string>{"o-flash", "o-ram"}));
 }
 
 TEST_F(FileTest, MkdirPathCreatesEveryPartWith0750) {
@@ -558,18 +618,6 @@ TEST_F(FileTest, NameThatCannotBePutInPlaceIsRefusedAtTheOpen) {
     std::function<bool()> make;  // false: not possible here
     std::function<void()> undo;
   };
-  // An inode flag on or off (the file system's own flags kept): false
-  // where that cannot be done.
-  auto attrs = [](const std::string &p, int flag, bool on = true) {
-    int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | flag : flags & ~flag;
-    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return ok;
-  };
   const Case cases[] = {
       {"directory", "d-flash.txt", EISDIR, [&] { return mkdir(path("d-flash.txt").c_str(), 0700) == 0; }, [] {}},
       {"mount point", "m-flash.txt", EBUSY,
@@ -581,15 +629,15 @@ TEST_F(FileTest, NameThatCannotBePutInPlaceIsRefusedAtTheOpen) {
       {"immutable file", "i-flash.txt", EPERM,
        [&] {
          write_text(path("i-flash.txt"), "", 0600);
-         return attrs(path("i-flash.txt"), FS_IMMUTABLE_FL);
+         return support::set_inode_flag(path("i-flash.txt"), FS_IMMUTABLE_FL);
        },
-       [&] { attrs(path("i-flash.txt"), FS_IMMUTABLE_FL, false); }},
+       [&] { support::set_inode_flag(path("i-flash.txt"), FS_IMMUTABLE_FL, false); }},
       {"append-only file", "a-flash.txt", EPERM,
        [&] {
          write_text(path("a-flash.txt"), "", 0600);
-         return attrs(path("a-flash.txt"), FS_APPEND_FL);
+         return support::set_inode_flag(path("a-flash.txt"), FS_APPEND_FL);
        },
-       [&] { attrs(path("a-flash.txt"), FS_APPEND_FL, false); }},
+       [&] { support::set_inode_flag(path("a-flash.txt"), FS_APPEND_FL, false); }},
       // Only an outer prefix takes a name past what its split allows.
       {"name too long", "pp" + std::string(244, 'l') + "-flash.txt", ENAMETOOLONG, [] { return true; }, [] {}},
       {"regular file", "r-flash.txt", 0, [&] { write_text(path("r-flash.txt"), "old", 0600); return true; }, [] {}},
@@ -652,12 +700,12 @@ TEST_F(FileTest, NameThatCannotBePutInPlaceIsRefusedAtTheOpen) {
   // An append-only directory lets nothing be renamed in it: even a new
   // name is refused.
   ASSERT_EQ(mkdir(path("ao").c_str(), 0700), 0);
-  if (attrs(path("ao"), FS_APPEND_FL)) {
+  if (support::set_inode_flag(path("ao"), FS_APPEND_FL)) {
     EXPECT_EQ(file_check_target(AT_FDCWD, path("ao/new.txt").c_str(), nullptr), EPERM);
     int dir = open(path("ao").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     EXPECT_EQ(file_check_target(dir, "new.txt", nullptr), EPERM);
     close(dir);
-    attrs(path("ao"), FS_APPEND_FL, false);
+    support::set_inode_flag(path("ao"), FS_APPEND_FL, false);
   }
 }
 

@@ -454,7 +454,7 @@ TEST_F(CtrlGet, NameThatCannotBePutInPlaceIsRefusedBeforeItsRequests) {
   const Case cases[] = {
       {"dump", "dump.bin", -1, 0x53d, -1, {}},
       {"log", "imu.bin", -1, 0x67, 1, {"ap.bin"}},
-      {"nandlog", "nandlog.bin", -1, 0x550, -1, {"ap_index.gz", "imu_index.gz"}},
+      {"nandlog", "nandlog.bin", -1, 0x67, -1, {}},  // checked before the index files too
       {"dump", "rasfile-datadump.txt", -65544, 0, 0, {"dump.bin"}},
   };
   for (const Case &c : cases) {
@@ -479,6 +479,33 @@ TEST_F(CtrlGet, NameThatCannotBePutInPlaceIsRefusedBeforeItsRequests) {
       EXPECT_EQ(read_file(dir + "/" + name), read_file(from)) << name;
     }
     EXPECT_TRUE(support::names_in(dir + "/" + c.blocked).empty());
+  }
+}
+
+// get nandlog checks all three of its names before it switches the
+// controller to a copy: a name that cannot be put in place ends it with -1
+// and the line that names it before any request, and the earlier files
+// stay as they were.
+TEST_F(CtrlGet, NandLogNameThatCannotBePutInPlaceSendsNothing) {
+  install_nand();
+  const char *const names[] = {"ap_index.gz", "imu_index.gz", "nandlog.bin"};
+  for (const char *blocked : names) {
+    SCOPED_TRACE(blocked);
+    support::remove_tree(dir);
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    for (const char *name : names) {
+      if (strcmp(name, blocked) != 0) write_file(dir + "/" + name, std::string("earlier ") + name);
+    }
+    ASSERT_EQ(mkdir((dir + "/" + blocked).c_str(), 0700), 0);
+    const auto before = support::dir_snapshot(dir);
+    clear_journal();
+    run_result r = cli({"c0", "get", "nandlog", "path=" + dir, "id=1"});
+    EXPECT_EQ(r.status, support::exit_of(-1)) << r.out;
+    EXPECT_NE(r.out.find(std::string("The file(") + blocked + ") cannot be put in place: Is a directory.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(journal().empty()) << journal().size() << " requests, the first " << journal()[0].code;
+    EXPECT_EQ(support::dir_snapshot(dir), before);
   }
 }
 

@@ -3,8 +3,12 @@
 // their refusals, the names that must not match, and a file that fails to
 // decode failing the command while the others are still decoded.
 #include <dirent.h>
+#include <linux/fs.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <iostream>
 
 #include <algorithm>
 #include <string>
@@ -327,6 +331,89 @@ TEST_F(SysShowLog, OutputNameHoldingADirectoryIsNotDecodedInto) {
   EXPECT_NE(r.out.find("[warning] parse file(lastword.bin) failed\n"), std::string::npos);
   EXPECT_NE(read_file(out + "/1res-nand.txt").find("ap fw 71"), std::string::npos);
   EXPECT_TRUE(support::names_in(out + "/res-lastword.txt").empty());
+}
+
+// A name that a later output of a decoder cannot take fails the decoder
+// before anything is decoded, and costs the outputs before it nothing:
+// every text of the earlier run stays byte for byte, and no temporary file
+// is left.
+TEST_F(SysShowLog, RefusedNameLeavesEveryEarlierOutputWhole) {
+  const struct {
+    const char *what;
+    bool dump;             // else a log pair
+    std::string blocked;   // the last output of the decoder
+    bool immutable;        // else a directory in its place
+  } cases[] = {
+      {"dump, immutable datadump", true, "rasres-datadump.txt", true},
+      {"dump, directory at datadump", true, "rasres-datadump.txt", false},
+      {"log pair, immutable ram", false, "res-ram.txt", true},
+      {"log pair, directory at ram", false, "res-ram.txt", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_dirs();
+    if (c.dump) {
+      write_file(in + "/dump.bin", dump_image());
+    } else {
+      log_pair("", 1);
+    }
+    ASSERT_EQ(show().status, 0);
+    const std::string blocked = out + "/" + c.blocked;
+    if (c.immutable) {
+      if (!support::set_inode_flag(blocked, FS_IMMUTABLE_FL)) {
+        std::cout << "[ skipped ] " << c.what << ": no immutable files here\n";
+        continue;
+      }
+    } else {
+      ASSERT_EQ(unlink(blocked.c_str()), 0);
+      ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);
+    }
+    const auto before = support::dir_snapshot(out);
+    run_result r = show();
+    if (c.immutable) support::set_inode_flag(blocked, FS_IMMUTABLE_FL, false);
+    EXPECT_EQ(r.status, support::exit_of(-65544)) << r.out;
+    const std::string why = c.immutable ? "Operation not permitted" : "Is a directory";
+    EXPECT_EQ(count(r.out, "The file(" + blocked + ") cannot be put in place: " + why + ".\n"), 1u) << r.out;
+    EXPECT_EQ(r.out.find(" start."), std::string::npos) << "decoded: " << r.out;
+    EXPECT_EQ(support::dir_snapshot(out), before) << "an output changed";
+  }
+}
+
+// ras + 239 a's + "-datadump.txt" is 255 bytes, one more than the name part
+// of an output holds: the Part's -65555, now with the line that says why,
+// before any output is made or replaced.
+TEST_F(SysShowLog, DerivedNameTooLongFailsBeforeAnyOutput) {
+  write_file(in + "/dump.bin", dump_image());
+  const std::string base(239, 'a');
+  for (const char *kind : {"regdump", "sdsdump"}) {
+    write_file(out + "/ras" + base + "-" + kind + ".txt", std::string("earlier ") + kind);
+  }
+  const auto before = support::dir_snapshot(out);
+  run_result r = cli({"show", "log", "path=" + in, "out_file=" + out + "/" + base + ".txt"});
+  EXPECT_EQ(r.status, support::exit_of(-65555)) << r.out;
+  EXPECT_EQ(count(r.out, "The file(" + out + "/ras" + base + "-datadump.txt) cannot be put in place: File name too long.\n"),
+            1u)
+      << r.out;
+  EXPECT_EQ(r.out.find(" start."), std::string::npos) << r.out;
+  EXPECT_EQ(support::dir_snapshot(out), before);
+}
+
+// A /var/tmp too full for the index texts fails the pair with -65552 before
+// anything is decoded: the texts of the earlier run stay byte for byte.
+TEST_F(SysShowLog, FullVarTmpLeavesTheEarlierTexts) {
+  log_pair("", 1);
+  ASSERT_EQ(show().status, 0);
+  const auto before = support::dir_snapshot(out);
+  const std::string var_tmp = root + "/var/tmp";
+  // A private mount of one page, filled, for this run only.
+  const std::string full = "unshare -m --propagation private sh -c 'mount -t tmpfs -o size=4k tmpfs " + var_tmp +
+                           " || exit 99; head -c 4096 /dev/zero > " + var_tmp +
+                           "/fill 2>/dev/null; exec \"$0\" \"$@\"'";
+  run_result r = cli_under(full, {"show", "log", "path=" + in, "out_file=" + out + "/res.txt"});
+  if (r.status == 99) GTEST_SKIP() << "no tmpfs can be mounted here: " << r.err;
+  EXPECT_EQ(r.status, support::exit_of(-65552)) << r.out << r.err;
+  EXPECT_EQ(r.out.find(" start."), std::string::npos) << r.out;
+  EXPECT_EQ(support::dir_snapshot(out), before);
 }
 
 TEST_F(SysShowLog, LongPathsRefused) {

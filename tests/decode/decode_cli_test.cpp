@@ -274,8 +274,10 @@ TEST_F(DecodeCli, InputThatIsNotARegularFileFailsOnlyItself) {
 }
 
 // Each reader's outputs cut by a file-size limit (as a full disk would cut
-// them) fail its file and so the command; without the limit the same files
-// decode.
+// them) fail its file and so the command, and a text that was not written
+// whole never replaces the earlier one: every output is as the run without
+// the limit left it, the short ones made again whole, the cut ones kept,
+// each named in a line. Also where the file system has no unnamed files.
 TEST_F(DecodeCli, OutputCutByAFileSizeLimitFailsTheDecode) {
   dumpw::DumpImage dump;
   for (uint32_t i = 0; i < 64; i++) dump.regs.push_back({0x1000 + 4 * i, i});
@@ -303,21 +305,35 @@ TEST_F(DecodeCli, OutputCutByAFileSizeLimitFailsTheDecode) {
       {"ap.bin", {{"ap.bin", ap}, {"imu.bin", imu}, {"ap_index.gz", ap_index}, {"imu_index.gz", imu_index}}},
       {"nandlog.bin", {{"nandlog.bin", nand}, {"ap_index.gz", ap_index}, {"imu_index.gz", imu_index}}},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const std::string &d : {in, out}) {
-      support::remove_tree(d);
-      ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+  const std::vector<std::string> words = {"show", "log", "path=" + in, "out_file=" + out + "/res.txt"};
+  for (bool unnamed : {true, false}) {
+    support::file_hooks::settings hook;
+    if (!unnamed) hook = {{"CORVEX_HOOK_NO_TMPFILE", "1"}};
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (unnamed ? "" : ", named temporaries"));
+      for (const std::string &d : {in, out}) {
+        support::remove_tree(d);
+        ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+      }
+      for (const auto &f : c.files) write_file(in + "/" + f.first, f.second);
+      support::file_hooks hooks(hook);
+      run_result r = cli(words);
+      ASSERT_EQ(r.status, 0) << r.out;
+      const auto whole = support::dir_snapshot(out);
+      // The tool ignores the limit's signal: the write fails instead of ending the run.
+      r = cli_under("prlimit --fsize=200", words);
+      EXPECT_EQ(r.status, support::exit_of(-65555)) << r.out;
+      EXPECT_NE(r.out.find(fmt("[warning] parse file(%s) failed\n", c.name)), std::string::npos) << r.out;
+      size_t cut = 0;
+      for (const auto &f : whole) {
+        const bool kept = f.second.size() > 200;
+        cut += kept ? 1 : 0;
+        const std::string line = "The file(" + out + "/" + f.first + ") could not be written whole";
+        EXPECT_EQ(r.out.find(line) != std::string::npos, kept) << f.first << "\n" << r.out;
+      }
+      EXPECT_GT(cut, 0u) << "nothing was cut";
+      EXPECT_EQ(support::dir_snapshot(out), whole) << "an output changed";
     }
-    for (const auto &f : c.files) write_file(in + "/" + f.first, f.second);
-    const std::string words = "'" + support::sim_tool_path() + "' --sim-root '" + root + "' show log path='" + in +
-                              "' out_file='" + out + "/res.txt'";
-    run_result r = support::run_shell(words);
-    ASSERT_EQ(r.status, 0) << r.out;
-    // The tool ignores the limit's signal: the write fails instead of ending the run.
-    r = support::run_shell("exec prlimit --fsize=200 " + words);
-    EXPECT_EQ(r.status, support::exit_of(-65555)) << r.out;
-    EXPECT_NE(r.out.find(fmt("[warning] parse file(%s) failed\n", c.name)), std::string::npos) << r.out;
   }
 }
 

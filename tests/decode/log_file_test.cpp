@@ -221,15 +221,47 @@ TEST_F(FileTest, AreaCountDecidesAreasAndOperationLog) {
   }
 }
 
-TEST_F(FileTest, MissingIndexFileFailsWithEmptyOutputs) {
+// An index file that is missing or cannot be unpacked fails the pair before
+// anything is decoded: no output is made, and the texts of an earlier run
+// stay byte for byte. Nothing is left in /var/tmp.
+TEST_F(FileTest, IndexThatCannotBeUnpackedLeavesTheEarlierTexts) {
   write_pair("", golden_ap(), golden_imu());
   remove(path("imu_index.gz").c_str());
   EXPECT_EQ(parse("ap.bin", ""), -65544);
-  EXPECT_EQ(read_file(path("log-flash.txt")), "");
-  EXPECT_EQ(read_file(path("log-ram.txt")), "");
+  EXPECT_NE(access(path("log-flash.txt").c_str(), F_OK), 0);
+  EXPECT_NE(access(path("log-ram.txt").c_str(), F_OK), 0);
   EXPECT_TRUE(var_tmp_files().empty());
   start_run();
   EXPECT_EQ(parse("log.bin", ""), -65544);
+
+  write_index(path("imu_index.gz"), VER, IMU_INDEX);
+  start_run();
+  ASSERT_EQ(parse("ap.bin", ""), 0);
+  const std::string flash = read_file(path("log-flash.txt"));
+  const std::string ram = read_file(path("log-ram.txt"));
+  ASSERT_FALSE(flash.empty());
+  std::string bad = read_file(path("ap_index.gz"));
+  ASSERT_GT(bad.size(), 17u);
+  bad[16] = 'x';  // the gzip magic after the 16-byte header
+  const struct {
+    const char *what, *name;
+    std::string bytes;  // empty: removed
+    int code;
+  } cases[] = {{"missing", "imu_index.gz", "", -65544}, {"bad gzip magic", "ap_index.gz", bad, -65552}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    write_pair("", golden_ap(), golden_imu());
+    if (c.bytes.empty()) {
+      remove(path(c.name).c_str());
+    } else {
+      write_file(path(c.name), c.bytes);
+    }
+    start_run();
+    EXPECT_EQ(parse("ap.bin", ""), c.code);
+    EXPECT_EQ(read_file(path("log-flash.txt")), flash);
+    EXPECT_EQ(read_file(path("log-ram.txt")), ram);
+    EXPECT_TRUE(var_tmp_files().empty());
+  }
 }
 
 TEST_F(FileTest, LyingCountsReadNoFurtherThanTheFile) {

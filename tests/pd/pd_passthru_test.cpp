@@ -169,6 +169,27 @@ TEST_F(PdPassthru, FailedReadRemovesTheFileItMadeAndLeavesAnExistingOne) {
   EXPECT_EQ(now.size(), 6u + 36u);
 }
 
+// A read whose append falls short (under a file-size limit here, as on a
+// full file system) cuts the file back to its earlier length: an existing
+// file gets the returned bytes whole or nothing, and a retry appends them
+// right after its old end.
+TEST_F(PdPassthru, ShortAppendIsCutBackToTheEarlierLength) {
+  const std::string before(8100, 'b');
+  support::write_file(out_path(), before);
+  const std::vector<std::string> words = {"c0:e1:s0",      "passthru",      "scsi", "type=read", "cdblen=6",
+                                          "cdb=0x12,0x00,0x00,0x00,0x60,0x00", "data_len=512",
+                                          "file=" + out_path()};
+  run_result r = cli_under("prlimit --fsize=8192", words);
+  EXPECT_EQ(r.status, support::exit_of(-65555)) << r.out;
+  EXPECT_NE(r.out.find("Sense Date Len 96\n"), std::string::npos) << r.out;
+  EXPECT_EQ(support::read_file(out_path()), before);
+  r = cli(words);
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string now = support::read_file(out_path());
+  EXPECT_EQ(now.size(), before.size() + 96);
+  EXPECT_EQ(now.substr(0, before.size()), before);
+}
+
 // WRITE BUFFER with the first data_len bytes of a file; TEST UNIT READY
 // without data.
 TEST_F(PdPassthru, WriteSendsTheFilesFirstBytesAndSetSendsNone) {

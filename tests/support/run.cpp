@@ -3,6 +3,7 @@
 #include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -395,6 +396,28 @@ std::string status_block(int code, const char *status, const char *desc) {
   std::string rule(110, '=');
   return rule + "\n    Status Code = " + std::to_string(code) + " \n    Status = " + status +
          " \n    Description = " + desc + "\n" + rule + "\n";
+}
+
+bool set_inode_flag(const std::string &path, int flag, bool on) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | flag : flags & ~flag;
+  ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return ok;
+}
+
+std::vector<std::pair<std::string, std::string>> dir_snapshot(const std::string &dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string &name : names_in(dir)) {
+    struct stat st;
+    const std::string p = dir + "/" + name;
+    const bool is_dir = lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    files.emplace_back(name, is_dir ? "<dir>" : read_file(p));
+  }
+  return files;
 }
 
 void host_root_test::SetUp() {

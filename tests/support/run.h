@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace support {
@@ -96,6 +97,12 @@ std::string make_temp_dir();
 // Every name in dir but "." and "..", sorted; none when it cannot be read.
 std::vector<std::string> names_in(const std::string &dir);
 void remove_tree(const std::string &path);
+// An inode flag of path (FS_IMMUTABLE_FL, FS_APPEND_FL) on or off, the
+// file system's other flags kept: false where that cannot be done here.
+bool set_inode_flag(const std::string &path, int flag, bool on = true);
+// A snapshot of every file in dir by name: its bytes ("<dir>" for a
+// directory), to compare a directory before and after a run.
+std::vector<std::pair<std::string, std::string>> dir_snapshot(const std::string &dir);
 std::vector<std::string> split_lines(const std::string &text);
 // A name for a parameterised case from its command words: the case's index,
 // then each word up to its '=', with '_' for anything but letters and digits.

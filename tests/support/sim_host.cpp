@@ -107,6 +107,16 @@ run_result SimHost::cli_to(const std::vector<std::string> &words, const output_t
   return run_with_output(sim_argv(words), target);
 }
 
+run_result SimHost::cli_under(const std::string &command, const std::vector<std::string> &words) {
+  std::string line = "exec " + command;
+  for (const std::string &w : sim_argv(words)) {
+    std::string quoted = "'";
+    for (char ch : w) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    line += " " + quoted + "'";
+  }
+  return run_shell(line);
+}
+
 std::string SimHost::last_log_line() const {
   std::vector<std::string> lines = split_lines(read_file(log_path()));
   return lines.empty() ? std::string() : lines.back();

@@ -65,6 +65,10 @@ class SimHost : public ::testing::Test {
   run_result cli_within(const std::vector<std::string> &words, int timeout_ms);
   // The same with its standard output on target (run_with_output).
   run_result cli_to(const std::vector<std::string> &words, const output_target &target);
+  // The same through a shell, as the words of command: "prlimit
+  // --fsize=200" runs it under a file-size limit, as a full disk would
+  // stop its writes.
+  run_result cli_under(const std::string &command, const std::vector<std::string> &words);
   // The same with the words of line (split at blanks).
   run_result cli_line(const std::string &line);
   // The same, and the run must write nothing to standard error.
