@@ -425,25 +425,27 @@ int dump_parse_fd(struct log_run *run, int fd, const char *path, const char *pre
   cli_msg("parse %s start.\n", fmt_shown_path(path).s);
 
   std::unique_ptr<dump_out[]> outs(new (std::nothrow) dump_out[3]);
-  r = outs == nullptr ? ERR_NO_MEM : 0;
+  if (outs == nullptr) {
+    // Nothing decoded: the earlier texts stay.
+    file_discard_all(run->dump_out_files, 3);
+    return ERR_NO_MEM;
+  }
+  dump_out *o[3];
+  for (int i = 0; i < 3; i++) {
+    dump_out_init(&outs[i], run->dump_out_files[i].fp);
+    o[i] = &outs[i];
+  }
+  // Read through the descriptor up to the size taken above.
+  dump_src src(fd, size);
+  r = parse_src(run, src, o);
+  // What was decoded before a failure stays in the files.
   int w = 0;
-  if (r == 0) {
-    dump_out *o[3];
-    for (int i = 0; i < 3; i++) {
-      dump_out_init(&outs[i], run->dump_out_files[i].fp);
-      o[i] = &outs[i];
-    }
-    // Read through the descriptor up to the size taken above.
-    dump_src src(fd, size);
-    r = parse_src(run, src, o);
-    // What was decoded before a failure stays in the files.
-    for (int i = 0; i < 3; i++) {
-      if (dump_out_flush(&outs[i]) != 0 || outs[i].failed != 0) {
-        diag(0, "write %s failed\n", run->dump_out_files[i].file_name);
-        // Written past the stream: the close must know it is not whole.
-        run->dump_out_files[i].write_failed = 1;
-        w = CLI_ERR_OS;
-      }
+  for (int i = 0; i < 3; i++) {
+    if (dump_out_flush(&outs[i]) != 0 || outs[i].failed != 0) {
+      diag(0, "write %s failed\n", run->dump_out_files[i].file_name);
+      // Written past the stream: the close must know it is not whole.
+      run->dump_out_files[i].write_failed = 1;
+      w = CLI_ERR_OS;
     }
   }
   if (r == 0) file_list_outputs(run->dump_out_files, 3);
